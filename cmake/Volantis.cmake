@@ -1,0 +1,69 @@
+# Project-wide build helpers: warnings, sanitizers and the three target kinds
+# (libraries, test programs, fuzz targets).
+
+find_package(Threads REQUIRED)
+
+set(VL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+set(VL_SANITIZER_FLAGS "")
+if(VOLANTIS_SANITIZE)
+  set(VL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(VOLANTIS_TSAN)
+  set(VL_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(VOLANTIS_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz build needs clang: configure with CXX=clang++ CC=clang")
+  endif()
+  # Libraries get coverage instrumentation; only the fuzz programs link libFuzzer's main.
+  set(VL_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
+add_compile_options(${VL_WARNINGS} ${VL_SANITIZER_FLAGS})
+add_link_options(${VL_SANITIZER_FLAGS})
+
+# Adds every folder below DIR that has its own CMakeLists.txt.
+function(vl_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# vl_library(NAME [DEPS targets...]): a static library of every .cpp in the current folder.
+function(vl_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# vl_test(NAME LIBS targets...): one GoogleTest program of every .cpp in the current folder.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+function(vl_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;LIBGL_ALWAYS_SOFTWARE=1;LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# vl_fuzz(NAME SOURCE LIBS targets...): a fuzz target. In the fuzz build it is a libFuzzer
+# program; in every build it is also NAME_replay, which runs the seed corpus
+# fuzz/corpus/NAME and is registered with CTest.
+function(vl_fuzz name source)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  add_executable(${name}_replay ${source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+  add_test(NAME ${name}_replay COMMAND ${name}_replay ${corpus})
+  if(VOLANTIS_FUZZ)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

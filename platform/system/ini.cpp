@@ -1,0 +1,265 @@
+#include "platform/system/ini.h"
+
+#include "platform/system/files.h"
+#include "platform/system/text.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+// One physical line of the file: its text and the exact bytes that ended it.
+struct RawLine {
+    std::string text;
+    std::string ending;
+};
+
+struct Entry {
+    std::string key;
+    std::optional<std::string> value;  // no value: the line had no "="
+    size_t line = 0;
+};
+
+struct Section {
+    std::string name;
+    size_t headerLine = 0;  // SIZE_MAX for the nameless part before the first header
+    size_t lastLine = 0;    // last line that belongs to the section
+    std::vector<Entry> entries;
+};
+
+struct ParsedFile {
+    std::vector<RawLine> lines;
+    std::vector<Section> sections;
+
+    const Section* Find(std::string_view name) const {
+        name = TrimBlanks(name);
+        for (const Section& s : sections)
+            if (s.headerLine != SIZE_MAX && EqualsNoCase(s.name, name)) return &s;
+        return nullptr;
+    }
+};
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct CacheEntry {
+    FileIdentity identity;
+    std::shared_ptr<const ParsedFile> parsed;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, CacheEntry> cache;
+std::string profileFolder = ".";
+
+std::vector<RawLine> SplitRawLines(std::string_view text) {
+    std::vector<RawLine> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        size_t endLength = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        lines.push_back({std::string(text.substr(start, i - start)), std::string(text.substr(i, endLength))});
+        i += endLength - 1;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back({std::string(text.substr(start)), ""});
+    return lines;
+}
+
+std::shared_ptr<ParsedFile> Parse(std::string_view text) {
+    auto file = std::make_shared<ParsedFile>();
+    file->lines = SplitRawLines(text);
+    file->sections.push_back({"", SIZE_MAX, 0, {}});
+    for (size_t i = 0; i < file->lines.size(); ++i) {
+        std::string_view line = TrimBlanks(file->lines[i].text);
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            size_t close = line.find(']');
+            if (close != std::string_view::npos) {
+                file->sections.push_back({std::string(TrimBlanks(line.substr(1, close - 1))), i, i, {}});
+                continue;
+            }
+        }
+        Section& section = file->sections.back();
+        section.lastLine = i;
+        size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            section.entries.push_back({std::string(line), std::nullopt, i});
+        } else {
+            section.entries.push_back({std::string(TrimBlanks(line.substr(0, equals))),
+                                       std::string(TrimBlanks(line.substr(equals + 1))), i});
+        }
+    }
+    return file;
+}
+
+std::string ProfilePath(std::string_view file) {
+    std::string path = ToInternalPath(file);
+    if (path.find('/') == std::string::npos && path.find(':') == std::string::npos) {
+        std::lock_guard lock(cacheMutex);
+        path = profileFolder + "/" + path;
+    }
+    return ResolvePathCase(path);
+}
+
+std::optional<FileIdentity> Identify(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// The parsed file, or an empty one when the file is missing or unreadable.
+std::shared_ptr<const ParsedFile> Load(const std::string& path) {
+    static const auto empty = std::make_shared<const ParsedFile>();
+    auto identity = Identify(path);
+    if (!identity) return empty;
+    {
+        std::lock_guard lock(cacheMutex);
+        auto it = cache.find(path);
+        if (it != cache.end() && it->second.identity == *identity) return it->second.parsed;
+    }
+    std::string text;
+    if (!ReadWholeFile(path, text)) return empty;
+    std::shared_ptr<const ParsedFile> parsed = Parse(text);
+    // The identity read before the file: a change while reading shows at the next call.
+    std::lock_guard lock(cacheMutex);
+    cache[path] = {*identity, parsed};
+    return parsed;
+}
+
+const Entry* FindEntry(const ParsedFile& file, std::string_view section, std::string_view key) {
+    const Section* s = file.Find(section);
+    if (!s) return nullptr;
+    key = TrimBlanks(key);
+    for (const Entry& e : s->entries)
+        if (EqualsNoCase(e.key, key)) return &e;
+    return nullptr;
+}
+
+std::string Unquote(std::string_view value) {
+    if (value.size() > 1 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    if (value.size() > kProfileValueLimit) value = value.substr(0, kProfileValueLimit);
+    return std::string(value);
+}
+
+std::string Serialize(const std::vector<RawLine>& lines) {
+    std::string out;
+    for (const RawLine& line : lines) {
+        out += line.text;
+        out += line.ending;
+    }
+    return out;
+}
+
+}  // namespace
+
+void SetProfileFolder(std::string_view folder) {
+    std::lock_guard lock(cacheMutex);
+    profileFolder = ToInternalPath(folder);
+    if (profileFolder.empty()) profileFolder = ".";
+}
+
+std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
+                              std::string_view defaultText) {
+    auto parsed = Load(ProfilePath(file));
+    const Entry* entry = FindEntry(*parsed, section, key);
+    if (entry && entry->value) return Unquote(*entry->value);
+    // The default loses trailing blanks, and is cut like a value.
+    std::string_view def = defaultText;
+    while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
+    if (def.size() > kProfileValueLimit) def = def.substr(0, kProfileValueLimit);
+    return std::string(def);
+}
+
+int32_t ReadProfileInt(std::string_view file, std::string_view section, std::string_view key,
+                       int32_t defaultValue) {
+    auto parsed = Load(ProfilePath(file));
+    const Entry* entry = FindEntry(*parsed, section, key);
+    if (!entry || !entry->value) return defaultValue;
+    return ParseInt(Unquote(*entry->value));
+}
+
+std::vector<std::string> ReadProfileKeys(std::string_view file, std::string_view section) {
+    auto parsed = Load(ProfilePath(file));
+    std::vector<std::string> keys;
+    if (const Section* s = parsed->Find(section))
+        for (const Entry& e : s->entries) keys.push_back(e.key);
+    return keys;
+}
+
+bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view value, mode_t newFileMode) {
+    std::string path = ProfilePath(file);
+    std::string cleanValue(value);
+    for (char& c : cleanValue)
+        if (c == '\r' || c == '\n') c = ' ';
+    std::string cleanKey(TrimBlanks(key));
+    std::string cleanSection(TrimBlanks(section));
+    if (cleanKey.empty() || cleanKey.find_first_of("\r\n=") != std::string::npos ||
+        cleanSection.find_first_of("\r\n]") != std::string::npos)
+        return false;
+
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+
+    std::string text;
+    if (Identify(path) && !ReadWholeFile(path, text)) return false;
+    std::shared_ptr<ParsedFile> parsed = Parse(text);
+    std::vector<RawLine>& lines = parsed->lines;
+
+    std::string newline = "\r\n";
+    for (const RawLine& line : lines)
+        if (!line.ending.empty()) {
+            newline = line.ending;
+            break;
+        }
+
+    const Section* s = parsed->Find(cleanSection);
+    const Entry* entry = nullptr;
+    if (s)
+        for (const Entry& e : s->entries)
+            if (EqualsNoCase(e.key, cleanKey)) {
+                entry = &e;
+                break;
+            }
+
+    if (entry) {
+        // Keep the key's own spelling and any indentation before it.
+        std::string& lineText = lines[entry->line].text;
+        size_t keyStart = lineText.find_first_not_of(" \t");
+        lineText = lineText.substr(0, keyStart) + entry->key + "=" + cleanValue;
+    } else if (s) {
+        size_t at = s->lastLine + 1;
+        if (lines[s->lastLine].ending.empty()) lines[s->lastLine].ending = newline;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), RawLine{cleanKey + "=" + cleanValue, newline});
+    } else {
+        if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = newline;
+        if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back({"", newline});
+        lines.push_back({"[" + cleanSection + "]", newline});
+        lines.push_back({cleanKey + "=" + cleanValue, newline});
+    }
+
+    std::string out = Serialize(lines);
+    if (!WriteFileAtomic(path, out, newFileMode)) return false;
+    auto identity = Identify(path);
+    std::lock_guard lock(cacheMutex);
+    if (identity)
+        cache[path] = {*identity, Parse(out)};
+    else
+        cache.erase(path);
+    return true;
+}
+
+void FlushProfileCache() {
+    std::lock_guard lock(cacheMutex);
+    cache.clear();
+}

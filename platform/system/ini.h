@@ -1,0 +1,43 @@
+#pragma once
+// INI ("profile") files with the semantics data files were written against:
+// - section and key names compare case-insensitively; the first section of a name and
+//   the first key of a name in it win;
+// - values are trimmed, a matching pair of outer quotes is removed, and a value is cut
+//   at 1999 characters; a key that exists with an empty value reads as "";
+// - "\n", "\r\n" and a lone "\r" end a line;
+// - a write replaces the value in place, or adds the key at the end of its section, or
+//   adds the section at the end of the file, and keeps every other byte of the file,
+//   line ends included; it goes through a temporary file and a rename;
+// - a name without a folder lives in the profile folder (the program folder).
+// Parsed files are cached; a file changed on disk (size, time or inode) is read afresh.
+// Every function may be called from any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+constexpr size_t kProfileValueLimit = 1999;
+
+// The folder in which bare file names are looked up and created.
+void SetProfileFolder(std::string_view folder);
+
+std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
+                              std::string_view defaultText);
+
+// The value's leading sign and decimal digits, saturated to 32 bits; the default when the
+// key is missing; 0 when the value has no digits.
+int32_t ReadProfileInt(std::string_view file, std::string_view section, std::string_view key,
+                       int32_t defaultValue);
+
+// Names of the keys of a section in file order (first section of that name only).
+std::vector<std::string> ReadProfileKeys(std::string_view file, std::string_view section);
+
+// Writes key=value. Line breaks in the value are replaced by blanks. A new file is
+// created with newFileMode. False when the file cannot be written; it is then unchanged.
+bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view value, mode_t newFileMode = 0644);
+
+// Forgets every cached file (tests that rewrite files within one timestamp tick).
+void FlushProfileCache();

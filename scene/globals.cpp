@@ -1,0 +1,20 @@
+#include "scene/globals.h"
+
+Scene* CurrentScene = nullptr;
+
+uint8_t HighLights = 1;
+uint8_t Reflections = 1;
+uint8_t Transparency = 1;
+uint8_t LowDetail = 0;
+uint8_t Shadows = 1;
+int32_t RenderMode = 4;
+int32_t ViewMode = 1;
+uint8_t AutoOrbitEnabled = 1;
+uint8_t CrashExamination = 1;
+
+Viewport MainViewport;
+Viewport ZoomViewport;
+int32_t TextAreaHeight = 0;
+uint8_t ZoomWindowPass = 0;
+
+int32_t ConnectionStatus = 0;

@@ -1,0 +1,31 @@
+#pragma once
+// Application-wide state that the scene's frame step and drawing read. The application
+// shell writes it (settings, window size, connection state); tests set it directly.
+
+#include "platform/render/viewport.h"
+
+#include <cstdint>
+
+class Scene;
+
+extern Scene* CurrentScene;  // the one loaded scene, or none
+
+// [Graphics] switches: any non-zero setting reads as 1.
+extern uint8_t HighLights;
+extern uint8_t Reflections;
+extern uint8_t Transparency;
+extern uint8_t LowDetail;
+extern uint8_t Shadows;
+extern int32_t RenderMode;  // 1 dots, 2 wireframe, 3 flat, anything else smooth
+extern int32_t ViewMode;    // 1 auto zoom, 2 zoom window
+
+// [Effects]: automatic orbit of the ground viewer, crash examination.
+extern uint8_t AutoOrbitEnabled;
+extern uint8_t CrashExamination;
+
+extern Viewport MainViewport;  // the whole back buffer
+extern Viewport ZoomViewport;  // the top-right third
+extern int32_t TextAreaHeight; // height within which the status line is placed
+extern uint8_t ZoomWindowPass; // set while the zoom window is drawn
+
+extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected, 3 joined

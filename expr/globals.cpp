@@ -18,7 +18,7 @@ uint8_t QuickParametersChanged = 0;
 void SetProgramFolder(std::string_view folder) {
     ProgramFolder = ToInternalPath(folder);
     while (ProgramFolder.size() > 1 && ProgramFolder.back() == '/') ProgramFolder.pop_back();
-    if (ProgramFolder.empty()) ProgramFolder = ".";
+    if (ProgramFolder.empty()) ProgramFolder.assign(1, '.');
     SettingsFilePath = ProgramFolder + "/VL.INI";
     MapsFolder = ProgramFolder + "/MAPS";
     ModelsFolder = ProgramFolder + "/MODELS";

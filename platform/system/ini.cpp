@@ -165,7 +165,7 @@ std::string Serialize(const std::vector<RawLine>& lines) {
 void SetProfileFolder(std::string_view folder) {
     std::lock_guard lock(cacheMutex);
     profileFolder = ToInternalPath(folder);
-    if (profileFolder.empty()) profileFolder = ".";
+    if (profileFolder.empty()) profileFolder.assign(1, '.');
 }
 
 std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,

@@ -204,7 +204,7 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
         if (c == '\r' || c == '\n') c = ' ';
     std::string cleanKey(TrimBlanks(key));
     std::string cleanSection(TrimBlanks(section));
-    if (cleanKey.empty() || cleanKey.find_first_of("\r\n=") != std::string::npos ||
+    if (cleanKey.empty() || cleanKey.front() == '[' || cleanKey.find_first_of("\r\n=") != std::string::npos ||
         cleanSection.find_first_of("\r\n]") != std::string::npos)
         return false;
 

@@ -1,0 +1,60 @@
+#include "platform/system/files.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(Files, NamesMapToInternalPaths) {
+    EXPECT_EQ(ToInternalPath("MAPS\\grass.bmp"), "MAPS/grass.bmp");
+    EXPECT_TRUE(IsAbsoluteName("C:\\Sim\\a.3dm"));
+    EXPECT_TRUE(IsAbsoluteName("/data/a.3dm"));
+    EXPECT_TRUE(IsAbsoluteName("\\data"));
+    EXPECT_FALSE(IsAbsoluteName("MODELS/a.3dm"));
+    EXPECT_EQ(FolderOf("/a/b/c.txt"), "/a/b");
+    EXPECT_EQ(FolderOf("c.txt"), "");
+}
+
+TEST(Files, LookupFallsBackToCaseInsensitiveComponents) {
+    TempFolder folder;
+    folder.Write("Models/Trainer/Plane.3DM", "x");
+    auto found = FindReadableFile(folder.Path() + "\\MODELS\\trainer\\plane.3dm");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, folder.Path() + "/Models/Trainer/Plane.3DM");
+    EXPECT_FALSE(FindReadableFile(folder.Path() + "/MODELS/glider.3dm").has_value());
+}
+
+TEST(Files, OnlyRegularFilesOpen) {
+    TempFolder folder;
+    folder.MakeFolder("scene.sce");
+    EXPECT_FALSE(FileOpens(folder.File("scene.sce")));
+    EXPECT_FALSE(FileOpens(""));
+    EXPECT_FALSE(FileOpens("/dev/null"));
+    std::string contents;
+    EXPECT_FALSE(ReadWholeFile(folder.File("scene.sce"), contents));
+}
+
+TEST(Files, AtomicWriteReplacesAndKeepsMode) {
+    TempFolder folder;
+    std::string path = folder.Write("a.txt", "old");
+    chmod(path.c_str(), 0640);
+    ASSERT_TRUE(WriteFileAtomic(path, "new contents"));
+    EXPECT_EQ(folder.Read("a.txt"), "new contents");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_FALSE(WriteFileAtomic(folder.File("missing/a.txt"), "x"));
+}
+
+TEST(Files, ReadWholeFileRespectsItsLimit) {
+    TempFolder folder;
+    std::string path = folder.Write("big.bin", std::string(1000, 'b'));
+    std::string contents;
+    EXPECT_FALSE(ReadWholeFile(path, contents, 999));
+    EXPECT_TRUE(ReadWholeFile(path, contents, 1000));
+    EXPECT_EQ(contents.size(), 1000u);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "platform/system/ini.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ReadCase {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+// Reads with the default "dflt".
+const ReadCase kReadCases[] = {
+    {"[Main]\nMass=1.5\n", "Main", "Mass", "1.5"},
+    {"[Main]\nMass=1.5\n", "main", "MASS", "1.5"},                 // names ignore case
+    {"[ Main ]\n  Mass  =  1.5  \n", "Main", "Mass", "1.5"},       // trimmed names and value
+    {"[Main]\nName=\"Trainer 40\"\n", "Main", "Name", "Trainer 40"},  // outer quotes removed
+    {"[Main]\nName='x'\n", "Main", "Name", "x"},
+    {"[Main]\nName=\"x'\n", "Main", "Name", "\"x'"},               // quotes must match
+    {"[Main]\nName=\"\n", "Main", "Name", "\""},
+    {"[Main]\nEmpty=\n", "Main", "Empty", ""},                     // existing empty value
+    {"[Main]\nKeyOnly\n", "Main", "KeyOnly", "dflt"},              // no "=": not a value
+    {"[Main]\nA=1\nA=2\n", "Main", "A", "1"},                      // first key wins
+    {"[Main]\nA=1\n[Main]\nA=2\nB=3\n", "Main", "B", "dflt"},      // first section only
+    {"[Main]\r\nA=crlf\r\n", "Main", "A", "crlf"},
+    {"[Main]\rA=cr\rB=2\r", "Main", "B", "2"},                     // lone CR ends a line
+    {"[Main]\nA=1", "Main", "A", "1"},                             // no final line end
+    {"A=outside\n[Main]\n", "Main", "A", "dflt"},                  // key before any section
+    {"[Main]\n;A=1\n", "Main", "A", "dflt"},
+    {"[Other]\nA=1\n", "Main", "A", "dflt"},
+    {"[Main]\nA=x=y\n", "Main", "A", "x=y"},                       // first "=" splits
+    {"[Main\nA=1\n", "Main", "A", "dflt"},                         // no "]": not a header
+    {"[Main]\n\tA\t=\t7\t\n", "Main", "A", "7"},
+};
+
+TEST(Ini, ReadsValuesWithProfileSemantics) {
+    TempFolder folder;
+    int n = 0;
+    for (const ReadCase& c : kReadCases) {
+        std::string path = folder.Write("case" + std::to_string(n++) + ".ini", c.file);
+        EXPECT_EQ(ReadProfileString(path, c.section, c.key, "dflt"), c.expected)
+            << "file: " << c.file << " key: " << c.key;
+    }
+}
+
+TEST(Ini, MissingFileOrDirectoryGivesDefault) {
+    TempFolder folder;
+    folder.MakeFolder("dir.ini");
+    EXPECT_EQ(ReadProfileString(folder.File("missing.ini"), "Main", "A", "d  "), "d");  // trailing blanks dropped
+    EXPECT_EQ(ReadProfileString(folder.File("dir.ini"), "Main", "A", "d"), "d");
+    EXPECT_FALSE(WriteProfileString(folder.File("dir.ini"), "Main", "A", "1"));
+}
+
+TEST(Ini, ValuesAreCutAt1999Characters) {
+    TempFolder folder;
+    std::string path = folder.Write("long.ini", "[Main]\nA=" + std::string(5000, 'x') + "\n");
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", "").size(), 1999u);
+}
+
+TEST(Ini, IntegersParseSignAndDigitsAndSaturate) {
+    TempFolder folder;
+    std::string path = folder.Write("int.ini",
+                                    "[I]\na=42\nb=-17\nc=+5\nd=12abc\ne=abc\nf=99999999999\ng=-99999999999\nh=\ni=\"8\"\nj= 3 \n");
+    struct {
+        const char* key;
+        int32_t expected;
+    } cases[] = {{"a", 42}, {"b", -17}, {"c", 5}, {"d", 12}, {"e", 0}, {"f", INT32_MAX},
+                 {"g", INT32_MIN}, {"h", 0}, {"i", 8}, {"j", 3}, {"missing", -9}};
+    for (auto& c : cases) EXPECT_EQ(ReadProfileInt(path, "I", c.key, -9), c.expected) << c.key;
+}
+
+TEST(Ini, WriteReplacesInPlaceAndKeepsEveryOtherByte) {
+    TempFolder folder;
+    const std::string original =
+        "; model file\r\n[Main]\r\n  Mass = 1.5 ; heavy\r\nName=Trainer\r\n\r\n[Forces]\r\nEngine\r\n";
+    std::string path = folder.Write("m.3dm", original);
+    ASSERT_TRUE(WriteProfileString(path, "main", "MASS", "2.000000"));
+    EXPECT_EQ(folder.Read("m.3dm"),
+              "; model file\r\n[Main]\r\n  Mass=2.000000\r\nName=Trainer\r\n\r\n[Forces]\r\nEngine\r\n");
+    EXPECT_EQ(ReadProfileString(path, "Main", "Mass", ""), "2.000000");
+}
+
+TEST(Ini, WriteAppendsMissingKeyAtEndOfSectionAndMissingSectionAtEnd) {
+    TempFolder folder;
+    std::string path = folder.Write("a.ini", "[Main]\nA=1\n\n[Other]\nB=2");
+    ASSERT_TRUE(WriteProfileString(path, "Main", "C", "3"));
+    ASSERT_TRUE(WriteProfileString(path, "Other", "D", "4"));
+    ASSERT_TRUE(WriteProfileString(path, "New", "E", "5"));
+    EXPECT_EQ(folder.Read("a.ini"), "[Main]\nA=1\nC=3\n\n[Other]\nB=2\nD=4\n\n[New]\nE=5\n");
+}
+
+TEST(Ini, NewFileIsCreatedWithCrLfAndTheGivenMode) {
+    TempFolder folder;
+    std::string path = folder.File("VL.INI");
+    ASSERT_TRUE(WriteProfileString(path, "Main", "SourceEditor", "vi", 0600));
+    ASSERT_TRUE(WriteProfileString(path, "Main", "ShowHintsOnStart", "1", 0600));
+    EXPECT_EQ(folder.Read("VL.INI"), "[Main]\r\nSourceEditor=vi\r\nShowHintsOnStart=1\r\n");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(Ini, WriteKeepsTheValueOnOneLine) {
+    TempFolder folder;
+    std::string path = folder.Write("a.ini", "[Main]\nA=1\n");
+    ASSERT_TRUE(WriteProfileString(path, "Main", "A", "x\r\n[Evil]\r\nB=2"));
+    EXPECT_EQ(ReadProfileString(path, "Evil", "B", "none"), "none");
+    EXPECT_FALSE(WriteProfileString(path, "Main", "", "1"));
+    EXPECT_FALSE(WriteProfileString(path, "Ma]in", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(path, "Main", "[Key]", "1"));  // would read back as a header
+}
+
+TEST(Ini, FailedWriteLeavesTheFileAsItWas) {
+    TempFolder folder;
+    std::string path = folder.Write("a.ini", "[Main]\nA=1\n");
+    // A folder in the place of the temporary file makes the write fail, also for root.
+    folder.MakeFolder("a.ini.tmp" + std::to_string(getpid()));
+    EXPECT_FALSE(WriteProfileString(path, "Main", "A", "2"));
+    EXPECT_EQ(folder.Read("a.ini"), "[Main]\nA=1\n");
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "1");
+}
+
+TEST(Ini, FileChangedByAnotherProgramIsReadAfresh) {
+    TempFolder folder;
+    std::string path = folder.Write("a.ini", "[Main]\nA=1\n");
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "1");
+    folder.Write("a.ini", "[Main]\nA=22\n");  // size differs, so the cache sees it
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "22");
+}
+
+TEST(Ini, BareNamesLiveInTheProfileFolder) {
+    TempFolder folder;
+    SetProfileFolder(folder.Path());
+    ASSERT_TRUE(WriteProfileString("bare.ini", "Main", "A", "1"));
+    EXPECT_EQ(folder.Read("bare.ini"), "[Main]\r\nA=1\r\n");
+    EXPECT_EQ(ReadProfileString("BARE.INI", "Main", "A", ""), "1");  // case-insensitive file lookup
+    SetProfileFolder(".");
+}
+
+TEST(Ini, HostileFilesGiveResultsNotCrashes) {
+    TempFolder folder;
+    std::string nul("[Main]\nA=1\0x\nB=2\n", 18);
+    EXPECT_EQ(ReadProfileString(folder.Write("nul.ini", nul), "Main", "B", ""), "2");
+
+    std::string many = "[Main]\n";
+    for (int i = 0; i < 100000; ++i) many += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    std::string manyPath = folder.Write("many.ini", many);
+    EXPECT_EQ(ReadProfileString(manyPath, "Main", "K99999", ""), "99999");
+    EXPECT_EQ(ReadProfileString(manyPath, "Main", "K5", ""), "5");
+
+    std::string huge = "[Main]\nA=" + std::string(10 << 20, 'v') + "\nB=b\n";
+    std::string hugePath = folder.Write("huge.ini", huge);
+    EXPECT_EQ(ReadProfileString(hugePath, "Main", "A", "").size(), 1999u);
+    EXPECT_EQ(ReadProfileString(hugePath, "Main", "B", ""), "b");
+
+    std::string longName(10000, 'n');
+    std::string namesPath = folder.Write("names.ini", "[" + longName + "]\n" + longName + "=1\n");
+    EXPECT_EQ(ReadProfileString(namesPath, longName, longName, ""), "1");
+    EXPECT_EQ(ReadProfileString(folder.File(std::string(10000, 'f')), "Main", "A", "d"), "d");
+}
+
+}  // namespace

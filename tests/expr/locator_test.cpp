@@ -75,3 +75,18 @@ TEST_F(Locator, RelativePathsAreTheShortestThatResolve) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Locator, HostileNamesGiveAPathNotACrash) {
+    std::string longName(10000, 'n');
+    EXPECT_EQ(LocateDataFile(longName + ".bmp", reference), In(longName + ".bmp"));
+    EXPECT_EQ(LocateDataFileTrimmed(longName + "\\x.bmp", reference), "");
+    // Parent references resolve like any other folder; they find nothing here.
+    EXPECT_EQ(LocateDataFile("..\\..\\grass.wav", reference), In("../../grass.wav"));
+    EXPECT_EQ(LocateDataFile("..\\MAPS\\grass.bmp", In("MODELS/trainer.3dm")), In("MODELS/../MAPS/grass.bmp"));
+    root.MakeFolder("MAPS/folder.bmp");
+    EXPECT_EQ(LocateDataFile("folder.bmp", reference), In("folder.bmp"));  // a folder never opens
+}
+
+}  // namespace

@@ -40,16 +40,24 @@ function(vl_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vl_test(NAME LIBS targets...): one GoogleTest program of every .cpp in the current folder.
+# vl_test(NAME LIBS targets... [LABELS labels...]): one GoogleTest program of every .cpp in
+# the current folder. LABELS go on every test of the program (e.g. "threads": the tests
+# that scripts/test.sh --tsan runs under ThreadSanitizer).
 find_package(GTest REQUIRED)
 include(GoogleTest)
 function(vl_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  set(label_properties "")
+  if(ARG_LABELS)
+    string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+    set(label_properties LABELS "${labels}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;LIBGL_ALWAYS_SOFTWARE=1;LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;LIBGL_ALWAYS_SOFTWARE=1;LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+               ${label_properties})
 endfunction()
 
 # vl_fuzz(NAME SOURCE LIBS targets...): a fuzz target. In the fuzz build it is a libFuzzer

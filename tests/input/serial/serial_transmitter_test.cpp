@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,12 +165,20 @@ TEST_F(SerialTransmitterTest, HangUpEndsTheReaderAfterOneReport) {
 
 TEST_F(SerialTransmitterTest, CloseWhileDataStreamsReturns) {
     ASSERT_GE(Open(), 0);
+    // The writer never blocks on a full pty, so that it always sees the stop request.
+    ASSERT_EQ(fcntl(pty.Master(), F_SETFL, fcntl(pty.Master(), F_GETFL) | O_NONBLOCK), 0);
     std::atomic<bool> stop{false};
     std::atomic<int> frames{0};
     std::thread writer([&] {
         uint8_t value = 2;
         while (!stop.load()) {
-            if (!pty.Write({1, 3, value, value, value})) break;
+            const uint8_t frame[] = {1, 3, value, value, value};
+            const ssize_t n = ::write(pty.Master(), frame, sizeof frame);
+            if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            if (n < 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
             value = value == 254 ? 2 : static_cast<uint8_t>(value + 1);
             ++frames;
         }
@@ -178,8 +188,6 @@ TEST_F(SerialTransmitterTest, CloseWhileDataStreamsReturns) {
     EXPECT_FALSE(SerialReaderRunning());
     EXPECT_EQ(SerialConnected.load(), 0);
     stop = true;
-    // The writer may be blocked on a full pty: hang it up to release it.
-    pty.CloseMaster();
     writer.join();
 }
 

@@ -40,16 +40,33 @@ function(vl_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vl_test(NAME LIBS targets...): one GoogleTest program of every .cpp in the current folder.
+# vl_test(NAME LIBS targets... [LABELS labels...]): one GoogleTest program of every .cpp in
+# the current folder. LABELS go on every test of the program (e.g. "threads": the tests
+# that scripts/test.sh --tsan runs under ThreadSanitizer).
 find_package(GTest REQUIRED)
 include(GoogleTest)
+set(VL_TEST_ENVIRONMENT "ALSOFT_DRIVERS=null;LIBGL_ALWAYS_SOFTWARE=1;LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 function(vl_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;LIBGL_ALWAYS_SOFTWARE=1;LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # List-valued properties (the environment, several labels) do not survive
+  # gtest_discover_tests' PROPERTIES: set them on the discovered tests from a script that
+  # CTest reads after the discovery's own.
+  set(environment "${VL_TEST_ENVIRONMENT}")
+  set(labels "${ARG_LABELS}")
+  set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(CONFIGURE OUTPUT ${properties_script} CONTENT [=[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT "@environment@")
+  if(NOT "@labels@" STREQUAL "")
+    set_tests_properties(${@name@_TESTS} PROPERTIES LABELS "@labels@")
+  endif()
+endif()
+]=] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()
 
 # vl_fuzz(NAME SOURCE LIBS targets...): a fuzz target. In the fuzz build it is a libFuzzer

@@ -459,7 +459,9 @@ bool FlatExpression::Build(const NodeList& list) {
     for (size_t i = 0; i < count; ++i) {
         kinds[i] = VerifiedKind(list.nodes[i]);
         if (kinds[i] == NodeKind::Generic) return false;
-        if (kinds[i] == NodeKind::Spawn || kinds[i] == NodeKind::Call) keepsIfFlags = true;
+        // Nodes that can see the suppression flag: "if" keeps it up to date around them.
+        if (kinds[i] == NodeKind::Spawn || kinds[i] == NodeKind::Call || kinds[i] == NodeKind::LiveValue)
+            keepsIfFlags = true;
         if (kinds[i] == NodeKind::OpenBracket || kinds[i] == NodeKind::Comma)
             groupStops[i] = FindGroupStop(list, static_cast<int32_t>(i), list.count);
     }

@@ -9,8 +9,10 @@
 // whose value can change is still read live and in walk order: published values are read
 // from their variables, value nodes (user variables, quick parameters, control channels)
 // and function nodes are called, "rnd" draws and "spawn" spawns at each run, and "if"
-// keeps its branch suppression around anything that may spawn. Only arithmetic on numeric
-// constants is done in advance (the same functions, so the same bits).
+// keeps its branch suppression up to date around every node that can see it. A published
+// value that a later live call could change before its use is copied where the walk reads
+// it. Only arithmetic on numeric constants is done in advance (the same functions, so the
+// same bits).
 //
 // An expression holding a node of kind Generic has no flat form and is walked node by node.
 // Run is not re-entrant: MathLine walks node by node when an evaluation re-enters it.

@@ -59,7 +59,7 @@ class Counter final : public ObjCalcValueNode {
 public:
     using ObjCalcValueNode::ObjCalcValueNode;
     double Value() override {
-        EventLog().push_back("read " + Name());
+        EventLog().push_back("read " + Name() + (IfBranchSuppressed ? " suppressed" : ""));
         return 1.5 + static_cast<double>(reads_++);
     }
 
@@ -72,7 +72,7 @@ public:
     Function(std::string name, int32_t count) : ObjCalcCallNode(std::move(name)), count_(count) {}
     int32_t ArgumentCount() const override { return count_; }
     void TakeArgument(int32_t index, double value) override {
-        EventLog().push_back("arg " + std::to_string(index));
+        EventLog().push_back("arg " + std::to_string(index) + (IfBranchSuppressed ? " suppressed" : ""));
         sum_ = sum_ * 0.5 + value;
     }
     double Result() override {

@@ -471,7 +471,10 @@ bool FlatExpression::Build(const NodeList& list) {
     std::vector<uint8_t> eager(count, 0);
     for (int pass = 0; pass < 2; ++pass) {
         FlatCompiler compiler(list, kinds, groupStops, eager, keepsIfFlags);
-        if (!compiler.Compile() && pass == 0) continue;
+        if (!compiler.Compile()) {
+            if (pass == 0) continue;
+            return false;  // not expected: then the node walk serves
+        }
 
         values_ = std::move(compiler.values);
         if (values_.empty()) values_.push_back(0.0);  // keeps the pointers below valid

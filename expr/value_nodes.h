@@ -4,10 +4,10 @@
 
 #include "expr/node.h"
 
-#define VL_DECLARE_VALUE(Class)               \
-    class Class final : public ObjCalcPublishedValue { \
-    public:                                   \
-        Class();                              \
+#define VL_DECLARE_VALUE(Class)                         \
+    class Class final : public ObjCalcPublishedValue {  \
+    public:                                             \
+        Class();                                        \
     };
 
 VL_DECLARE_VALUE(ObjCalcMV_LocationX)  // "_LocationX": PublishedModelVariables.LocationX

@@ -31,22 +31,14 @@
 #include <vector>
 
 // Held by whoever registers nodes it owns; its registrations stop binding when it goes.
-// A copy is a new owner; a move takes the identity along.
+// Copies share one identity (a component copied into a list keeps the registrations its
+// temporary made): the registrations stop binding when the last copy is destroyed.
 class NodeOwner {
 public:
-    NodeOwner() : alive_(std::make_shared<char>(0)) {}
-    NodeOwner(const NodeOwner&) : NodeOwner() {}
-    NodeOwner& operator=(const NodeOwner&) { return *this; }
-    NodeOwner(NodeOwner&& other) noexcept : alive_(std::move(other.alive_)) {}
-    NodeOwner& operator=(NodeOwner&& other) noexcept {
-        if (this != &other) alive_ = std::move(other.alive_);
-        return *this;
-    }
-
     std::weak_ptr<const void> Token() const { return alive_; }
 
 private:
-    std::shared_ptr<const char> alive_;
+    std::shared_ptr<const char> alive_ = std::make_shared<char>(0);
 };
 
 class SysObjectCalcTable {

@@ -145,6 +145,17 @@ TEST_F(SymbolTable, NamesOfAnOwnerThatIsGoneBindLikeUnknownNames) {
     EXPECT_EQ(MathLine("Gear").Evaluate(), 6.0);
 }
 
+TEST_F(SymbolTable, CopiesOfAnOwnerKeepItsRegistrationsUntilTheLastGoes) {
+    auto temporary = std::make_unique<Owner>();
+    temporary->Add(std::make_shared<ScriptedValue>("Flap", std::vector<double>{2.0}));
+    auto kept = std::make_unique<Owner>(*temporary);  // copied into its list, then the temporary goes
+    temporary.reset();
+    EXPECT_EQ(MathLine("Flap").Evaluate(), 2.0);
+    kept.reset();
+    EXPECT_EQ(MathLine("Flap").Evaluate(), 0.0);
+    EXPECT_EQ(messages.Count(), 1u);
+}
+
 TEST_F(SymbolTable, ANodeItsOwnerDroppedIsNotFound) {
     Owner scene;
     scene.Add(std::make_shared<ScriptedValue>("Wind", std::vector<double>{3.0}));

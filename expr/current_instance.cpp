@@ -1,0 +1,3 @@
+#include "expr/current_instance.h"
+
+ExpressionInstance* CurrentModelInstance = nullptr;

@@ -1,0 +1,64 @@
+#pragma once
+// The flat form of an expression: its node walk done once, when the expression is built,
+// and recorded as a straight list of instructions over a small array of values.
+//
+// Every node's consumption is fixed by its kind (node.h) and never depends on a value, so
+// walking the list once with symbolic values yields the exact sequence of arithmetic the
+// node walk performs. The flat form runs that sequence: the same operations on the same
+// operands in the same order, so results are bit for bit those of the node walk. Every node
+// whose value can change is still read live and in walk order: published values are read
+// from their variables, value nodes (user variables, quick parameters, control channels)
+// and function nodes are called, "rnd" draws and "spawn" spawns at each run, and "if"
+// keeps its branch suppression up to date around every node that can see it. A published
+// value that a later live call could change before its use is copied where the walk reads
+// it. Only arithmetic on numeric constants is done in advance (the same functions, so the
+// same bits).
+//
+// An expression holding a node of kind Generic has no flat form and is walked node by node.
+// Run is not re-entrant: MathLine walks node by node when an evaluation re-enters it.
+
+#include "expr/node.h"
+
+#include <cstdint>
+#include <vector>
+
+class FlatExpression {
+public:
+    FlatExpression() = default;
+    FlatExpression(const FlatExpression&) = delete;
+    FlatExpression& operator=(const FlatExpression&) = delete;
+    FlatExpression(FlatExpression&&) = default;
+    FlatExpression& operator=(FlatExpression&&) = default;
+
+    // Builds the flat form of the node list; false, and no flat form, when the list holds a
+    // node whose consumption is not known.
+    bool Build(const NodeList& list);
+    bool Ready() const { return result_ != nullptr; }
+
+    double Run();
+
+    size_t InstructionCount() const { return code_.size(); }
+
+    enum class Op : uint8_t {
+        Plus, Minus, Multiply, Divide, Power, Equal, NotEqual, Greater, Less, Not,
+        Abs, Acos, Asin, Atan, Cos, Exp, Int, Ln, Log, Sin, Sqrt, Tan,
+        Dist, Dist3D, Max, Min, Select,
+        Copy, Live, TakeArgument, CallResult, Rnd, Spawn,
+        IfSave, IfThen, IfElse, IfRestore,
+    };
+
+    struct Instruction {
+        Op op = Op::Copy;
+        int32_t argument = 0;  // TakeArgument: the argument's index
+        const double* a = nullptr;
+        const double* b = nullptr;
+        const double* c = nullptr;
+        double* out = nullptr;
+        ObjCalc* node = nullptr;
+    };
+
+private:
+    std::vector<Instruction> code_;
+    std::vector<double> values_;  // numeric constants and intermediate results
+    const double* result_ = nullptr;
+};

@@ -1,0 +1,25 @@
+#include "input/control_channels.h"
+
+#include "expr/symbol_table.h"
+
+std::shared_ptr<ObjCalcInputVar> ControlChannels[kStandardChannelCount];
+int32_t ControlChannelCount = 0;
+
+namespace {
+
+constexpr const char* kStandardChannelNames[kStandardChannelCount] = {
+    "_Throttle", "_Aileron", "_Elevator", "_Rudder", "_Retract", "_Aux1",
+    "_Aux2",     "_Aux3",    "_Aux4",     "_Aux5",   "_Aux6",    "_Aux7",
+};
+
+}  // namespace
+
+void RegisterControlChannels() {
+    ControlChannelCount = 0;
+    for (int32_t i = 0; i < kStandardChannelCount; ++i) {
+        auto channel = std::make_shared<ObjCalcInputVar>(kStandardChannelNames[i], i + 1);
+        SystemCalcTable.Register(channel);
+        ControlChannels[ControlChannelCount++] = std::move(channel);
+    }
+    SystemCalcTable.SetSystemCount(SystemCalcTable.Count());
+}

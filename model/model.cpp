@@ -32,26 +32,6 @@ Model::~Model() {
     ScreenDisplays.clear();
 }
 
-bool Model::ReadFile() {
-    ReadMainKeys();
-    ReadInputVariables();
-    ReadQuickParameters();
-    ReadUserVariablesAndFunctions();
-    ReadComponentList("Masses", Masses);
-    ReadComponentList("Forces", Forces);
-    ReadComponentList("WindForces", WindForces);
-    ReadNameList("Views", ViewSections);
-    ReadContactForces();
-    ReadComponentList("Winds", Winds);
-    ReadSkipRenderLists();
-    ReadNameList("3DObjects", Object3DSections);
-    ReadComponentList("Colliders", Colliders);
-    ReadComponentList("ScreenDisplays", ScreenDisplays);
-    ReadNameList("Sounds", SoundSections);
-    ReadChildModels();
-    return true;
-}
-
 void Model::ReadMainKeys() {
     auto text = [this](const char* key, std::string_view defaultText) {
         return ReadProfileString(dataFilePath, "Main", key, defaultText);

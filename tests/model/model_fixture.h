@@ -75,6 +75,8 @@ protected:
         CurrentModelScene = &scene;
         StatusText = "Status:Normal";
         ScreenDisplayText.clear();
+        ZoomActiveDistanceDefault = 15.0;
+        ContactWarningPending = 1;
         FlushProfileCache();
     }
     void TearDown() override {

@@ -1,9 +1,29 @@
-// The list readers of a model file.
+// Reading a model file: the order of the readers and the list readers.
 
 #include "expr/symbol_table.h"
 #include "input/input_var.h"
 #include "model/globals.h"
 #include "model/model.h"
+
+bool Model::ReadFile() {
+    ReadMainKeys();
+    ReadInputVariables();
+    ReadQuickParameters();
+    ReadUserVariablesAndFunctions();
+    ReadComponentList("Masses", Masses);
+    ReadComponentList("Forces", Forces);
+    ReadComponentList("WindForces", WindForces);
+    ReadNameList("Views", ViewSections);
+    ReadContactForces();
+    ReadComponentList("Winds", Winds);
+    ReadSkipRenderLists();
+    ReadNameList("3DObjects", Object3DSections);
+    ReadComponentList("Colliders", Colliders);
+    ReadComponentList("ScreenDisplays", ScreenDisplays);
+    ReadNameList("Sounds", SoundSections);
+    ReadChildModels();
+    return true;
+}
 
 const std::vector<std::string>& Model::ReadListLines(const char* section) {
     ReadSectionLines(section);

@@ -282,3 +282,22 @@ TEST_F(ModelLoadTest, WithoutASceneNothingIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelLoadTest, ATenMegabyteFileLoads) {
+    std::string text = "[Main]\nModelNumber=12\nShortTitle=" + std::string(5000, 'T') + "\n[Forces]\n";
+    for (int i = 0; i < 3000; ++i) text += "F" + std::to_string(i % 7) + "\n";
+    for (int i = 0; i < 7; ++i)
+        text += "[F" + std::to_string(i) + "]\nValue=" + std::string(3000, '(') + "1" + std::string(3000, ')') + "\n";
+    const std::string filler = "Junk=" + std::string(200, 'x') + "\n";
+    text += "[Filler]\n";
+    while (text.size() < 10u * 1024 * 1024) text += filler;
+    const Model& m = Load("big.3dm", text);
+    EXPECT_EQ(m.ModelNumber, 12);
+    EXPECT_EQ(m.ShortTitle.size(), kProfileValueLimit);
+    EXPECT_EQ(m.Forces.size(), static_cast<size_t>(kMaxListLines));
+    EXPECT_EQ(messages.Count(), 1u);
+}
+
+}  // namespace

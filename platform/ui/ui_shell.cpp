@@ -189,6 +189,9 @@ UiShell::UiShell() : state_(std::make_unique<State>()) {
     // Keys stay with the keyboard state and the accelerators, not the UI's navigation.
     io.ConfigFlags &= ~(ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad);
     ImGui::StyleColorsLight();
+    // The scene under a dialog stays as it was, not dimmed.
+    ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0);
+    ImGui::GetStyle().FrameBorderSize = 1.0f;
     if (previous) ImGui::SetCurrentContext(previous);
 }
 
@@ -481,7 +484,8 @@ void UiShell::DrawMenus() {
         DrawMenuItems(*s.popupMenu, commands_);
         ImGui::EndPopup();
     }
-    s.menuOpen = open;
+    // A chosen item closes its menu at once, so the menu counts as closed already.
+    s.menuOpen = open && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
 }
 
 void UiShell::DrawModalLevel(size_t level) {
@@ -616,15 +620,19 @@ int UiShell::RunModal(Dialog& dialog) {
         if (answer->showFrames > 0 && s.attached) {
             level.holdFrames = answer->showFrames;
             s.modals.push_back(level);
-            while (s.modals.back().holdFrames > 0) {
+            while (s.modals.back().holdFrames > 0 && s.modals.back().forcedResult == DialogOpen) {
                 PumpModalEvents(false);
                 ModalFrame();
                 --s.modals.back().holdFrames;
             }
+            // A close request of the window cancels the dialog before its answer.
+            bool closed = s.modals.back().forcedResult != DialogOpen;
+            s.modals.back().holdFrames = 0;
+            if (!closed) s.modals.back().forcedResult = answer->result != DialogOpen ? answer->result : DialogCancel;
             // One more frame takes the dialog down.
-            s.modals.back().forcedResult = answer->result != DialogOpen ? answer->result : DialogCancel;
             for (int guard = 0; guard < 3 && s.modals.back().result == DialogOpen; ++guard) ModalFrame();
             s.modals.pop_back();
+            if (closed) return DialogCancel;
         }
         return dialog.Answer(*answer);
     }

@@ -1,9 +1,14 @@
 #include "platform/ui/command_queue.h"
 
 void CommandQueue::Post(int id, CommandSource source) {
-    std::lock_guard lock(mutex_);
-    commands_.push_back({id, source});
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back({id, source});
+    }
+    if (wakeUp_) wakeUp_();
 }
+
+void CommandQueue::SetWakeUp(std::function<void()> wakeUp) { wakeUp_ = std::move(wakeUp); }
 
 bool CommandQueue::Take(Command& command) {
     std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 enum class CommandSource { Menu, Accelerator, Program };
@@ -21,8 +22,12 @@ public:
     bool Take(Command& command);
     size_t Size() const;
     void Clear();
+    // Called after every post (from the posting thread), so that a loop that waits for
+    // events wakes up. Set before other threads post.
+    void SetWakeUp(std::function<void()> wakeUp);
 
 private:
+    std::function<void()> wakeUp_;
     mutable std::mutex mutex_;
     std::deque<Command> commands_;
 };

@@ -1,8 +1,11 @@
 #include "platform/ui/gui_message_sink.h"
 
 void GuiMessageSink::Show(std::string_view text, std::string_view title) {
-    std::lock_guard lock(mutex_);
-    queue_.push_back({std::string(text), std::string(title)});
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::string(text), std::string(title)});
+    }
+    if (wakeUp_) wakeUp_();
 }
 
 bool GuiMessageSink::TakeNext(Message& message) {

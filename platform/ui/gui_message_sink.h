@@ -5,6 +5,7 @@
 #include "platform/system/messages.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 class GuiMessageSink final : public MessageSink {
@@ -16,8 +17,11 @@ public:
     void Show(std::string_view text, std::string_view title) override;
     bool TakeNext(Message& message);
     size_t Pending() const;
+    // Called after every message (from the showing thread); set before other threads show.
+    void SetWakeUp(std::function<void()> wakeUp) { wakeUp_ = std::move(wakeUp); }
 
 private:
+    std::function<void()> wakeUp_;
     mutable std::mutex mutex_;
     std::deque<Message> queue_;
 };

@@ -42,6 +42,14 @@ struct WindowDrawer {
     std::function<void()> draw;
 };
 
+// Wakes a loop that waits for events: posted from any thread (SDL_PushEvent is safe there,
+// and refuses quietly while the event system is not running).
+void WakeEventLoop() {
+    SDL_Event event {};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+}
+
 uint32_t ModifiersOf(Uint16 mod) {
     uint32_t result = ModifierNone;
     if (mod & KMOD_SHIFT) result |= ModifierShift;
@@ -193,6 +201,9 @@ UiShell::UiShell() : state_(std::make_unique<State>()) {
     ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 0);
     ImGui::GetStyle().FrameBorderSize = 1.0f;
     if (previous) ImGui::SetCurrentContext(previous);
+    // Commands and messages from other threads wake a loop that waits while minimised.
+    commands_.SetWakeUp(&WakeEventLoop);
+    messages_.SetWakeUp(&WakeEventLoop);
 }
 
 UiShell::~UiShell() {

@@ -46,6 +46,14 @@ void InjectKey(const Window& window, int virtualKey, bool down, uint32_t modifie
     InjectPlatformKey(window, SdlKeycodeFromVirtualKey(virtualKey), 0, down, mod, repeat);
 }
 
+void InjectText(const Window& window, const char* utf8) {
+    SDL_Event event {};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = window.Id();
+    SDL_strlcpy(event.text.text, utf8, sizeof(event.text.text));
+    SDL_PushEvent(&event);
+}
+
 void InjectMouseMove(const Window& window, int x, int y) {
     SDL_Event event {};
     event.type = SDL_MOUSEMOTION;

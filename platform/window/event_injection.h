@@ -16,6 +16,8 @@ void InjectKey(const Window& window, int virtualKey, bool down, uint32_t modifie
 // A key by the platform's own codes (keycode, scancode, modifier state).
 void InjectPlatformKey(const Window& window, int32_t keycode, int scancode, bool down, uint16_t platformModifiers,
                        bool repeat = false);
+// Typed text (UTF-8), as the platform delivers it to a text field.
+void InjectText(const Window& window, const char* utf8);
 // Mouse: button 1 left, 2 middle, 3 right; positions in window coordinates.
 void InjectMouseMove(const Window& window, int x, int y);
 void InjectMouseButton(const Window& window, int x, int y, int button, bool down);

@@ -138,6 +138,11 @@ TEST_F(FrameworkTest, FullScreenSwitchResetsTheDeviceObjects) {
     EXPECT_EQ(app.hooks.restore, 2);
     EXPECT_EQ(app.device.created, 1);
     EXPECT_EQ(app.device.resets, 1);
+    // No popup menu in full screen.
+    InjectMouseButton(app.MainWindow(), 300, 300, 3, true);
+    InjectMouseButton(app.MainWindow(), 300, 300, 3, false);
+    app.RunFrames(2);
+    EXPECT_FALSE(app.Ui().MenuOpen());
 
     Key(app, vk::Return, ModifierAlt);
     app.RunFrames(2);
@@ -148,7 +153,7 @@ TEST_F(FrameworkTest, FullScreenSwitchResetsTheDeviceObjects) {
     EXPECT_EQ(app.hooks.restore, 3);
     EXPECT_EQ(app.device.created, 1);
     EXPECT_TRUE(app.Ready);
-    EXPECT_EQ(app.hooks.render, 5);
+    EXPECT_EQ(app.hooks.render, 7);
 }
 
 TEST_F(FrameworkTest, MultisampleChangeMakesANewContextAndDevice) {

@@ -13,6 +13,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -148,6 +150,50 @@ TEST_F(ShellTest, ATextFieldTakesTheKeysWhileItIsActive) {
     app.RunFrames(2);
     EXPECT_EQ(KeyStates['A'], 1);
     EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Reset}));
+}
+
+TEST_F(ShellTest, TypedTextArrivesInTheProgramsCodePage) {
+    std::string line;
+    bool focus = true;
+    app.Ui().AddWindowDrawer([&] {
+        ImGui::Begin("Chat");
+        if (focus) ImGui::SetKeyboardFocusHere();
+        focus = false;
+        InputProgramText("##line", line, 8);
+        ImGui::End();
+    });
+    app.RunFrames(3);
+    // "Café €" and a Greek omega, which the code page does not hold; at most 8 characters.
+    InjectText(app.MainWindow(), "Caf\xc3\xa9 \xe2\x82\xac\xce\xa9!");
+    app.RunFrames(2);
+    EXPECT_EQ(line, "Caf\xe9 \x80!");
+    InjectText(app.MainWindow(), "123456");
+    app.RunFrames(2);
+    EXPECT_EQ(line, "Caf\xe9 \x80!1");
+}
+
+TEST_F(ShellTest, APostFromAnotherThreadWakesTheWaitingLoop) {
+    WindowEvent minimized;
+    minimized.kind = WindowEvent::Kind::Minimized;
+    InjectWindowEvent(app.MainWindow(), minimized);
+    app.RunFrames(1);
+    ASSERT_FALSE(app.Active);
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        app.Ui().Commands().Post(cmd::Hints);
+    });
+    // A watchdog ends a loop that was never woken, so a fault fails instead of hanging.
+    std::atomic<bool> done {false};
+    std::thread watchdog([&done] {
+        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) InjectQuit();
+    });
+    app.PumpMessages(true);
+    done = true;
+    poster.join();
+    watchdog.join();
+    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Hints}));
+    EXPECT_FALSE(app.QuitRequested());
 }
 
 TEST_F(ShellTest, AnOpenMenuHoldsTheSceneAndAClickedItemPostsItsCommand) {

@@ -1,4 +1,5 @@
 #include "platform/ui/menu_model.h"
+#include "platform/ui/ui_text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,14 @@ TEST(MenuCaption, StripsMnemonicsAndSplitsTheShortcut) {
         EXPECT_EQ(parsed.label, c.label) << c.caption;
         EXPECT_EQ(parsed.shortcut, c.shortcut) << c.caption;
     }
+}
+
+TEST(UiLabel, ConvertsProgramTextAndKeepsEveryCharacterVisible) {
+    EXPECT_EQ(UiLabel("Caf\xe9 \x80"), "Caf\xc3\xa9 \xe2\x82\xac");
+    // "##" would make the rest of a label an identifier and hide it.
+    EXPECT_EQ(UiLabel("Scene ##2"), "Scene # #2");
+    EXPECT_EQ(UiLabel("###"), "# # #");
+    EXPECT_EQ(UiLabel("%s %d"), "%s %d");
 }
 
 class MenuModelTest : public ::testing::Test {

@@ -48,18 +48,20 @@ function(vl_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  if(VOLANTIS_SANITIZE)
+  if(VOLANTIS_SANITIZE OR VOLANTIS_TSAN)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/keep_gl_driver_loaded.cpp)
     target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # The test environment, set on every discovered test once CTest has read the list. (Given
   # to gtest_discover_tests as PROPERTIES, a list of variables would be split into further
-  # property names, and only the first variable would be set.) LeakSanitizer ignores what
-  # the graphics and windowing libraries keep: tests/lsan_suppressions.txt.
+  # property names, and only the first variable would be set.) The sanitizers ignore what
+  # the graphics libraries keep and do inside (tests/lsan_suppressions.txt,
+  # tests/tsan_suppressions.txt).
   set(environment
     ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0)
+    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0
+    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_suppressions.txt)
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${environment_file}
     "if(${name}_TESTS)\n"

@@ -13,8 +13,17 @@ CD3DApplication::~CD3DApplication() {
         ui_.Detach();
         window_.Destroy();
     }
-    if (sinkInstalled_) SetMessageSink(previousSink_);
+    RestoreMessageSink();
     if (videoAcquired_) VideoSystem::Release();
+}
+
+void CD3DApplication::RestoreMessageSink() {
+    if (!sinkInstalled_) return;
+    SetMessageSink(previousSink_);
+    sinkInstalled_ = false;
+    // Messages that came too late for a box still reach the sink that follows.
+    GuiMessageSink::Message message;
+    while (ui_.MessageQueue().TakeNext(message)) ShowMessageBox(message.text, message.title);
 }
 
 FrameworkStatus CD3DApplication::ApplyWindowStyle() {
@@ -299,10 +308,7 @@ void CD3DApplication::Close() {
     ui_.ShowPendingMessages();
     ui_.Detach();
     window_.Destroy();
-    if (sinkInstalled_) {
-        SetMessageSink(previousSink_);
-        sinkInstalled_ = false;
-    }
+    RestoreMessageSink();
     quit_ = true;
     closing_ = false;
 }

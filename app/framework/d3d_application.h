@@ -109,6 +109,7 @@ private:
     void ReadBackBuffer();
     void UpdateMenuPause();
     void UiOnlyFrame();
+    void RestoreMessageSink();
 
     Window window_;
     UiShell ui_;

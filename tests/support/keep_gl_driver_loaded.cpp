@@ -1,7 +1,8 @@
 // Sanitizer builds only: keeps the software GL driver loaded until the process ends. The
-// driver keeps some memory for the life of the process; when it is unloaded at exit, the
-// leak checker can no longer name the library that made the memory, and the entries of
-// tests/lsan_suppressions.txt cannot match it.
+// driver keeps some memory for the life of the process; once it is unloaded, the leak
+// checker can no longer name the library that made the memory, and the entries of
+// tests/lsan_suppressions.txt cannot match it. ThreadSanitizer refuses to go on when a
+// library named in tests/tsan_suppressions.txt is unloaded.
 
 #include <dlfcn.h>
 

@@ -2,14 +2,13 @@
 
 #include "platform/system/messages.h"
 #include "platform/ui/ui_font.h"
+#include "platform/ui/ui_gl.h"
+#include "platform/ui/ui_shell_state.h"
 #include "platform/ui/ui_text.h"
-#include "platform/window/key_map.h"
 #include "platform/window/video.h"
 #include "platform/window/window.h"
 
 #include <SDL.h>
-#define GL_GLEXT_PROTOTYPES
-#include <SDL_opengl.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -17,143 +16,12 @@
 
 #include <cfloat>
 
-#ifndef GL_CLIP_ORIGIN
-#define GL_CLIP_ORIGIN 0x935C
-#define GL_CLIP_DEPTH_MODE 0x935D
-#define GL_LOWER_LEFT 0x8CA1
-#define GL_NEGATIVE_ONE_TO_ONE 0x935E
-#endif
+using ui_detail::ModalLevel;
+using ui_detail::WindowDrawer;
 
 namespace {
 
 constexpr const char* kPopupMenuId = "##popupmenu";
-
-struct ModalLevel {
-    Dialog* dialog = nullptr;
-    std::string popupId;
-    int result = DialogOpen;        // set once the dialog has ended
-    int forcedResult = DialogOpen;  // ends the dialog with this on its next frame
-    int holdFrames = 0;             // scripted: frames the dialog stays up first
-    bool opened = false;
-};
-
-struct WindowDrawer {
-    int handle = 0;
-    std::function<void()> draw;
-};
-
-// Wakes a loop that waits for events: posted from any thread (SDL_PushEvent is safe there,
-// and refuses quietly while the event system is not running).
-void WakeEventLoop() {
-    SDL_Event event {};
-    event.type = SDL_USEREVENT;
-    SDL_PushEvent(&event);
-}
-
-uint32_t ModifiersOf(Uint16 mod) {
-    uint32_t result = ModifierNone;
-    if (mod & KMOD_SHIFT) result |= ModifierShift;
-    if (mod & KMOD_CTRL) result |= ModifierControl;
-    if (mod & KMOD_ALT) result |= ModifierAlt;
-    return result;
-}
-
-}  // namespace
-
-struct UiShell::State {
-    ImGuiContext* context = nullptr;
-    Window* window = nullptr;
-    bool attached = false;
-    bool inFrame = false;
-
-    Menu* mainMenu = nullptr;
-    Menu* popupMenu = nullptr;
-    bool menuBarVisible = true;
-    bool popupAllowed = true;
-    AcceleratorTable accelerators;
-    float menuBarHeight = 0.0f;
-    bool menuOpen = false;
-    int openMenuRequest = -1;
-    bool closeMenusRequest = false;
-    bool popupRequest = false;
-    ImVec2 popupPosition;
-
-    bool minimized = false;
-    bool cursorHidden = false;
-    bool textInput = false;
-    bool haveMouse = false;   // headless drivers: the mouse position comes from the events
-    ImVec2 mouse;
-
-    unsigned heldTexture = 0;
-    int heldWidth = 0, heldHeight = 0;
-    bool held = false;
-
-    std::vector<WindowDrawer> drawers;
-    int nextDrawer = 1;
-    std::vector<ModalLevel> modals;
-    std::vector<WindowEvent> deferred;
-    std::vector<std::function<void(const RgbaImage&)>> captures;
-    DialogScript* script = nullptr;
-    long frames = 0;
-    long modalFrames = 0;
-};
-
-namespace {
-
-// Everything the drawing device may have left set that would spoil the user interface's
-// drawing is set aside around it and restored afterwards.
-void RenderUiDrawData() {
-    GLint arrayBuffer = 0, elementBuffer = 0, program = 0, clientTexture = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientTexture);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glUseProgram(0);
-    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
-        glActiveTexture(unit);
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-        glDisable(GL_TEXTURE_GEN_R);
-        glDisable(GL_TEXTURE_GEN_Q);
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_TEXTURE_CUBE_MAP);
-    }
-    glClientActiveTexture(GL_TEXTURE1);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glClientActiveTexture(GL_TEXTURE0);
-    glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_MULTISAMPLE);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDrawBuffer(GL_BACK);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    // A device that maps depth 0..1 or flips the origin through clip control.
-    GLint clipOrigin = GL_LOWER_LEFT, clipDepth = GL_NEGATIVE_ONE_TO_ONE;
-    glGetIntegerv(GL_CLIP_ORIGIN, &clipOrigin);
-    glGetIntegerv(GL_CLIP_DEPTH_MODE, &clipDepth);
-    glGetError();  // contexts without clip control
-    bool clipChanged = clipOrigin != GL_LOWER_LEFT || clipDepth != GL_NEGATIVE_ONE_TO_ONE;
-    if (clipChanged) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
-
-    if (clipChanged) glClipControl(static_cast<GLenum>(clipOrigin), static_cast<GLenum>(clipDepth));
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glPopClientAttrib();
-    glPopAttrib();
-    glClientActiveTexture(static_cast<GLenum>(clientTexture));
-    glUseProgram(static_cast<GLuint>(program));
-    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
-}
 
 void DrawMenuItems(const Menu& menu, CommandQueue& commands) {
     const std::vector<MenuItem>& items = menu.Items();
@@ -202,8 +70,7 @@ UiShell::UiShell() : state_(std::make_unique<State>()) {
     ImGui::GetStyle().FrameBorderSize = 1.0f;
     if (previous) ImGui::SetCurrentContext(previous);
     // Commands and messages from other threads wake a loop that waits while minimised.
-    commands_.SetWakeUp(&WakeEventLoop);
-    messages_.SetWakeUp(&WakeEventLoop);
+    InstallEventLoopWakeUp(commands_, messages_);
 }
 
 UiShell::~UiShell() {
@@ -246,10 +113,7 @@ void UiShell::Detach() {
     if (!s.attached) return;
     ImGui::SetCurrentContext(s.context);
     s.window->MakeCurrent();
-    if (s.heldTexture) {
-        GLuint texture = s.heldTexture;
-        glDeleteTextures(1, &texture);
-    }
+    DeleteUiTexture(s.heldTexture);
     s.heldTexture = 0;
     s.held = false;
     s.heldWidth = s.heldHeight = 0;
@@ -279,170 +143,16 @@ void UiShell::OpenPopupMenu(int x, int y) {
 
 void UiShell::CloseMenus() { state_->closeMenusRequest = true; }
 
-void UiShell::PumpEvents(std::vector<WindowEvent>& out, bool wait) {
-    State& s = *state_;
-    out.insert(out.end(), s.deferred.begin(), s.deferred.end());
-    s.deferred.clear();
-    SDL_Event event;
-    bool any = SDL_PollEvent(&event) == 1;
-    if (!any && wait && out.empty()) any = SDL_WaitEvent(&event) == 1;
-    while (any) {
-        HandleEvent(&event, out, false);
-        any = SDL_PollEvent(&event) == 1;
-    }
-}
-
-void UiShell::HandleEvent(const void* platformEvent, std::vector<WindowEvent>& out, bool inModal) {
-    State& s = *state_;
-    const SDL_Event& e = *static_cast<const SDL_Event*>(platformEvent);
-    uint32_t windowId = s.window ? s.window->Id() : 0;
-    ImGui::SetCurrentContext(s.context);
-    if (s.attached) ImGui_ImplSDL2_ProcessEvent(&e);
-    ImGuiIO& io = ImGui::GetIO();
-    auto emit = [&](const WindowEvent& windowEvent) { out.push_back(windowEvent); };
-
-    switch (e.type) {
-        case SDL_QUIT: {
-            WindowEvent close;
-            close.kind = WindowEvent::Kind::CloseRequested;
-            emit(close);
-            break;
-        }
-        case SDL_WINDOWEVENT: {
-            if (e.window.windowID != windowId) break;
-            WindowEvent w;
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: w.kind = WindowEvent::Kind::CloseRequested; break;
-                case SDL_WINDOWEVENT_MOVED:
-                    w.kind = WindowEvent::Kind::Moved;
-                    w.x = e.window.data1;
-                    w.y = e.window.data2;
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    w.kind = WindowEvent::Kind::Resized;
-                    w.width = e.window.data1;
-                    w.height = e.window.data2;
-                    break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    s.minimized = true;
-                    w.kind = WindowEvent::Kind::Minimized;
-                    break;
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                    s.minimized = false;
-                    w.kind = WindowEvent::Kind::Maximized;
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                    s.minimized = false;
-                    w.kind = WindowEvent::Kind::Restored;
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    w.kind = WindowEvent::Kind::Activated;
-                    w.active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-                    break;
-                case SDL_WINDOWEVENT_EXPOSED: w.kind = WindowEvent::Kind::Exposed; break;
-                default: return;
-            }
-            emit(w);
-            break;
-        }
-        case SDL_MOUSEMOTION:
-            if (e.motion.windowID == windowId) {
-                s.haveMouse = true;
-                s.mouse = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.windowID != windowId) break;
-            s.haveMouse = true;
-            s.mouse = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            // A right click on the scene opens the popup menu (in a window only).
-            if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_RIGHT && !inModal && s.modals.empty() &&
-                s.popupAllowed && s.popupMenu && !s.menuOpen && !io.WantCaptureMouse)
-                OpenPopupMenu(e.button.x, e.button.y);
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            if (e.key.windowID != windowId && e.key.windowID != 0) break;
-            WindowEvent key;
-            key.virtualKey = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
-            key.modifiers = ModifiersOf(e.key.keysym.mod);
-            if (e.type == SDL_KEYUP) {
-                // Releases always reach the keyboard state, so that no key stays held.
-                key.kind = WindowEvent::Kind::KeyUp;
-                key.systemKey = key.virtualKey == vk::F(10) || key.virtualKey == vk::Menu;
-                emit(key);
-                break;
-            }
-            key.kind = WindowEvent::Kind::KeyDown;
-            key.repeat = e.key.repeat != 0;
-            key.systemKey = (key.modifiers & ModifierAlt) != 0 || key.virtualKey == vk::F(10) || key.virtualKey == vk::Menu;
-            if (inModal || !s.modals.empty()) break;
-            if (s.menuOpen) {
-                if (key.virtualKey == vk::Escape) s.closeMenusRequest = true;
-                break;
-            }
-            if (io.WantTextInput) break;
-            if (s.minimized) break;
-            if (std::optional<int> command = s.accelerators.Find(key.virtualKey, key.modifiers)) {
-                if (!s.mainMenu || s.mainMenu->IsEnabled(*command)) commands_.Post(*command, CommandSource::Accelerator);
-                break;
-            }
-            emit(key);
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void UiShell::PumpModalEvents(bool wait) {
-    State& s = *state_;
-    std::vector<WindowEvent> events;
-    SDL_Event event;
-    bool any = SDL_PollEvent(&event) == 1;
-    if (!any && wait) any = SDL_WaitEventTimeout(&event, 100) == 1;
-    while (any) {
-        HandleEvent(&event, events, true);
-        any = SDL_PollEvent(&event) == 1;
-    }
-    // The application sees these after the dialog; a close request ends the dialog first.
-    for (const WindowEvent& e : events) {
-        if (e.kind == WindowEvent::Kind::CloseRequested && !s.modals.empty())
-            s.modals.back().forcedResult = DialogCancel;
-        s.deferred.push_back(e);
-    }
-}
-
 void UiShell::CaptureScene() {
     State& s = *state_;
     if (!s.attached) return;
     int width = s.window->DrawableWidth();
     int height = s.window->DrawableHeight();
     if (width <= 0 || height <= 0) return;
-    glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
-    glActiveTexture(GL_TEXTURE0);
-    GLuint texture = s.heldTexture;
-    if (!texture || width != s.heldWidth || height != s.heldHeight) {
-        if (!texture) glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        s.heldTexture = texture;
-        s.heldWidth = width;
-        s.heldHeight = height;
-    }
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glReadBuffer(GL_BACK);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-    glPopAttrib();
+    CopyBackBufferToTexture(s.heldTexture, s.heldWidth, s.heldHeight, width, height);
     s.held = true;
 }
+
 
 bool UiShell::HasHeldScene() const { return state_->held; }
 void UiShell::DropHeldScene() { state_->held = false; }

@@ -8,14 +8,14 @@
 
 namespace {
 
-struct ItemSpec {
+struct MenuLine {
     int id;  // 0: separator
     const char* caption;
 };
 
-void AddSubmenu(Menu& menu, const char* caption, std::initializer_list<ItemSpec> items) {
+void AddSubmenu(Menu& menu, const char* caption, std::initializer_list<MenuLine> items) {
     Menu& submenu = menu.AppendSubmenu(caption);
-    for (const ItemSpec& item : items) {
+    for (const MenuLine& item : items) {
         if (item.id == 0)
             submenu.AppendSeparator();
         else

@@ -1,0 +1,67 @@
+#include "tests/render/gl_context.h"
+
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+GlTestContext::GlTestContext(int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = SDL_GetError();
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+        error_ = SDL_GetError();
+        return;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error_ = SDL_GetError();
+        return;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+}
+
+GlTestContext::~GlTestContext() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GlDeviceTest::SetUp() {
+    context = std::make_unique<GlTestContext>(static_cast<int>(kWidth), static_cast<int>(kHeight));
+    ASSERT_TRUE(context->Ok()) << context->Error();
+    device = std::make_unique<GlDevice>(kWidth, kHeight);
+}
+
+void GlDeviceTest::TearDown() {
+    device.reset();
+    context.reset();
+}
+
+Argb GlDeviceTest::Pixel(uint32_t x, uint32_t y) const {
+    uint8_t bgra[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(static_cast<GLint>(x), static_cast<GLint>(kHeight - 1 - y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    return MakeArgb(bgra[3], bgra[2], bgra[1], bgra[0]);
+}
+
+::testing::AssertionResult ColorNear(Argb actual, Argb expected, int tolerance) {
+    for (int shift : {16, 8, 0}) {
+        int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance) {
+            char text[96];
+            std::snprintf(text, sizeof text, "colour 0x%06X, expected 0x%06X (+-%d)", actual & 0xFFFFFF,
+                          expected & 0xFFFFFF, tolerance);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -12,9 +12,11 @@
 #include "tests/support/temp_folder.h"
 
 #include <GL/gl.h>
+#include <SDL2/SDL_video.h>
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string_view>
 
 namespace {
 
@@ -93,6 +95,13 @@ TEST_F(GlDeviceTest, VerticesWithoutNormalsAreLitByAmbientLightOnly) {
     uint32_t level = Channel(10.0f / 255.0f + 0.5f);
     // The ambient part comes from the material (white), not the vertex colour.
     EXPECT_TRUE(ColorNear(Pixel(16, 32), MakeArgb(0, level, level, level)));
+    EXPECT_TRUE(ColorNear(Pixel(48, 32), MakeArgb(0, level, level, level)));
+
+    // The same with normals normalised (as the application sets it): still ambient only.
+    device->SetRenderState(RenderState::NormalizeNormals, 1);
+    device->BeginScene();
+    DrawVertices(*device, Fvf::Xyz | Fvf::Tex1, plain);
+    device->EndScene();
     EXPECT_TRUE(ColorNear(Pixel(48, 32), MakeArgb(0, level, level, level)));
 
     // With the ambient source on the vertex colour, the green vertices turn green.
@@ -275,6 +284,33 @@ TEST_F(GlDeviceTest, WrappedTextureCoordinatesCrossTheSeam) {
         // Three quarters: 0.3125 (green) against 1.0625 (red).
         EXPECT_TRUE(ColorNear(Pixel(48, 32), wrap ? 0xFF0000u : 0x00FF00u));
     }
+}
+
+void* LoaderWithoutClipControl(const char* name) {
+    if (std::string_view(name) == "glClipControl") return nullptr;
+    return SDL_GL_GetProcAddress(name);
+}
+
+TEST_F(GlDeviceTest, DepthAndScreenPixelsAreRightWithoutClipControl) {
+    device.reset();
+    GlDevice old(kWidth, kHeight, LoaderWithoutClipControl);
+    EXPECT_FALSE(old.UsesClipControl());
+    LookAlongZ(old);
+    old.SetRenderState(RenderState::Lighting, 0);
+    old.Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
+    old.BeginScene();
+    DrawVertices(old, Fvf::Xyz | Fvf::Diffuse, ColorQuad(-1, -1, 1, 1, 0.5f, 0xFF0000FF));   // near
+    DrawVertices(old, Fvf::Xyz | Fvf::Diffuse, ColorQuad(-1000, -1000, 1000, 1000, 900.0f, 0xFFFF0000));  // far, later
+    Argb c = 0xFFFFFF00;
+    float x0 = 10 - 0.5f, x1 = 20 - 0.5f, y0 = 20 - 0.5f, y1 = 30 - 0.5f;
+    std::vector<ScreenVertex> quad{{x0, y1, 0.0f, 1, c, 0, 1}, {x0, y0, 0.0f, 1, c, 0, 0}, {x1, y1, 0.0f, 1, c, 1, 1},
+                                   {x1, y0, 0.0f, 1, c, 1, 0}, {x1, y1, 0.0f, 1, c, 1, 1}, {x0, y0, 0.0f, 1, c, 0, 0}};
+    DrawVertices(old, Fvf::XyzRhw | Fvf::Diffuse | Fvf::Tex1, quad);
+    old.EndScene();
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(61, 61), 0xFF0000));  // 900 away, inside the far plane
+    EXPECT_TRUE(ColorNear(Pixel(10, 20), 0xFFFF00));
+    EXPECT_TRUE(ColorNear(Pixel(9, 20), 0xFF0000));
 }
 
 TEST_F(GlDeviceTest, StateSurvivesOtherOpenGlUsers) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -263,9 +264,17 @@ void DecodeRle(const Reader& in, const Header& h, uint64_t dataOffset, const std
             pos += std::min(padded, end - pos);
         }
     }
-    for (uint32_t row = 0; row < height; ++row)
-        for (uint32_t col = 0; col < width; ++col)
-            image.SetPixel(col, row, PaletteColor(palette, indices[static_cast<size_t>(row) * width + col]));
+    // Palette colours as stored bytes (blue, green, red, alpha), all 256 indices.
+    uint8_t colors[256][4];
+    for (uint32_t i = 0; i < 256; ++i) {
+        Argb c = PaletteColor(palette, i);
+        colors[i][0] = static_cast<uint8_t>(c);
+        colors[i][1] = static_cast<uint8_t>(c >> 8);
+        colors[i][2] = static_cast<uint8_t>(c >> 16);
+        colors[i][3] = static_cast<uint8_t>(c >> 24);
+    }
+    uint8_t* out = image.bgra.data();
+    for (size_t i = 0; i < indices.size(); ++i) std::memcpy(out + i * 4, colors[indices[i]], 4);
 }
 
 }  // namespace

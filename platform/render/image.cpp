@@ -1,5 +1,7 @@
 #include "platform/render/image.h"
 
+#include <cstring>
+
 Argb Image::Pixel(uint32_t x, uint32_t y) const {
     if (x >= width || y >= height) return 0;
     const uint8_t* p = bgra.data() + (static_cast<size_t>(y) * width + x) * 4;
@@ -20,9 +22,10 @@ Image MakeImage(uint32_t width, uint32_t height, Argb fill) {
     if (!ImageSizeAllowed(width, height)) return image;
     image.width = width;
     image.height = height;
+    const uint8_t texel[4] = {static_cast<uint8_t>(fill), static_cast<uint8_t>(fill >> 8),
+                              static_cast<uint8_t>(fill >> 16), static_cast<uint8_t>(fill >> 24)};
     image.bgra.resize(static_cast<size_t>(width) * height * 4);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) image.SetPixel(x, y, fill);
+    for (size_t i = 0; i < image.bgra.size(); i += 4) std::memcpy(image.bgra.data() + i, texel, 4);
     return image;
 }
 

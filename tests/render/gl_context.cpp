@@ -6,11 +6,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// SDL's video part and the OpenGL library stay loaded for the whole test program, so
+// that the driver is not unloaded and loaded again for each test.
+bool VideoReady(std::string& error) {
+    static const std::string failure = [] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
+        if (SDL_GL_LoadLibrary(nullptr) != 0) return std::string(SDL_GetError());
+        return std::string();
+    }();
+    error = failure;
+    return failure.empty();
+}
+
+}  // namespace
+
 GlTestContext::GlTestContext(int width, int height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error_ = SDL_GetError();
-        return;
-    }
+    if (!VideoReady(error_)) return;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -31,7 +44,6 @@ GlTestContext::GlTestContext(int width, int height) {
 GlTestContext::~GlTestContext() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void GlDeviceTest::SetUp() {
@@ -64,4 +76,15 @@ Argb GlDeviceTest::Pixel(uint32_t x, uint32_t y) const {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// The OpenGL driver (loaded through SDL) and fontconfig keep process-wide allocations
+// for the life of the process; they are not leaks of this program.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libSDL2\n"
+           "leak:libGLdispatch\n"
+           "leak:libGLX_mesa\n"
+           "leak:libEGL_mesa\n"
+           "leak:swrast_dri\n"
+           "leak:libfontconfig\n";
 }

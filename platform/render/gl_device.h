@@ -14,6 +14,10 @@
 //   device.ResizeBackBuffer(newWidth, newHeight);   // after a resize: states back to defaults
 //   device.InvalidateGlState();   // after other code (e.g. a GUI) drew with OpenGL
 //
+// While it lives, the context's clip depth range is 0..1 (glClipControl); its destructor
+// puts OpenGL's default back. BeginScene sets every OpenGL state it uses again, so other
+// code may use the context between scenes.
+//
 // What it maps: depth 0..1 through glClipControl when present (else the projection is
 // adjusted), viewports measured from the top-left corner, clockwise front faces, the
 // Direct3D lighting and material rules (vertex colours feeding the material sources,

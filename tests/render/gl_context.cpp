@@ -1,7 +1,6 @@
 #include "tests/render/gl_context.h"
 
 #include <SDL2/SDL.h>
-#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +56,7 @@ void GlDeviceTest::TearDown() {
     context.reset();
 }
 
-Argb GlDeviceTest::Pixel(uint32_t x, uint32_t y) const {
-    uint8_t bgra[4] = {};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(static_cast<GLint>(x), static_cast<GLint>(kHeight - 1 - y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
-    return MakeArgb(bgra[3], bgra[2], bgra[1], bgra[0]);
-}
+Argb GlDeviceTest::Pixel(uint32_t x, uint32_t y) const { return device->ReadBackBuffer().Pixel(x, y); }
 
 ::testing::AssertionResult ColorNear(Argb actual, Argb expected, int tolerance) {
     for (int shift : {16, 8, 0}) {

@@ -11,7 +11,6 @@
 #include "tests/render/gl_context.h"
 #include "tests/support/temp_folder.h"
 
-#include <GL/gl.h>
 #include <SDL2/SDL_video.h>
 #include <gtest/gtest.h>
 
@@ -292,8 +291,9 @@ void* LoaderWithoutClipControl(const char* name) {
 }
 
 TEST_F(GlDeviceTest, DepthAndScreenPixelsAreRightWithoutClipControl) {
-    device.reset();
-    GlDevice old(kWidth, kHeight, LoaderWithoutClipControl);
+    device.reset();  // puts OpenGL's own depth range back
+    device = std::make_unique<GlDevice>(kWidth, kHeight, LoaderWithoutClipControl);
+    GlDevice& old = *device;
     EXPECT_FALSE(old.UsesClipControl());
     LookAlongZ(old);
     old.SetRenderState(RenderState::Lighting, 0);
@@ -320,11 +320,16 @@ TEST_F(GlDeviceTest, StateSurvivesOtherOpenGlUsers) {
     device->BeginScene();
     DrawVertices(*device, Fvf::Xyz | Fvf::Diffuse, ColorQuad(-2, -2, 2, 2, 0, 0xFF00FF00));
     device->EndScene();
-    // Someone else (a GUI) changes OpenGL state behind the device's back.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ZERO, GL_ZERO);
-    glViewport(0, 0, 1, 1);
-    glDisable(GL_DEPTH_TEST);
+    // Someone else (a GUI) changes OpenGL state behind the device's back: blending that
+    // blacks everything out, a one-pixel viewport, no depth test.
+    using Switch = void (*)(unsigned);
+    using BlendFunc = void (*)(unsigned, unsigned);
+    using ViewportFunc = void (*)(int, int, int, int);
+    constexpr unsigned kBlend = 0x0BE2, kZero = 0, kDepthTest = 0x0B71;
+    reinterpret_cast<Switch>(SDL_GL_GetProcAddress("glEnable"))(kBlend);
+    reinterpret_cast<BlendFunc>(SDL_GL_GetProcAddress("glBlendFunc"))(kZero, kZero);
+    reinterpret_cast<ViewportFunc>(SDL_GL_GetProcAddress("glViewport"))(0, 0, 1, 1);
+    reinterpret_cast<Switch>(SDL_GL_GetProcAddress("glDisable"))(kDepthTest);
     device->InvalidateGlState();
     device->BeginScene();
     DrawVertices(*device, Fvf::Xyz | Fvf::Diffuse, ColorQuad(-2, -2, 2, 2, 0, 0xFFFF0000));

@@ -6,7 +6,7 @@
 #include "platform/window/event_injection.h"
 #include "platform/window/key_map.h"
 #include "platform/window/screenshot.h"
-#include "tests/framework/test_app.h"
+#include "tests/app/framework/test_app.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "platform/system/clock.h"
 #include "platform/window/event_injection.h"
 #include "platform/window/key_map.h"
-#include "tests/framework/test_app.h"
+#include "tests/app/framework/test_app.h"
 
 #include <gtest/gtest.h>
 

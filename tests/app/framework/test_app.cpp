@@ -1,4 +1,4 @@
-#include "tests/framework/test_app.h"
+#include "tests/app/framework/test_app.h"
 
 #include "expr/globals.h"
 #include "platform/system/clock.h"

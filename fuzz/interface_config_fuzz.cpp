@@ -106,11 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(channel);
     }
 
-    // Saved and reloaded as the file left them.
-    for (int i = 0; i < 12; ++i) {
+    // One channel in every fourth input, as the file left it, saved and reloaded (file
+    // writes are synced to disk: the round trip is the slow part).
+    if (seed % 4 == 0) {
+        ObjCalcInputVar& channel = channels[(seed / 4) % 12];
         InterfaceConfigPath = path;
-        channels[static_cast<size_t>(i)].Reload();
-        if (seed % 12 == static_cast<uint32_t>(i)) CheckRoundTrip(channels[static_cast<size_t>(i)]);
+        channel.Reload();
+        CheckRoundTrip(channel);
     }
     InterfaceConfigPath.clear();
     for (int& key : KeyStates) key = 0;

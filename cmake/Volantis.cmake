@@ -45,12 +45,21 @@ endfunction()
 # that scripts/test.sh --tsan runs under ThreadSanitizer).
 find_package(GTest REQUIRED)
 include(GoogleTest)
-set(VL_TEST_ENVIRONMENT "ALSOFT_DRIVERS=null;LIBGL_ALWAYS_SOFTWARE=1;LP_NUM_THREADS=2;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+# The environment of every test. The sanitizers ignore what the graphics libraries keep
+# and do inside (tests/lsan_suppressions.txt, tests/tsan_suppressions.txt).
+set(VL_TEST_ENVIRONMENT
+  ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_suppressions.txt)
 function(vl_test name)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  if(VOLANTIS_SANITIZE OR VOLANTIS_TSAN)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/keep_gl_driver_loaded.cpp)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # List-valued properties (the environment, several labels) do not survive
   # gtest_discover_tests' PROPERTIES: set them on the discovered tests from a script that

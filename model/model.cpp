@@ -19,10 +19,11 @@ constexpr double kDegreeFactor = 0.01745329238474369;
 void ShowModelDefinitionError(const std::string& text) { ShowMessageBox(text, "Model Definition Error"); }
 
 Model::Model(std::string dataFilePath, std::string sectionName)
-    : BaseComponent(std::move(dataFilePath), std::move(sectionName)) {}
+    : QParmObject(std::move(dataFilePath), std::move(sectionName)) {}
 
 Model::~Model() {
-    // Components first, then contacts, then the rest, as they were made.
+    // Components first, then contacts, then the rest; the user variables and functions go
+    // with the members, the quick parameters (and their write-back) last, with the base.
     Forces.clear();
     WindForces.clear();
     Winds.clear();

@@ -16,8 +16,9 @@
 // Every list holds its elements in file order and never moves them once loaded. A list
 // section is read up to its first kMaxListLines lines.
 
-#include "expr/component.h"
-#include "expr/symbol_table.h"
+#include "expr/model_function_list.h"
+#include "expr/quick_parameters.h"
+#include "expr/user_variable_list.h"
 #include "model/collider.h"
 #include "model/force.h"
 #include "model/force_wind.h"
@@ -31,13 +32,14 @@
 #include <string>
 #include <vector>
 
-constexpr int32_t kMaxUserVariables = 128;
 constexpr int32_t kContactCount = 4;
 constexpr int32_t kMaxListLines = 1600;
 // Child models nest at most this deep below the model loaded first.
 constexpr int32_t kMaxChildModelDepth = 8;
 
-class Model : public BaseComponent {
+// The quick parameters of the file are the QParmObject part: they are written back into the
+// file when the model is destroyed after an applied quick edit.
+class Model : public QParmObject {
 public:
     // Stores the two texts; reads nothing (LoadModel or ReadFile does).
     Model(std::string dataFilePath, std::string sectionName);
@@ -68,7 +70,13 @@ public:
     double ZoomActiveDistance = 15.0;
     uint8_t ShowAux1AsThrottle = 0;
 
-    // --- components ---------------------------------------------------------------------
+    // --- named values and components ------------------------------------------------------
+    // The user variables (at most 128; variable i uses the instances' user-value slot i)
+    // and the functions. The symbol table finds them, and the model's quick parameters,
+    // only while the model lives.
+    UserVariableList UserVariables;
+    ModelFunctionList Functions;
+
     uint8_t GroundContactEnabled = 0;  // the "ContactForces" list had exactly four lines
     std::array<std::unique_ptr<ForceContact>, kContactCount> ContactForces;  // when enabled
 
@@ -100,8 +108,6 @@ public:
 private:
     void ReadMainKeys();
     void ReadInputVariables();
-    void ReadQuickParameters();
-    void ReadUserVariablesAndFunctions();
     void ReadContactForces();
     void ReadSkipRenderLists();
     void ReadChildModels();
@@ -111,9 +117,6 @@ private:
     template <class Component>
     void ReadComponentList(const char* section, std::vector<Component>& list);
     void ReadNameList(const char* section, std::vector<std::string>& list);
-
-    // The model's registrations of the names it owns.
-    NodeOwner names_;
 };
 
 // Reads a model's file (Model::ReadFile) and hands the model to the current scene: with

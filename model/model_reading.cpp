@@ -8,8 +8,8 @@
 bool Model::ReadFile() {
     ReadMainKeys();
     ReadInputVariables();
-    ReadQuickParameters();
-    ReadUserVariablesAndFunctions();
+    LoadQuickParameters();
+    ReadUserVariablesAndFunctions(dataFilePath, UserVariables, Functions);
     ReadComponentList("Masses", Masses);
     ReadComponentList("Forces", Forces);
     ReadComponentList("WindForces", WindForces);
@@ -55,17 +55,6 @@ void Model::ReadNameList(const char* section, std::vector<std::string>& list) {
 void Model::ReadInputVariables() {
     const std::vector<std::string> lines = ReadListLines("InputVariables");
     for (const std::string& line : lines) SystemCalcTable.Register(std::make_shared<ObjCalcInputVar>(line, dataFilePath));
-}
-
-void Model::ReadQuickParameters() {
-    // PENDING (quick parameters): QParmObject::LoadQuickParameters of the "QuickParameters"
-    // list, once Model derives QParmObject.
-}
-
-void Model::ReadUserVariablesAndFunctions() {
-    // PENDING (user variables and functions): the first 128 lines of "UserVariables" as
-    // ObjCalcUserVarLocal(line, slot), registered; the "Functions" list, each function
-    // registered after it is built; then Load(dataFilePath) of every user variable.
 }
 
 // Exactly four lines enable ground contact, with the contacts in file order. Any other

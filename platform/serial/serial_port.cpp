@@ -1,7 +1,9 @@
 #include "platform/serial/serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -183,6 +185,25 @@ WaitOutcome WaitForDeviceOrWake(int fd, const WakeEvent& wake, int timeoutMs) {
     if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return WaitOutcome::HungUp;
     if (fds[1].revents & POLLIN) return WaitOutcome::Readable;
     return WaitOutcome::TimedOut;
+}
+
+}  // namespace serial
+
+namespace serial {
+
+std::vector<std::string> ListUsbSerialDevices(size_t maxPathLength) {
+    std::vector<std::string> devices;
+    DIR* dir = ::opendir("/dev");
+    if (!dir) return devices;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (!name.starts_with("ttyUSB") && !name.starts_with("ttyACM")) continue;
+        std::string path = "/dev/" + std::string(name);
+        if (path.size() <= maxPathLength) devices.push_back(std::move(path));
+    }
+    ::closedir(dir);
+    std::sort(devices.begin(), devices.end());
+    return devices;
 }
 
 }  // namespace serial

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace serial {
 
@@ -14,6 +15,10 @@ namespace serial {
 // that starts with "/" is a device path as it stands (a USB adapter, a pseudo-terminal).
 // Any other name gives "" (no device).
 std::string DevicePathForPortName(std::string_view name);
+
+// The USB serial adapters present (/dev/ttyUSB*, /dev/ttyACM*), sorted, each path at most
+// maxPathLength characters; that is where USB transmitter cables appear.
+std::vector<std::string> ListUsbSerialDevices(size_t maxPathLength);
 
 // Opens a device for reading: not as controlling terminal, non-blocking, close-on-exec.
 // Gives -1 (errno set) when it cannot be opened.

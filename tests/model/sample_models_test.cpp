@@ -1,5 +1,6 @@
 // The shipped sample models load cleanly and are built as their comments say.
 
+#include "input/channels.h"
 #include "model/model.h"
 #include "tests/model/model_fixture.h"
 
@@ -73,6 +74,7 @@ TEST_F(SampleModelTest, GliderLoadsWithoutAMessage) {
 }
 
 TEST_F(SampleModelTest, WingHalvesMirrorEachOther) {
+    for (auto& channel : TransmitterChannels) channel = 0.5f;  // sticks centred
     for (const char* name : {"trainer.3dm", "glider.3dm"}) {
         SCOPED_TRACE(name);
         Model& model = LoadSample(name);
@@ -93,6 +95,7 @@ TEST_F(SampleModelTest, WingHalvesMirrorEachOther) {
         EXPECT_GT(leftForce.y, 0.0f) << "lift at zero body attitude";
         EXPECT_LT(leftForce.z, 0.0f) << "drag";
     }
+    for (auto& channel : TransmitterChannels) channel = 0.0f;
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// Command identifiers of the main window: menus, the popup menu, accelerators and the
+// commands other program parts send.
+
+namespace cmd {
+constexpr int ChangeDevice = 40002;
+constexpr int ToggleFullscreen = 40003;
+constexpr int ToggleFrameMoving = 40004;
+constexpr int SingleStep = 40005;
+constexpr int Exit = 40006;
+constexpr int About = 40012;
+constexpr int Calibrate = 40028;
+constexpr int OpenScene = 40029;
+constexpr int OpenModel = 40030;
+constexpr int EditModelSource = 40031;
+constexpr int NextPlayerView = 40032;
+constexpr int ReloadScene = 40033;
+constexpr int CycleAircraftViews = 40034;
+constexpr int CycleSceneViews = 40035;
+constexpr int OpenInterfaceConfig = 40036;
+constexpr int ConfigureInputs = 40037;
+constexpr int InterfacePort = 40038;
+constexpr int ResetModelList = 40040;
+constexpr int ResetSceneList = 40042;
+constexpr int ResetInterfaceList = 40043;
+constexpr int Help = 40044;
+constexpr int Record = 40046;
+constexpr int Stop = 40047;
+constexpr int Play = 40048;
+constexpr int ShowControls = 40049;
+constexpr int WebPage = 40050;
+constexpr int QuickEdit = 40051;
+constexpr int QuickEditScene = 40077;
+constexpr int ControlPanel = 40078;
+constexpr int Highlights = 40079;
+constexpr int Reflections = 40080;
+constexpr int Transparency = 40081;
+constexpr int HighDetail = 40082;
+constexpr int Shadows = 40083;
+constexpr int RenderDots = 40084;
+constexpr int RenderWireframe = 40085;
+constexpr int RenderFlat = 40086;
+constexpr int RenderSmooth = 40087;
+constexpr int HighAccuracy = 40088;
+constexpr int MediumAccuracy = 40089;
+constexpr int LowAccuracy = 40090;
+constexpr int Hints = 40091;
+constexpr int ZoomIn = 40092;
+constexpr int ZoomOut = 40093;
+constexpr int RotateLeft = 40094;
+constexpr int RotateRight = 40095;
+constexpr int RotateUp = 40096;
+constexpr int RotateDown = 40097;
+constexpr int AutoOrbit = 40098;
+constexpr int CrashExamination = 40099;
+constexpr int ModelDesigner = 40100;
+constexpr int Collisions = 40101;
+constexpr int Reset = 40102;
+constexpr int LookAtMyModel = 40103;
+constexpr int AutoZoom = 40104;
+constexpr int ZoomWindow = 40105;
+constexpr int ParticipantModel = 40112;
+constexpr int ServerFull = 40113;
+constexpr int LoginReply = 40114;
+constexpr int ParticipantLeft = 40115;
+constexpr int Chat = 40116;
+constexpr int ChatLineReady = 40117;
+constexpr int AdvancedConfiguration = 40118;
+}  // namespace cmd

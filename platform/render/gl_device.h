@@ -1,0 +1,85 @@
+#pragma once
+// The drawing device on OpenGL's fixed-function pipeline (a compatibility context of
+// version 2.1 or later).
+//
+// The device draws with the OpenGL context that is current on the calling thread when it
+// is constructed; it does not own the window or the context, and it never presents:
+// swapping buffers stays with the window's owner. Construct it after the context is made
+// current, give it the size of the back buffer, and destroy it (and release its
+// resources) before the context goes:
+//
+//   SDL_GL_MakeCurrent(window, context);
+//   GlDevice device(width, height);          // OpenGL functions found through SDL
+//   ... device.BeginScene(); draws; device.EndScene(); SDL_GL_SwapWindow(window);
+//   device.ResizeBackBuffer(newWidth, newHeight);   // after a resize: states back to defaults
+//   device.InvalidateGlState();   // after other code (e.g. a GUI) drew with OpenGL
+//
+// While it lives, the context's clip depth range is 0..1 (glClipControl); its destructor
+// puts OpenGL's default back. BeginScene sets every OpenGL state it uses again, so other
+// code may use the context between scenes.
+//
+// What it maps: depth 0..1 through glClipControl when present (else the projection is
+// adjusted), viewports measured from the top-left corner, clockwise front faces, the
+// Direct3D lighting and material rules (vertex colours feeding the material sources,
+// vertices without normals lit by ambient light only, unlit vertices without colour
+// white), linear/exp fog on the distance along the view axis, two texture stages
+// through texture combiners, pre-transformed vertices in screen pixels, and the
+// texture-coordinate wrap of the Wrap0/Wrap1 states on the CPU.
+
+#include "platform/render/device_base.h"
+#include "platform/render/image.h"
+
+#include <memory>
+#include <vector>
+
+using GlProcLoader = void* (*)(const char* name);
+
+struct GlContextLife;
+
+class GlDevice final : public DeviceBase {
+public:
+    // loader finds OpenGL functions beyond version 1.3 (nullptr: SDL_GL_GetProcAddress).
+    GlDevice(uint32_t backBufferWidth, uint32_t backBufferHeight, GlProcLoader loader = nullptr);
+    ~GlDevice() override;
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    // After the window's drawable changed size: every state back to its default, the
+    // viewport the whole new back buffer (as a device reset); resources stay.
+    void ResizeBackBuffer(uint32_t width, uint32_t height);
+    // Sets every OpenGL state again before the next draw.
+    void InvalidateGlState();
+    // The back buffer as it is now (before the swap), top row first.
+    Image ReadBackBuffer() const;
+    // True when depth 0..1 is set up through glClipControl.
+    bool UsesClipControl() const { return clipControl_ != nullptr; }
+
+protected:
+    void OnStateChanged(uint32_t groups) override { dirty_ |= groups; }
+    void OnBeginScene() override;
+    int OnClear(uint32_t flags, Argb color, float z, uint32_t stencil) override;
+    int OnDraw(const DrawRequest& request) override;
+    TexturePtr MakeTexture(const ResourceCountersPtr& counters, uint32_t id, uint32_t width, uint32_t height,
+                           uint32_t levels, TextureFormat format) override;
+
+private:
+    void SetUpContext();
+    void ApplyViewport(bool pretransformed);
+    void ApplyTransformsAndLights();
+    void ApplyPretransformedProjection();
+    void ApplyRenderStates();
+    void ApplyMaterial(uint32_t fvf);
+    void ApplyStages();
+    void ApplyStage(uint32_t stage, bool previousActive, bool& active);
+
+    using ClipControlFn = void (*)(unsigned int origin, unsigned int depth);
+    using ProvokingVertexFn = void (*)(unsigned int mode);
+
+    std::shared_ptr<GlContextLife> life_;
+    ClipControlFn clipControl_ = nullptr;
+    ProvokingVertexFn provokingVertex_ = nullptr;
+    bool bgraColors_ = false;
+    uint32_t dirty_ = 0xFFFFFFFFu;
+    std::array<bool, kMaxTextureStages> stageActive_{};
+    std::vector<uint8_t> scratch_;
+};

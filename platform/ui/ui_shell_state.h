@@ -1,0 +1,71 @@
+#pragma once
+// The inner state of UiShell, shared by its source files.
+
+#include "platform/ui/ui_shell.h"
+
+#include <imgui.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ImGuiContext;
+
+namespace ui_detail {
+
+struct ModalLevel {
+    Dialog* dialog = nullptr;
+    std::string popupId;
+    int result = DialogOpen;        // set once the dialog has ended
+    int forcedResult = DialogOpen;  // ends the dialog with this on its next frame
+    int holdFrames = 0;             // scripted: frames the dialog stays up first
+    bool opened = false;
+};
+
+struct WindowDrawer {
+    int handle = 0;
+    std::function<void()> draw;
+};
+
+}  // namespace ui_detail
+
+// Makes posts to the queue and the message sink wake a loop that waits for events.
+void InstallEventLoopWakeUp(CommandQueue& commands, GuiMessageSink& messages);
+
+struct UiShell::State {
+    ImGuiContext* context = nullptr;
+    Window* window = nullptr;
+    bool attached = false;
+    bool inFrame = false;
+
+    Menu* mainMenu = nullptr;
+    Menu* popupMenu = nullptr;
+    bool menuBarVisible = true;
+    bool popupAllowed = true;
+    AcceleratorTable accelerators;
+    float menuBarHeight = 0.0f;
+    bool menuOpen = false;
+    int openMenuRequest = -1;
+    bool closeMenusRequest = false;
+    bool popupRequest = false;
+    ImVec2 popupPosition;
+
+    bool minimized = false;
+    bool cursorHidden = false;
+    bool textInput = false;
+    bool haveMouse = false;   // headless drivers: the mouse position comes from the events
+    ImVec2 mouse;
+
+    unsigned heldTexture = 0;
+    int heldWidth = 0, heldHeight = 0;
+    bool held = false;
+
+    std::vector<ui_detail::WindowDrawer> drawers;
+    int nextDrawer = 1;
+    std::vector<ui_detail::ModalLevel> modals;
+    std::vector<WindowEvent> deferred;
+    std::vector<std::function<void(const RgbaImage&)>> captures;
+    DialogScript* script = nullptr;
+    long frames = 0;
+    long modalFrames = 0;
+};

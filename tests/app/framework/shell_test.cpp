@@ -1,0 +1,412 @@
+#include "app/framework/command_ids.h"
+#include "expr/globals.h"
+#include "platform/system/messages.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/ui_text.h"
+#include "platform/window/event_injection.h"
+#include "platform/window/key_map.h"
+#include "platform/window/screenshot.h"
+#include "tests/app/framework/test_app.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// Colour of a pixel within +-2 per channel.
+bool Near(uint32_t pixel, uint8_t r, uint8_t g, uint8_t b) {
+    auto close = [](int a, int b) { return std::abs(a - b) <= 2; };
+    return close(pixel >> 24, r) && close((pixel >> 16) & 0xFF, g) && close((pixel >> 8) & 0xFF, b);
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseFakeClock();
+        std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
+        ASSERT_EQ(app.Create(), 0);
+        app.RunFrames(1);
+    }
+    void TearDown() override {
+        app.Close();
+        EXPECT_EQ(app.device.live, 0);
+        RestoreClock();
+    }
+    void Answer(const std::string& line) {
+        ScriptedAnswer answer;
+        std::string error;
+        ASSERT_TRUE(ParseScriptedAnswer(line, answer, error)) << error;
+        app.script.Add(answer);
+    }
+    void Key(int virtualKey, uint32_t modifiers = ModifierNone) {
+        InjectKey(app.MainWindow(), virtualKey, true, modifiers);
+        InjectKey(app.MainWindow(), virtualKey, false, modifiers);
+    }
+    void Click(float x, float y, int button = 1) {
+        int ix = static_cast<int>(x), iy = static_cast<int>(y);
+        InjectMouseMove(app.MainWindow(), ix, iy);
+        app.RunFrames(1);
+        InjectMouseButton(app.MainWindow(), ix, iy, button, true);
+        app.RunFrames(1);
+        InjectMouseButton(app.MainWindow(), ix, iy, button, false);
+        app.RunFrames(2);
+    }
+    // The centre of the n-th item of an open menu window.
+    static ImVec2 MenuItemCentre(const char* windowName, int item) {
+        ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+        EXPECT_NE(window, nullptr) << windowName;
+        if (!window) return ImVec2(0, 0);
+        float line = ImGui::GetFrameHeight() - ImGui::GetStyle().FramePadding.y * 2 + ImGui::GetStyle().ItemSpacing.y;
+        return ImVec2(window->Pos.x + window->Size.x * 0.5f,
+                      window->Pos.y + ImGui::GetStyle().WindowPadding.y + line * (item + 0.5f));
+    }
+    std::vector<int> CommandIds() const {
+        std::vector<int> ids;
+        for (const auto& [id, source] : app.commands) ids.push_back(id);
+        return ids;
+    }
+    TestApp app;
+};
+
+TEST_F(ShellTest, AcceleratorsDispatchTheirCommands) {
+    Key(vk::F(12));
+    Key(vk::F(4), ModifierControl);
+    Key(vk::F(2), ModifierAlt);
+    Key(vk::F(7), ModifierControl | ModifierShift);
+    Key(vk::F(4));  // a camera key, no accelerator
+    app.RunFrames(2);
+    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Reset, cmd::QuickEdit, cmd::ShowControls, cmd::ParticipantModel}));
+    for (const auto& [id, source] : app.commands) EXPECT_EQ(source, CommandSource::Accelerator);
+    // The accelerator keys do not reach the keyboard state; F4 does.
+    EXPECT_EQ(KeyStates[vk::F(12)], 0);
+    EXPECT_EQ(KeyStates[vk::F(4)], 0);  // pressed and released again
+    InjectKey(app.MainWindow(), vk::F(4), true);
+    app.RunFrames(1);
+    EXPECT_EQ(KeyStates[vk::F(4)], 1);
+}
+
+TEST_F(ShellTest, AGrayedItemsAcceleratorDoesNothing) {
+    app.MainMenu.SetEnabled(cmd::Reset, false);
+    app.MainMenu.SetEnabled(cmd::QuickEdit, false);
+    Key(vk::F(12));
+    Key(vk::F(4), ModifierControl);
+    app.RunFrames(2);
+    EXPECT_TRUE(app.commands.empty());
+    EXPECT_EQ(KeyStates[vk::F(12)], 0);
+    app.MainMenu.SetEnabled(cmd::QuickEdit, true);
+    Key(vk::F(4), ModifierControl);
+    app.RunFrames(1);
+    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::QuickEdit}));
+}
+
+TEST_F(ShellTest, LettersGiveJustPressedHeldAndUp) {
+    for (int code = 'A'; code <= 'Z'; ++code) {
+        InjectKey(app.MainWindow(), code, true);
+        app.RunFrames(1);
+        EXPECT_EQ(KeyStates[code], 1) << char(code);
+        InjectKey(app.MainWindow(), code, true, ModifierNone, true);
+        InjectKey(app.MainWindow(), code, true, ModifierNone, true);
+        app.RunFrames(1);
+        EXPECT_EQ(KeyStates[code], 2) << char(code);
+        InjectKey(app.MainWindow(), code, false);
+        app.RunFrames(1);
+        EXPECT_EQ(KeyStates[code], 0) << char(code);
+    }
+    // With Alt held a key is a system key and leaves the state alone.
+    InjectKey(app.MainWindow(), 'Q', true, ModifierAlt);
+    app.RunFrames(1);
+    EXPECT_EQ(KeyStates['Q'], 0);
+    EXPECT_TRUE(app.commands.empty());
+}
+
+TEST_F(ShellTest, ATextFieldTakesTheKeysWhileItIsActive) {
+    std::string line;
+    bool focus = true;
+    int drawer = app.Ui().AddWindowDrawer([&] {
+        ImGui::Begin("Chat");
+        if (focus) ImGui::SetKeyboardFocusHere();
+        focus = false;
+        InputProgramText("##line", line, 80);
+        ImGui::End();
+    });
+    app.RunFrames(3);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    InjectKey(app.MainWindow(), 'A', true);
+    Key(vk::F(12));
+    app.RunFrames(2);
+    EXPECT_EQ(KeyStates['A'], 0);
+    EXPECT_TRUE(app.commands.empty());
+    app.Ui().RemoveWindowDrawer(drawer);
+    app.RunFrames(2);
+    InjectKey(app.MainWindow(), 'A', true);
+    Key(vk::F(12));
+    app.RunFrames(2);
+    EXPECT_EQ(KeyStates['A'], 1);
+    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Reset}));
+}
+
+TEST_F(ShellTest, TypedTextArrivesInTheProgramsCodePage) {
+    std::string line;
+    bool focus = true;
+    app.Ui().AddWindowDrawer([&] {
+        ImGui::Begin("Chat");
+        if (focus) ImGui::SetKeyboardFocusHere();
+        focus = false;
+        InputProgramText("##line", line, 8);
+        ImGui::End();
+    });
+    app.RunFrames(3);
+    // "Café €" and a Greek omega, which the code page does not hold; at most 8 characters.
+    InjectText(app.MainWindow(), "Caf\xc3\xa9 \xe2\x82\xac\xce\xa9!");
+    app.RunFrames(2);
+    EXPECT_EQ(line, "Caf\xe9 \x80!");
+    InjectText(app.MainWindow(), "123456");
+    app.RunFrames(2);
+    EXPECT_EQ(line, "Caf\xe9 \x80!1");
+}
+
+TEST_F(ShellTest, APostFromAnotherThreadWakesTheWaitingLoop) {
+    WindowEvent minimized;
+    minimized.kind = WindowEvent::Kind::Minimized;
+    InjectWindowEvent(app.MainWindow(), minimized);
+    app.RunFrames(1);
+    ASSERT_FALSE(app.Active);
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        app.Ui().Commands().Post(cmd::Hints);
+    });
+    // A watchdog ends a loop that was never woken, so a fault fails instead of hanging.
+    std::atomic<bool> done {false};
+    std::thread watchdog([&done] {
+        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) InjectQuit();
+    });
+    app.PumpMessages(true);
+    done = true;
+    poster.join();
+    watchdog.join();
+    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Hints}));
+    EXPECT_FALSE(app.QuitRequested());
+}
+
+TEST_F(ShellTest, AnOpenMenuHoldsTheSceneAndAClickedItemPostsItsCommand) {
+    float bar = app.Ui().MenuBarHeight();
+    ASSERT_GT(bar, 0.0f);
+    Click(12, bar * 0.5f);  // "File"
+    ASSERT_TRUE(app.Ui().MenuOpen());
+    EXPECT_FALSE(app.Ready);
+    int moves = app.hooks.frameMove, draws = app.hooks.render;
+    RgbaImage held;
+    app.Ui().CaptureNextFrame([&held](const RgbaImage& image) { held = image; });
+    app.RunFrames(5);
+    EXPECT_EQ(app.hooks.frameMove, moves);
+    EXPECT_EQ(app.hooks.render, draws);
+    // The last scene image stays on screen under the menu.
+    EXPECT_TRUE(Near(held.At(600, 450), app.sceneRed, app.sceneGreen, app.sceneBlue));
+
+    ImVec2 reset = MenuItemCentre("##Menu_00", 0);
+    Click(reset.x, reset.y);
+    EXPECT_FALSE(app.Ui().MenuOpen());
+    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Reset}));
+    EXPECT_EQ(app.commands[0].second, CommandSource::Menu);
+    EXPECT_TRUE(app.Ready);
+    int after = app.hooks.render;
+    EXPECT_GT(after, draws);
+    app.RunFrames(2);
+    EXPECT_EQ(app.hooks.render, after + 2);
+}
+
+TEST_F(ShellTest, ARightClickOpensThePopupMenuInAWindow) {
+    Click(300, 300, 3);
+    ASSERT_TRUE(app.Ui().MenuOpen());
+    ImVec2 go = MenuItemCentre(ImGui::GetCurrentContext()->OpenPopupStack.empty()
+                                   ? "##popupmenu"
+                                   : ImGui::GetCurrentContext()->OpenPopupStack[0].Window->Name,
+                               0);
+    Click(go.x, go.y);
+    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::ToggleFrameMoving}));
+    EXPECT_FALSE(app.FrameMoving);
+    EXPECT_FALSE(app.Ui().MenuOpen());
+}
+
+TEST_F(ShellTest, AScriptedModalHoldsTheSceneWhileItIsOpen) {
+    Answer("answer question \"Re-Initialize Scene SpeedList\" yes after=6");
+    int result = 0;
+    int movesDuring = -1, drawsDuring = -1;
+    RgbaImage shown;
+    app.commandActions[cmd::ResetSceneList] = [&] {
+        app.Pause(true);
+        // The third frame of the dialog: a new window shows from its second frame on.
+        int framesLeft = 3;
+        std::function<void(const RgbaImage&)> capture = [&](const RgbaImage& image) {
+            if (--framesLeft > 0)
+                app.Ui().CaptureNextFrame(capture);
+            else
+                shown = image;
+        };
+        app.Ui().CaptureNextFrame(capture);
+        result = app.Ui().ShowMessage("Pressing 'YES' will cause the Scene SpeedList\nto revert back to it's default "
+                                      "contents when you\nnext run Volantis.",
+                                      "Re-Initialize Scene SpeedList", MessageBoxButtons::YesNo);
+        movesDuring = app.hooks.frameMove;
+        drawsDuring = app.hooks.render;
+        app.Pause(false);
+    };
+    int moves = app.hooks.frameMove, draws = app.hooks.render;
+    long modalFrames = app.Ui().ModalFrameCount();
+    app.Ui().Commands().Post(cmd::ResetSceneList);
+    app.RunFrames(1);
+    EXPECT_EQ(result, DialogYes);
+    EXPECT_EQ(movesDuring, moves);
+    EXPECT_EQ(drawsDuring, draws);
+    EXPECT_GE(app.Ui().ModalFrameCount() - modalFrames, 6);
+    // The held scene around the dialog, the dialog in the middle.
+    ASSERT_EQ(shown.width, 640);
+    EXPECT_TRUE(Near(shown.At(5, 470), app.sceneRed, app.sceneGreen, app.sceneBlue));
+    EXPECT_FALSE(Near(shown.At(320, 240), app.sceneRed, app.sceneGreen, app.sceneBlue));
+    // Frames go on after the dialog: the command's own pass and two more.
+    app.RunFrames(2);
+    EXPECT_EQ(app.hooks.render, draws + 3);
+}
+
+TEST_F(ShellTest, DialogsNeverWaitInTests) {
+    // Under a script, a dialog without an answer ends at once and is recorded.
+    MessageBoxDialog question("Sure?", "Question", MessageBoxButtons::YesNo);
+    EXPECT_EQ(app.Ui().RunModal(question), DialogCancel);
+    ASSERT_EQ(app.script.Unexpected().size(), 1u);
+    EXPECT_EQ(app.script.Unexpected()[0].title, "Question");
+    // Without a script nobody can answer on the headless driver.
+    app.Ui().SetScript(nullptr);
+    EXPECT_EQ(app.Ui().RunModal(question), DialogCancel);
+    EXPECT_EQ(app.Ui().ShowMessage("Sure?", "Question", MessageBoxButtons::YesNo), DialogNo);
+    EXPECT_EQ(app.Ui().ShowMessage("Just so you know", "Note"), DialogOk);
+    EXPECT_FALSE(ShowFileDialog(app.Ui(), FileDialogOptions {}));
+    app.Ui().SetScript(&app.script);
+}
+
+TEST_F(ShellTest, AWindowCloseCancelsTheDialogAndThenClosesTheProgram) {
+    Answer("answer dialog \"Select Device\" ok after=50 multisample=4");
+    app.commandActions[cmd::Help] = [] { InjectQuit(); };
+    Key(vk::F(1));
+    Key(vk::F(2));
+    app.RunFrames(3);
+    EXPECT_TRUE(app.QuitRequested());
+    EXPECT_EQ(app.device.created, 1);
+    EXPECT_EQ(app.hooks.destroyed, 1);
+}
+
+TEST_F(ShellTest, MessagesFromAnyThreadAreShownOnTheMainThread) {
+    Answer("answer message * ok repeat");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 5; ++i) ShowMessageBox("message " + std::to_string(t * 5 + i), "Sound Definition Error");
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(app.Ui().MessageQueue().Pending(), 15u);
+    app.ShowError(kMediaNotFound, ErrorWarning);
+    app.RunFrames(1);
+    EXPECT_EQ(app.Ui().MessageQueue().Pending(), 0u);
+    auto log = app.script.Log();
+    ASSERT_EQ(log.size(), 16u);
+    EXPECT_EQ(log[0].title, "Sound Definition Error");
+    EXPECT_EQ(log[15].title, "Volantis");
+    EXPECT_EQ(log[15].text, "Could not load required media.");
+    EXPECT_FALSE(app.QuitRequested());
+}
+
+TEST_F(ShellTest, TheFileDialogTakesScriptedPathsWithItsChecks) {
+    TempFolder folder;
+    folder.Write("Default.INT", "[Main]\n");
+    folder.Write("flight.rec", "x");
+    FileDialogOptions open;
+    open.title = "Open Interface";
+    open.initialFolder = folder.Path();
+    open.filters = {{"Interface Conf. Files", "*.int"}};
+    open.fileMustExist = true;
+    // Shown for a few frames, then a missing name, a message, and a name in other case.
+    Answer("answer file \"Open Interface\" ok after=3 path=missing.int");
+    Answer("answer message \"Open Interface\" ok");
+    Answer("answer file \"Open Interface\" ok path=default.int");
+    EXPECT_EQ(ShowFileDialog(app.Ui(), open), folder.File("Default.INT"));
+    Answer("answer file \"Open Interface\" cancel");
+    EXPECT_FALSE(ShowFileDialog(app.Ui(), open));
+
+    FileDialogOptions save;
+    save.mode = FileDialogOptions::Mode::Save;
+    save.initialFolder = folder.Path();
+    save.overwritePrompt = true;
+    save.defaultExtension = "rec";
+    Answer("answer file \"Save As\" ok path=flight");
+    Answer("answer question \"Confirm Save As\" no");
+    Answer("answer file \"Save As\" ok path=" + folder.File("flight.rec"));
+    Answer("answer question \"Confirm Save As\" yes");
+    EXPECT_EQ(ShowFileDialog(app.Ui(), save), folder.File("flight.rec"));
+    EXPECT_TRUE(app.script.Unexpected().empty());
+    EXPECT_EQ(app.script.Remaining(), 0u);
+}
+
+TEST_F(ShellTest, ScreenshotWithTheMenuBarOpen) {
+    app.MainMenu.SetChecked(cmd::AutoZoom, true);
+    app.MainMenu.SetEnabled(cmd::Chat, false);
+    app.Ui().OpenMenu(0);
+    app.RunFrames(3);
+    ASSERT_TRUE(app.Ui().MenuOpen());
+    RgbaImage image;
+    app.Ui().CaptureNextFrame([&image](const RgbaImage& captured) { image = captured; });
+    app.RunFrames(1);
+    ASSERT_EQ(image.width, 640);
+    std::string error;
+    std::string path = std::string(VL_SCREENSHOT_FOLDER) + "/menu_bar_open.png";
+    ASSERT_TRUE(WritePng(path, image, error)) << error;
+    // The scene below, the menu bar and the open menu above it.
+    EXPECT_TRUE(Near(image.At(600, 400), app.sceneRed, app.sceneGreen, app.sceneBlue));
+    EXPECT_FALSE(Near(image.At(300, 5), app.sceneRed, app.sceneGreen, app.sceneBlue));
+    EXPECT_FALSE(Near(image.At(40, static_cast<int>(app.Ui().MenuBarHeight()) + 12), app.sceneRed, app.sceneGreen,
+                      app.sceneBlue));
+    app.Ui().CloseMenus();
+    app.RunFrames(2);
+    EXPECT_FALSE(app.Ui().MenuOpen());
+    EXPECT_TRUE(app.Ready);
+
+    // The View menu, with a check mark, and the Skyfair menu with a grayed item.
+    for (size_t submenu : {size_t(6), size_t(1)}) {
+        app.Ui().OpenMenu(submenu);
+        app.RunFrames(3);
+        app.Ui().CaptureNextFrame([&image](const RgbaImage& captured) { image = captured; });
+        app.RunFrames(1);
+        std::string name = submenu == 6 ? "view" : "skyfair";
+        ASSERT_TRUE(WritePng(std::string(VL_SCREENSHOT_FOLDER) + "/menu_bar_open_" + name + ".png", image, error));
+        app.Ui().CloseMenus();
+        app.RunFrames(2);
+    }
+}
+
+TEST_F(ShellTest, ScreenshotOfTheSelectDeviceDialog) {
+    Answer("answer dialog \"Select Device\" cancel after=4");
+    RgbaImage image;
+    int framesLeft = 3;
+    std::function<void(const RgbaImage&)> capture = [&](const RgbaImage& captured) {
+        if (--framesLeft > 0)
+            app.Ui().CaptureNextFrame(capture);
+        else
+            image = captured;
+    };
+    app.commandActions[cmd::ChangeDevice] = [&] { app.Ui().CaptureNextFrame(capture); };
+    Key(vk::F(2));
+    app.RunFrames(2);
+    ASSERT_EQ(image.width, 640);
+    std::string error;
+    ASSERT_TRUE(WritePng(std::string(VL_SCREENSHOT_FOLDER) + "/select_device_dialog.png", image, error)) << error;
+    EXPECT_EQ(app.device.created, 1);
+    EXPECT_TRUE(app.Ready);
+}
+
+}  // namespace

@@ -18,3 +18,13 @@ int32_t TextAreaHeight = 0;
 uint8_t ZoomWindowPass = 0;
 
 int32_t ConnectionStatus = 0;
+
+int32_t CameraState = 0;
+uint8_t AutoOrbitPending = 0;
+double OrbitThrottleBaseline = -1001.0;
+uint8_t ViewKeyPulseActive = 0;
+int32_t ViewKeyPulseFrames = 0;
+Vector3 ListenerLastEye;
+uint8_t ListenerLastEyeSet = 0;
+uint8_t FollowParticipant = 0;
+double SoundRolloffFactor = 1.0;

@@ -2,6 +2,7 @@
 // Application-wide state that the scene's frame step and drawing read. The application
 // shell writes it (settings, window size, connection state); tests set it directly.
 
+#include "platform/math/math3d.h"
 #include "platform/render/viewport.h"
 
 #include <cstdint>
@@ -29,3 +30,16 @@ extern int32_t TextAreaHeight; // height within which the status line is placed
 extern uint8_t ZoomWindowPass; // set while the zoom window is drawn
 
 extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected, 3 joined
+
+// The camera of the frame step: 0 armed, 1 crash zoom-in, 2 slow orbit after the zoom,
+// 3 manual (a camera key was used).
+extern int32_t CameraState;
+extern uint8_t AutoOrbitPending;       // slow orbit around the model at rest
+extern double OrbitThrottleBaseline;   // throttle when the orbit began; below -1000: not taken
+// A menu camera command holds its key for ViewKeyPulseFrames + 1 frame steps.
+extern uint8_t ViewKeyPulseActive;
+extern int32_t ViewKeyPulseFrames;
+extern Vector3 ListenerLastEye;        // the eye of the previous frame step
+extern uint8_t ListenerLastEyeSet;     // ListenerLastEye holds an eye (after the first step)
+extern uint8_t FollowParticipant;      // the camera looks at another player (PlayerViews)
+extern double SoundRolloffFactor;      // the scene's SoundRolloffFactor, for the listener

@@ -1,0 +1,174 @@
+#pragma once
+// The one current scene: a flying site with its camera settings, lights, wind zones,
+// collision spheres, the table of loaded models and the model instances that live in it.
+//
+// The application constructs a Scene for a scene file (*.sce), keeps it in CurrentScene
+// and calls Load once; a flown model then comes with LoadMainModel or SelectMainModel.
+// While it is loaded the scene is also the model layer's scene (CurrentModelScene: the
+// slot table, the wind and collision queries) and the target of the "spawn" built-in
+// (CurrentSpawnTarget); the destructor unhooks it.
+//
+// The model slot table: 1024 slots, each empty or owning one Model. The flown model and
+// the child models that model files list sit at their ModelNumber (SetModel); the scene's
+// own [Models] take the slots from 500 upward (AddModel), and the aircraft of a session
+// are appended after them, the first of their slots kept in firstAircraftSlot. A model
+// that would land outside the table is refused and destroyed, with a message. Replacing
+// a slot's model first removes the instances of the model it replaces, so no instance
+// outlives its model.
+//
+// Lists hold their elements in file order and never move them while the scene lives.
+// Main thread only.
+
+#include "expr/math_line.h"
+#include "expr/quick_parameters.h"
+#include "model/collider.h"
+#include "model/scene_services.h"
+#include "model/wind.h"
+#include "platform/math/math3d.h"
+#include "scene/light.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Device;
+class Model;
+class ModelSpawn;
+
+constexpr int32_t kSceneSlotCount = 1024;
+constexpr int32_t kFirstSceneModelSlot = 500;
+// The fog colour the scene's device states use, whatever the background.
+constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
+
+// A wind zone of the scene with where it stands now (placed by every frame step).
+struct SceneWind {
+    Wind zone;
+    WindPlacement placement;
+};
+
+class Scene : public QParmObject, public ModelScene {
+public:
+    // An empty scene for the file; nothing is read until Load.
+    explicit Scene(std::string sceneFilePath);
+    ~Scene() override;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Makes this scene the current one for the application, the models and "spawn".
+    void MakeCurrent();
+
+    // --- loading (scene_load.cpp) ------------------------------------------------------
+    // Reads the whole scene file: quick parameters, [Main], [Viewer], then the lists
+    // [Models], [Lights], [SpawnList], [Winds], [Colliders] in this order. Makes the scene
+    // current first. Always true; missing keys, sections or files give the defaults.
+    bool Load() override;
+
+    // --- model slots (scene_slots.cpp) -------------------------------------------------
+    Model* SetModel(std::unique_ptr<Model> model) override;
+    Model* AddModel(std::unique_ptr<Model> model) override;
+    Model* ModelInSlot(int32_t slot) const;  // null outside 0..1023 or for an empty slot
+    // [Models]: the counter goes to 500, then every entry is loaded into the next slot,
+    // its Static and NoPhysics taken from the entry ("1.0" each by default).
+    void LoadModels();
+    // The aircraft of a session: NUL-terminated names ended by an empty name (or by the
+    // end of the text). firstAircraftSlot = the next free slot; each is loaded into the
+    // next slot as "mmodel", with Static and NoPhysics cleared.
+    void AddModelFiles(std::string_view packedNames);
+    void AddModelFiles(const std::vector<std::string>& names);
+
+    // --- lists (scene_lists.cpp) ---------------------------------------------------------
+    void LoadLights();
+    void LoadWinds();
+    void LoadColliders();
+    // [SpawnList]: one instance per entry of the first scene model (slots 500 up to the
+    // next free slot) whose section name equals the entry's ModelName exactly; entries
+    // that match nothing are skipped.
+    void LoadSpawnList();
+
+    // A new instance of the model, appended to the instances and kept in lastSpawned.
+    // Rotations in radians. The flown one (flown set) becomes mainInstance and
+    // flownInstance and hands its camera distances, launch threshold and throttle display
+    // flag to the application-wide settings. Null without a model.
+    ModelSpawn* SpawnModel(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
+                           const Vector3& rotationSpeed, bool flown);
+
+    // --- queries of the models (scene_queries.cpp) ---------------------------------------
+    Vector3 GetWind(const Vector3& point) override;
+    bool FindCollision(const Vector3& centre, double radius, bool includeRemote) override;
+
+    // --- frame step and camera (scene_frame.cpp, scene_camera.cpp) -----------------------
+    // One frame step of dt seconds (the frame time divided by the time factor). Always true.
+    bool FrameMove(double dt);
+    // Back to the start of the flight; nothing without a flown instance.
+    void Reset();
+
+    // --- device (scene_device.cpp) -------------------------------------------------------
+    int CreateDeviceObjects(Device& device);
+    int ReleaseDeviceObjects();
+    int InvalidateDeviceObjects() { return 0; }
+    void SetLights(Device& device);
+
+    // --- the scene record ----------------------------------------------------------------
+    std::string shortTitle;
+    uint32_t backgroundColour = 0;      // 0x00RRGGBB
+    uint32_t zoomBackgroundColour = 0;  // 0: the zoom window is not cleared
+    int32_t nextFreeSlot = kFirstSceneModelSlot;
+    uint8_t fogOff = 1;
+    double fogStart = 5.0;
+    double fogEnd = 100.0;
+    std::unique_ptr<MathLine> fovExpression;
+    double fov = 0.75;  // vertical field of view, radians
+    Vector3 eye, viewerStart, target, mainStart;
+    Vector3 viewEye, viewTarget, viewUp;
+    Vector3 playerVelocity;
+    Vector3 serverStart;
+    uint8_t groundViewer = 1;
+    double timeFactor = 1.0;
+
+    std::vector<Light> lights;
+    std::vector<SceneWind> winds;
+    std::vector<Collider> colliders;
+    std::array<std::unique_ptr<Model>, kSceneSlotCount> modelSlots;
+
+    Model* mainModel = nullptr;
+    ModelSpawn* mainInstance = nullptr;   // the flown instance, or null
+    ModelSpawn* flownInstance = nullptr;  // the same instance as mainInstance
+    ModelSpawn* lastSpawned = nullptr;    // the instance SpawnModel made last
+    std::string mainTitle;
+    std::string mainModelPath;
+    int32_t firstAircraftSlot = kFirstSceneModelSlot;
+
+private:
+    void ReadMainSection();
+    void ReadViewerSection();
+    const std::vector<std::string>& ReadListLines(const char* section);
+    void ResetRecordingNumbers();
+    void MoveCamera(double dt);
+    void MoveListener(double dt);
+
+    // The instances (scene_instances.cpp).
+    Vector3 InstanceWindAt(const Vector3& point);
+    bool InstanceHit(const Vector3& centre, double radius, bool includeRemote);
+    void UpdateInstanceColliders();
+    void StepInstances(double dt);
+    void ResetInstances();
+    bool FlownModelDefersLaunch() const;
+    void RemoveAllInstances();
+    // Destroys the instances of the model (before the model itself goes).
+    void RemoveInstancesOf(const Model* model);
+    void CreateModelDeviceObjects(Device& device);
+    void ReleaseModelDeviceObjects();
+    Model* PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char* how);
+
+    bool slotOverflowReported_ = false;
+    Vector3 listenerFront_{0.0f, 0.0f, 1.0f};  // the listener's last defined facing  // the message on a model outside the slots was shown
+};
+
+// Colour of three components 0..1 as the scene file packs it: each rounded to single
+// precision, times 255, truncated toward zero (saturating), combined as
+// ((r x 256) + g) x 256 + b in 32-bit arithmetic (values outside 0..1 spill into the
+// neighbouring bytes).
+uint32_t PackSceneColour(double red, double green, double blue);

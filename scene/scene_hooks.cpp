@@ -1,0 +1,5 @@
+#include "scene/scene_hooks.h"
+
+Listener3D* SoundListener = nullptr;
+FollowedPlayerView* PlayerViews = nullptr;
+ListenerRecorder* CurrentListenerRecorder = nullptr;

@@ -1,0 +1,25 @@
+// The questions that models ask the scene during their physics: the wind at a point and
+// whether a sphere touches anything.
+
+#include "expr/current_instance.h"
+#include "scene/scene.h"
+
+Vector3 Scene::GetWind(const Vector3& point) {
+    ExpressionInstance* const asking = CurrentModelInstance;
+    Vector3 wind = InstanceWindAt(point);
+    Vector3 sceneWind;
+    for (SceneWind& zone : winds) zone.zone.GetWindAt(zone.placement, point, sceneWind);
+    // The asking surface goes on evaluating its own expressions for its own instance.
+    CurrentModelInstance = asking;
+    return wind + sceneWind;
+}
+
+bool Scene::FindCollision(const Vector3& centre, double radius, bool includeRemote) {
+    ExpressionInstance* const asking = CurrentModelInstance;
+    const bool hit = InstanceHit(centre, radius, includeRemote);
+    CurrentModelInstance = asking;
+    if (hit) return true;
+    for (const Collider& collider : colliders)
+        if (collider.TouchesSphere(centre, radius)) return true;
+    return false;
+}

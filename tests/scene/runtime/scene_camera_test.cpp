@@ -1,0 +1,323 @@
+// The ground viewer's camera in the frame step: the camera keys, the key pulse of the
+// menu commands, the automatic orbit, the crash examination, the lowest eye height and
+// the sound listener; and the launch hold.
+
+#include "platform/window/key_map.h"
+#include "tests/scene/runtime/scene_fixture.h"
+
+#include <numbers>
+
+namespace {
+
+class RecordingListener final : public Listener3D {
+public:
+    void SetOrientation(const Vector3& f, const Vector3& t) override {
+        front = f;
+        top = t;
+        calls.push_back("orientation");
+    }
+    void SetPosition(const Vector3& p) override {
+        position = p;
+        calls.push_back("position");
+    }
+    void SetVelocity(const Vector3& v) override {
+        velocity = v;
+        calls.push_back("velocity");
+    }
+    void CommitDeferredSettings() override { calls.push_back("commit"); }
+    Vector3 front, top, position, velocity;
+    std::vector<std::string> calls;
+};
+
+class FakeRecorder final : public ListenerRecorder {
+public:
+    bool RecordListener(const Vector3&, const Vector3& position, const Vector3&) override {
+        positions.push_back(position);
+        return accept;
+    }
+    bool accept = true;
+    std::vector<Vector3> positions;
+};
+
+constexpr double kStep = 1.0 / 60.0;
+
+class SceneCameraTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        LoadScene("[Viewer]\nPositionX=-12\nPositionY=1.7\n");
+    }
+    // Eye and target for a test; the listener starts at the eye.
+    void Place(const Vector3& eye, const Vector3& target) {
+        scene->eye = eye;
+        scene->target = target;
+        ListenerLastEye = eye;
+        ListenerLastEyeSet = 1;
+    }
+    void Steps(int count, double dt = kStep) {
+        for (int i = 0; i < count; ++i) scene->FrameMove(dt);
+    }
+    float Distance() const { return Vec3Length(scene->eye - scene->target); }
+};
+
+TEST_F(SceneCameraTest, ZoomInIsNinetyPercentAStepDownToOneCentimetre) {
+    Place({10, 5, 0}, {0, 5, 0});
+    KeyStates[vk::F(4)] = 2;
+    Steps(1);
+    ExpectNear(scene->eye, {9, 5, 0});
+    Steps(9);
+    EXPECT_NEAR(Distance(), 10 * std::pow(0.9, 10), 1e-4);
+    Steps(200);
+    EXPECT_NEAR(Distance(), 0.01f, 1e-6);
+    EXPECT_EQ(CameraState, 3);
+}
+
+TEST_F(SceneCameraTest, ZoomOutHasNoLimit) {
+    Place({10, 5, 0}, {0, 5, 0});
+    KeyStates[vk::F(5)] = 2;
+    Steps(100);
+    EXPECT_NEAR(Distance() / (10 * std::pow(1 / 0.9, 100)), 1.0, 1e-3);
+    EXPECT_TRUE(IsFinite(scene->eye));
+}
+
+TEST_F(SceneCameraTest, RotatingKeysTurnTheEyeAroundTheTargetAt120DegreesASecond) {
+    const struct {
+        int key;
+        Vector3 eye;  // after three quarters of a second: 90 degrees
+    } cases[] = {
+        {vk::F(6), {0, 5, -10}},   // rotate left, height kept
+        {vk::F(7), {0, 5, 10}},    // rotate right
+        {vk::F(8), {0, 15, 0}},    // rotate up: over the target
+    };
+    for (const auto& c : cases) {
+        Place({10, 5, 0}, {0, 5, 0});
+        KeyStates[c.key] = 2;
+        Steps(45);
+        KeyStates[c.key] = 0;
+        ExpectNear(scene->eye, c.eye, 2e-3f);
+    }
+}
+
+TEST_F(SceneCameraTest, OrbitingAnElevatedEyeKeepsItsHeight) {
+    Place({10, 8, 0}, {0, 5, 0});
+    KeyStates[vk::F(6)] = 2;
+    for (int i = 0; i < 90; ++i) {
+        Steps(1);
+        ASSERT_FLOAT_EQ(scene->eye.y, 8.0f) << i;
+    }
+}
+
+TEST_F(SceneCameraTest, RotateDownStopsAtTheLowestEyeHeight) {
+    Place({10, 1, 0}, {0, 0, 0});
+    KeyStates[vk::F(9)] = 2;
+    Steps(120);
+    EXPECT_FLOAT_EQ(scene->eye.y, 0.3f);
+    EXPECT_TRUE(IsFinite(scene->eye));
+}
+
+TEST_F(SceneCameraTest, AMenuCommandHoldsItsKeyForTenSteps) {
+    Place({10, 5, 0}, {0, 5, 0});
+    KeyStates[vk::F(4)] = 1;
+    ViewKeyPulseFrames = 9;
+    ViewKeyPulseActive = 1;
+    Steps(10);
+    EXPECT_EQ(KeyStates[vk::F(4)], 0);
+    EXPECT_EQ(ViewKeyPulseActive, 0);
+    Steps(5);
+    EXPECT_NEAR(Distance(), 10 * std::pow(0.9, 10), 1e-4);
+}
+
+TEST_F(SceneCameraTest, AutomaticOrbitEndsWhenTheThrottleMoves) {
+    Place({10, 5, 0}, {0, 5, 0});
+    SetThrottle(0.2f);
+    AutoOrbitPending = 1;
+    Steps(450);  // 7.5 s at -12 degrees a second: 90 degrees to the right
+    ExpectNear(scene->eye, {0, 5, 10}, 2e-2f);
+    EXPECT_EQ(AutoOrbitPending, 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(OrbitThrottleBaseline), 0.2f);
+    SetThrottle(0.25f);  // within 0.07
+    Steps(1);
+    EXPECT_EQ(AutoOrbitPending, 1);
+    SetThrottle(0.3f);
+    Steps(1);
+    EXPECT_EQ(AutoOrbitPending, 0);
+    EXPECT_EQ(scene->eye, scene->viewerStart);
+    EXPECT_EQ(OrbitThrottleBaseline, -1001.0);
+}
+
+TEST_F(SceneCameraTest, AutomaticOrbitEndsWhenTheModelMovesOrAKeyIsPressed) {
+    Place({10, 5, 0}, {0, 5, 0});
+    AutoOrbitPending = 1;
+    scene->playerVelocity = {0, 3, 0.04f};  // climbing straight up does not count
+    Steps(2);
+    EXPECT_EQ(AutoOrbitPending, 1);
+    scene->playerVelocity = {0, 0, -0.06f};
+    Steps(1);
+    EXPECT_EQ(AutoOrbitPending, 0);
+
+    AutoOrbitPending = 1;
+    scene->playerVelocity = {};
+    KeyStates[vk::F(5)] = 2;
+    Steps(1);
+    EXPECT_EQ(AutoOrbitPending, 0);
+    EXPECT_EQ(CameraState, 3);
+}
+
+TEST_F(SceneCameraTest, ACrashIsExaminedByZoomingInThenOrbiting) {
+    // The viewer stood 12.1 m from the start point (the origin).
+    Place({-30, 5, 0}, {0, 0, 0});
+    CrashLatched = 1;
+    Steps(1);
+    EXPECT_EQ(CameraState, 1);
+    const float before = Distance();
+    Steps(1);
+    EXPECT_NEAR(Distance(), before * 0.9f, 1e-3);
+    int steps = 0;
+    while (CameraState == 1 && steps < 100) {
+        Steps(1);
+        ++steps;
+    }
+    EXPECT_EQ(CameraState, 2);
+    EXPECT_LT(Distance(), Vec3Length(scene->viewerStart - scene->mainStart));
+    const Vector3 orbitStart = scene->eye;
+    const float distance = Distance();
+    Steps(60);
+    EXPECT_NEAR(Distance(), distance, 0.05f);
+    EXPECT_GT(Vec3Length(scene->eye - orbitStart), 1.0f);
+    // A camera key makes the camera manual; it stays manual.
+    KeyStates[vk::F(7)] = 2;
+    Steps(1);
+    KeyStates[vk::F(7)] = 0;
+    Steps(5);
+    EXPECT_EQ(CameraState, 3);
+}
+
+TEST_F(SceneCameraTest, WithoutCrashExaminationTheCameraStaysArmed) {
+    Place({-30, 5, 0}, {0, 0, 0});
+    CrashLatched = 1;
+    CrashExamination = 0;
+    Steps(5);
+    EXPECT_EQ(CameraState, 0);
+    EXPECT_EQ(scene->eye, (Vector3{-30, 5, 0}));
+}
+
+TEST_F(SceneCameraTest, AnEyeOnItsTargetNeverMakesANonFiniteCameraOrListener) {
+    RecordingListener listener;
+    SoundListener = &listener;
+    Place({0, 2, 0}, {0, 2, 0});
+    for (int key = 4; key <= 9; ++key) KeyStates[vk::F(key)] = 2;
+    AutoOrbitPending = 1;
+    CrashLatched = 1;
+    for (int i = 0; i < 50; ++i) {
+        scene->FrameMove(i % 2 ? kStep : 0.0);
+        ASSERT_TRUE(IsFinite(scene->eye)) << i;
+        ASSERT_TRUE(IsFinite(listener.front)) << i;
+        ASSERT_TRUE(IsFinite(listener.velocity)) << i;
+        ASSERT_TRUE(std::isfinite(CameraDistance)) << i;
+    }
+    // Before any direction was known the listener faces along +z.
+    scene->eye = scene->target = {1, 1, 1};
+    for (int& key : KeyStates) key = 0;
+    Steps(1);
+    EXPECT_TRUE(IsFinite(listener.front));
+    EXPECT_NEAR(Vec3Length(listener.front), 1.0f, 1e-5f);
+}
+
+TEST_F(SceneCameraTest, TheListenerFollowsTheEyeEveryStep) {
+    RecordingListener listener;
+    SoundListener = &listener;
+    Place({10, 5, 0}, {0, 5, 0});
+    Steps(1);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"orientation", "position", "velocity", "commit"}));
+    ExpectNear(listener.front, {-1, 0, 0});
+    EXPECT_EQ(listener.top, (Vector3{0, 1, 0}));
+    EXPECT_EQ(listener.position, (Vector3{10, 5, 0}));
+    EXPECT_EQ(listener.velocity, (Vector3{}));
+    KeyStates[vk::F(4)] = 2;
+    Steps(1, 0.1);
+    // One metre nearer in a tenth of a second, times the listener factor 10.
+    ExpectNear(listener.velocity, {-100, 0, 0}, 1e-2f);
+    EXPECT_EQ(ListenerLastEye, scene->eye);
+}
+
+TEST_F(SceneCameraTest, TheFirstStepOfTheRunStartsTheListenerAtTheEye) {
+    RecordingListener listener;
+    SoundListener = &listener;
+    ListenerLastEyeSet = 0;
+    ListenerLastEye = {1000, 1000, 1000};
+    scene->eye = {10, 5, 0};
+    Steps(1);
+    EXPECT_EQ(listener.velocity, (Vector3{}));
+    EXPECT_EQ(ListenerLastEyeSet, 1);
+}
+
+TEST_F(SceneCameraTest, ARecordingGetsTheListenerAndStopsWhenAnEntryCannotBeMade) {
+    FakeRecorder recorder;
+    CurrentListenerRecorder = &recorder;
+    Place({10, 5, 0}, {0, 5, 0});
+    Steps(2);
+    EXPECT_TRUE(recorder.positions.empty());  // not recording
+    RecordingState = 1;
+    Steps(2);
+    EXPECT_EQ(recorder.positions.size(), 2u);
+    recorder.accept = false;
+    Steps(1);
+    EXPECT_EQ(RecordingState, 0);
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Please stop your Recording");
+    EXPECT_EQ(messages.Messages()[0].title, "System Memory Overflow");
+}
+
+TEST_F(SceneCameraTest, TheFollowedPlayerIsTheCentreOfTheCameraKeys) {
+    struct View final : FollowedPlayerView {
+        Vector3 ViewedPosition() override { return {100, 5, 0}; }
+    } view;
+    PlayerViews = &view;
+    FollowParticipant = 1;
+    Place({110, 5, 0}, {0, 5, 0});
+    KeyStates[vk::F(4)] = 2;
+    Steps(1);
+    ExpectNear(scene->eye, {109, 5, 0});
+}
+
+TEST_F(SceneCameraTest, CameraDistanceIsThatOfThePreviousStep) {
+    Place({10, 5, 0}, {0, 5, 0});
+    KeyStates[vk::F(4)] = 2;
+    Steps(1);
+    EXPECT_FLOAT_EQ(static_cast<float>(CameraDistance), 10.0f);
+    Steps(1);
+    EXPECT_FLOAT_EQ(static_cast<float>(CameraDistance), 9.0f);
+}
+
+TEST_F(SceneCameraTest, TheLaunchHoldEndsWhenTheThrottlePassesTheThreshold) {
+    const struct {
+        double threshold;
+        float throttle;
+        bool held;
+    } cases[] = {
+        {0.125, 0.05f, true},  {0.125, 0.125f, true},  {0.125, 0.15f, false},
+        {-0.125, 1.0f, true},  {-0.125, 0.875f, true}, {-0.125, 0.85f, false},
+        {0.0, 1.0f, true},   {0.0, 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        LaunchDeferred = 1;
+        LaunchThrottleThreshold = c.threshold;
+        SetThrottle(c.throttle);
+        Steps(1);
+        EXPECT_EQ(LaunchDeferred, c.held ? 1 : 0) << c.threshold << " " << c.throttle;
+    }
+}
+
+TEST_F(SceneCameraTest, ResetWithoutAFlownModelChangesNothing) {
+    StatusText = "Status:Collision-x";
+    CrashLatched = 1;
+    CameraState = 3;
+    scene->eye = {5, 5, 5};
+    scene->Reset();
+    EXPECT_EQ(StatusText, "Status:Collision-x");
+    EXPECT_EQ(CrashLatched, 1);
+    EXPECT_EQ(CameraState, 3);
+    EXPECT_EQ(scene->eye, (Vector3{5, 5, 5}));
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// A scene loaded from arbitrary file contents, with one model file beside it: the input is
+// the scene file, then a NUL byte, then the model file ("m.3dm"; scene [Models] entries
+// and the flown model may name it). After loading, the scene is stepped with every camera
+// key held and asked for wind and collisions; the camera and the listener must stay finite.
+
+#include "expr/current_instance.h"
+#include "expr/globals.h"
+#include "expr/published_values.h"
+#include "expr/symbol_table.h"
+#include "fuzz/fuzz_folder.h"
+#include "input/control_channels.h"
+#include "model/globals.h"
+#include "platform/system/ini.h"
+#include "platform/system/messages.h"
+#include "scene/globals.h"
+#include "scene/scene.h"
+#include "scene/scene_hooks.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+class CountingSink final : public MessageSink {
+public:
+    void Show(std::string_view, std::string_view) override { ++count; }
+    size_t count = 0;
+};
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+class CheckingListener final : public Listener3D {
+public:
+    void SetOrientation(const Vector3& front, const Vector3& top) override { Check(front), Check(top); }
+    void SetPosition(const Vector3& position) override { Check(position); }
+    void SetVelocity(const Vector3& velocity) override { Check(velocity); }
+    void CommitDeferredSettings() override {}
+    static void Check(const Vector3& v) {
+        if (!Finite(v)) std::abort();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const size_t split = input.find('\0');
+    const std::string_view sceneText = input.substr(0, split);
+    const std::string_view modelText = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+
+    static CountingSink messages;
+    static CheckingListener listener;
+    SetMessageSink(&messages);
+    SetProgramFolder(FuzzFolder());
+    SystemCalcTable.RegisterSystemObjects();
+    RegisterControlChannels();
+    PublishedModelVariables = {};
+    ContactWarningPending = 1;
+    ZoomActiveDistanceDefault = 15.0;
+    CurrentModelInstance = nullptr;
+    SoundListener = &listener;
+    ListenerLastEyeSet = 0;
+    CameraState = 0;
+    AutoOrbitPending = 1;
+    OrbitThrottleBaseline = -1001.0;
+
+    const std::string path = WriteFuzzFile("s.sce", sceneText);
+    WriteFuzzFile("m.3dm", modelText);
+    FlushProfileCache();
+    {
+        auto scene = std::make_unique<Scene>(path);
+        scene->Load();
+        for (int step = 0; step < 4; ++step) {
+            for (int key = 0x73; key <= 0x78; ++key) KeyStates[key] = step % 2 ? 2 : 0;
+            CrashLatched = step >= 2 ? 1 : 0;
+            scene->FrameMove(step == 3 ? 0.0 : 1.0 / 60.0);
+            if (!Finite(scene->eye) || !std::isfinite(CameraDistance)) std::abort();
+            scene->GetWind({0.0f, 5.0f, 0.0f});
+            scene->FindCollision({0.0f, 1.0f, 0.0f}, 1.0, true);
+        }
+        scene->Reset();
+    }
+    for (int& key : KeyStates) key = 0;
+    SoundListener = nullptr;
+    CrashLatched = 0;
+    CurrentModelInstance = nullptr;
+    SystemCalcTable.Clear();
+    return 0;
+}

@@ -1,0 +1,50 @@
+// The shipped default field scene loads cleanly and is built as its comments say.
+
+#include "tests/scene/runtime/scene_fixture.h"
+
+namespace {
+
+class SampleSceneTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        SetProgramFolder(VL_DATA_FOLDER);
+    }
+};
+
+TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
+    scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
+    scene->Load();
+    for (const auto& m : messages.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
+    Scene& s = *scene;
+    EXPECT_EQ(s.shortTitle, "Default Field");
+    EXPECT_EQ(s.fogOff, 0);
+    EXPECT_EQ(s.nextFreeSlot, 504);
+    const char* names[] = {"Ground", "Hangar", "Windsock", "Tree"};
+    for (int i = 0; i < 4; ++i) {
+        Model* model = s.ModelInSlot(500 + i);
+        ASSERT_NE(model, nullptr) << names[i];
+        EXPECT_EQ(model->sectionName, names[i]);
+        EXPECT_EQ(model->ShortTitle, names[i]);
+        EXPECT_EQ(model->Static, 1);
+        EXPECT_EQ(model->NoPhysics, 1);
+        EXPECT_FALSE(model->Object3DSections.empty()) << names[i];
+    }
+    EXPECT_EQ(s.lights.size(), 1u);
+    EXPECT_EQ(s.winds.size(), 2u);
+    EXPECT_EQ(s.colliders.size(), 4u);
+    EXPECT_EQ(s.viewerStart, (Vector3{-12.0f, 1.7f, 0.0f}));
+
+    s.FrameMove(1.0 / 60.0);
+    // A breeze of 2 m/s down the runway, and the thermal lifting 1.5 m/s in its middle.
+    ExpectNear(s.GetWind({0, 5, 0}), {0, 0, -2});
+    ExpectNear(s.GetWind({80, 50, 120}), {0, 1.5f, -2});
+    ExpectNear(s.GetWind({80, 50, 135}), {0, 1.125f, -2});
+    // The hangar and the trees stand in the way; the runway is clear.
+    EXPECT_TRUE(s.FindCollision({-35, 3, 38}, 0.5, false));
+    EXPECT_TRUE(s.FindCollision({55, 5, 10}, 0.5, false));
+    EXPECT_FALSE(s.FindCollision({0, 1, 50}, 0.5, false));
+    EXPECT_EQ(messages.Count(), 0u);
+}
+
+}  // namespace

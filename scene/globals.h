@@ -2,6 +2,7 @@
 // Application-wide state that the scene's frame step and drawing read. The application
 // shell writes it (settings, window size, connection state); tests set it directly.
 
+#include "platform/render/resources.h"
 #include "platform/render/viewport.h"
 
 #include <cstdint>
@@ -29,3 +30,7 @@ extern int32_t TextAreaHeight; // height within which the status line is placed
 extern uint8_t ZoomWindowPass; // set while the zoom window is drawn
 
 extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected, 3 joined
+
+// The maps folder's BGROUND.BMP, which reflective mesh parts reflect; none when it could not
+// be loaded. Loaded and released with the application's device resources.
+extern TexturePtr BackgroundTexture;

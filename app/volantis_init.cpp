@@ -2,6 +2,7 @@
 // before the drawing device is made.
 
 #include "app/globals.h"
+#include "app/interface_list_adapter.h"
 #include "app/menu_auto_list.h"
 #include "app/port_dialog.h"
 #include "app/volantis.h"
@@ -51,10 +52,8 @@ FrameworkStatus Volantis::InitScene() {
     // read the interface configuration that the list names (default.int without one).
     std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
     SystemCalcTable.RegisterSystemObjects();
-    std::string interfaceConfig = InterfacesList->CurrentPath();
-    if (interfaceConfig.empty()) interfaceConfig = ProgramFolder + "/default.int";
-    InterfacesList->UsePath(interfaceConfig);
-    RegisterControlChannels();
+    InterfaceListAdapter interfaces(*InterfacesList);
+    RegisterControlChannels(&interfaces);
 
     // 10-11: sound; the mesh importer's tables.
     services_.sound->Init();

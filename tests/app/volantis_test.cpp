@@ -8,6 +8,7 @@
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
 #include "input/control_channels.h"
+#include "input/interface_config.h"
 #include "input/serial_transmitter.h"
 #include "platform/render/device.h"
 #include "platform/system/ini.h"
@@ -122,6 +123,7 @@ TEST_F(VolantisTest, SetUpLoadsTheListedSceneAndShutdownWritesEverythingBack) {
     EXPECT_EQ(ControlChannelCount, kStandardChannelCount);
     EXPECT_NE(SystemCalcTable.Lookup("_Elevator"), nullptr);
     EXPECT_EQ(InterfacesList->CurrentPath(), folder.Path() + "/default.int");
+    EXPECT_EQ(InterfaceConfigPath, folder.Path() + "/default.int");
     EXPECT_EQ(ScenesList->ChosenPath, log.created[0]);
     // The scenes are never offered in the menu: only the list's separator is left.
     const Menu* skyfair = app->MainMenu.SubmenuAt(1);

@@ -31,6 +31,7 @@ std::vector<std::string> Words(std::string_view text) {
 }  // namespace
 
 int ParseVirtualKey(std::string_view text) {
+    if (text.empty()) return 0;
     if (text.size() == 1) {
         char c = text[0];
         if (c >= 'a' && c <= 'z') return c - 'a' + 'A';

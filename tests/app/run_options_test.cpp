@@ -76,6 +76,17 @@ TEST(RunScriptTest, TimedCommandsAndKeys) {
     EXPECT_EQ(actions[5].value, 40006);
 }
 
+TEST(RunScriptTest, KeyNames) {
+    struct Case {
+        const char* text;
+        int key;
+    };
+    const Case cases[] = {{"a", 'A'}, {"Z", 'Z'}, {"7", '7'}, {"F1", vk::F(1)}, {"f12", vk::F(12)}, {"F24", vk::F(24)},
+                          {"F25", 0}, {"0x70", 0x70}, {"112", 112}, {"255", 255}, {"256", 0}, {"0", '0'}, {"00", 0},
+                          {"", 0},    {"-", 0},   {"0x", 0},   {"Fx", 0}};
+    for (const Case& c : cases) EXPECT_EQ(ParseVirtualKey(c.text), c.key) << c.text;
+}
+
 TEST(RunScriptTest, BadFrameLinesNameTheirLine) {
     const char* bad[] = {"frame 1 40006", "frame x: 40006", "frame 1:", "frame 1: 40006 7", "frame 1: keydown",
                          "frame 1: keydown 256", "frame 1: keydown F25", "frame 1: key A hold", "frame 1: jump",

@@ -49,7 +49,7 @@ int JoinDialog::Cancel() {
 }
 
 int JoinDialog::Draw() {
-    const float labelWidth = ImGui::GetFontSize() * 10.0f;
+    const float labelWidth = ImGui::GetFontSize() * 11.5f;
     const float fieldWidth = ImGui::GetFontSize() * 9.0f;
     auto field = [&](const char* label, const char* id, std::string& value, bool secret) {
         ImGui::AlignTextToFramePadding();

@@ -61,23 +61,14 @@ FrameworkStatus Volantis::AcceptDevice(const DeviceCapabilities& capabilities, u
 }
 
 FrameworkStatus Volantis::MakeMainWindow() {
-    // The window rectangle of the settings holds the frame; the window's own size and place
-    // are those of its client area.
+    // The placement of the settings is the window's client area: the window manager draws
+    // its frame outside.
     InitialWindow.title.clear();
     InitialWindow.x = WindowPlacement.PositionX;
     InitialWindow.y = WindowPlacement.PositionY;
     InitialWindow.width = WindowPlacement.Width;
     InitialWindow.height = WindowPlacement.Height;
-    FrameworkStatus status = CreateMainWindow();
-    if (Failed(status)) return status;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    MainWindow().GetBorders(top, left, bottom, right);
-    if (top || left || bottom || right) {
-        MainWindow().SetPosition(WindowPlacement.PositionX + left, WindowPlacement.PositionY + top);
-        MainWindow().SetSize(std::max(100, WindowPlacement.Width - left - right),
-                             std::max(100, WindowPlacement.Height - top - bottom));
-    }
-    return 0;
+    return CreateMainWindow();
 }
 
 bool Volantis::RunJoinDialog() { return ShowJoinDialog(Ui()); }

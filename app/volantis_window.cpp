@@ -11,16 +11,15 @@
 #include "scene/globals.h"
 
 void Volantis::TrackPlacement(WindowPlacementSettings& placement) {
-    // The window rectangle, frame included; width and height one more than its extent.
+    // The window's rectangle (its client area); width and height are kept one more than its
+    // extent, as the settings file has always held them.
     int x = 0, y = 0, width = 0, height = 0;
-    int top = 0, left = 0, bottom = 0, right = 0;
     MainWindow().GetPosition(x, y);
     MainWindow().GetSize(width, height);
-    MainWindow().GetBorders(top, left, bottom, right);
-    placement.PositionX = x - left;
-    placement.PositionY = y - top;
-    placement.Width = width + left + right + 1;
-    placement.Height = height + top + bottom + 1;
+    placement.PositionX = x;
+    placement.PositionY = y;
+    placement.Width = width + 1;
+    placement.Height = height + 1;
 }
 
 void Volantis::HandleMessage(const WindowEvent& event) {

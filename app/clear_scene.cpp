@@ -13,8 +13,8 @@ void ClearScene::Load() {
 }
 
 void ClearScene::Render(Device& device) {
-    device.Clear(ClearFlags::Target | ClearFlags::ZBuffer, kStandInBackground, 1.0f, 0);
     device.BeginScene();
+    device.Clear(ClearFlags::Target | ClearFlags::ZBuffer, kStandInBackground, 1.0f, 0);
     device.EndScene();
 }
 

@@ -3,8 +3,6 @@
 #include "app/globals.h"
 #include "scene/globals.h"
 
-#include <string_view>
-
 namespace {
 
 // Where an up-to-date client can be had (named in the log when the server refuses an old one).

@@ -3,8 +3,6 @@
 #include "app/globals.h"
 #include "app/net_session.h"
 #include "app/run_script.h"
-#include "app/scene_port.h"
-#include "app/services.h"
 #include "app/settings.h"
 #include "app/volantis.h"
 #include "expr/globals.h"

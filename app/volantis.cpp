@@ -49,7 +49,9 @@ Volantis::Volantis(std::unique_ptr<SceneSubsystem> scenes, AppServices services,
 }
 
 Volantis::~Volantis() {
-    // A window that was made but never ran (a cancelled join) goes without the shutdown.
+    // A device still made (the window was never closed) goes while its context exists; the
+    // frame clock reads the program's clock again.
+    ShutdownDevice();
     clock_.UseProgramClock();
 }
 

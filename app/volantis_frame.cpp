@@ -3,7 +3,6 @@
 #include "app/globals.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
-#include "model/globals.h"
 #include "platform/render/device.h"
 #include "platform/render/texture_file.h"
 #include "scene/globals.h"

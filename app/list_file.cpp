@@ -17,8 +17,8 @@ std::vector<std::string> ParseListFile(std::string_view contents) {
             entries.emplace_back();
             continue;
         }
-        for (size_t piece = 0; piece < line.size() && entries.size() < kListFileEntryLimit; piece += kListLineLimit)
-            entries.emplace_back(line.substr(piece, kListLineLimit));
+        for (size_t start = 0; start < line.size() && entries.size() < kListFileEntryLimit; start += kListLineLimit)
+            entries.emplace_back(line.substr(start, kListLineLimit));
     }
     return entries;
 }

@@ -18,3 +18,7 @@ int32_t TextAreaHeight = 0;
 uint8_t ZoomWindowPass = 0;
 
 int32_t ConnectionStatus = 0;
+
+MeshPartTableType MeshPartTable;
+MaterialTableType MaterialTable;
+MapTableType MapTable;

@@ -3,6 +3,7 @@
 // shell writes it (settings, window size, connection state); tests set it directly.
 
 #include "platform/render/viewport.h"
+#include "scene/mesh_tables.h"
 
 #include <cstdint>
 
@@ -29,3 +30,9 @@ extern int32_t TextAreaHeight; // height within which the status line is placed
 extern uint8_t ZoomWindowPass; // set while the zoom window is drawn
 
 extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected, 3 joined
+
+// The mesh importer's tables: the parts of the last mesh file, and the material and map
+// records of every mesh file read since the scene was made.
+extern MeshPartTableType MeshPartTable;
+extern MaterialTableType MaterialTable;
+extern MapTableType MapTable;

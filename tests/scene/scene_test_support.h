@@ -3,6 +3,7 @@
 // after each test, a scratch folder, and small meshes and pictures written by our own
 // writers.
 
+#include "expr/symbol_table.h"
 #include "platform/render/image.h"
 #include "platform/system/ini.h"
 #include "platform/system/messages.h"
@@ -27,11 +28,13 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previousSink_ = SetMessageSink(&messages);
+        SystemCalcTable.RegisterSystemObjects();
         ResetMeshTables();
         FlushProfileCache();
     }
     void TearDown() override {
         ResetMeshTables();
+        SystemCalcTable.Clear();
         SetMessageSink(previousSink_);
     }
 

@@ -1,0 +1,3 @@
+#include "tools/makedata/samples.h"
+
+void WriteSampleData(const std::string&) {}

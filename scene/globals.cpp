@@ -22,3 +22,4 @@ int32_t ConnectionStatus = 0;
 MeshPartTableType MeshPartTable;
 MaterialTableType MaterialTable;
 MapTableType MapTable;
+Object3DRegistryType Object3DRegistry;

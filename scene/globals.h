@@ -4,6 +4,7 @@
 
 #include "platform/render/viewport.h"
 #include "scene/mesh_tables.h"
+#include "scene/object3d_registry.h"
 
 #include <cstdint>
 
@@ -36,3 +37,6 @@ extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected
 extern MeshPartTableType MeshPartTable;
 extern MaterialTableType MaterialTable;
 extern MapTableType MapTable;
+
+// The 3D objects numbered since the last scene load (recording numbers).
+extern Object3DRegistryType Object3DRegistry;

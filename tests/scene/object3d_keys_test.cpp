@@ -1,6 +1,7 @@
 // Reading 3D objects: kinds, every key with its default, the fixed-value conversions, the
 // mesh-file choice between .3df and .x, and the grids built at load.
 
+#include "model/globals.h"
 #include "scene/object3d.h"
 #include "tests/scene/scene_test_support.h"
 
@@ -214,6 +215,58 @@ TEST_F(Object3DKeysTest, GridLayouts) {
     EXPECT_EQ(largest.GridVertexCount, kMaxGridVertices);
     EXPECT_EQ(largest.GridIndexCount, kMaxGridIndices);
     for (uint16_t index : largest.GridIndices) EXPECT_LT(index, kMaxGridVertices);
+}
+
+}  // namespace
+
+namespace {
+
+class Object3DRegistryTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ResetObject3DRegistry();
+    }
+    void TearDown() override {
+        ResetObject3DRegistry();
+        RecordingState = 0;
+        SceneTest::TearDown();
+    }
+};
+
+TEST_F(Object3DRegistryTest, NumbersRunOnAcrossModelsAndThePlaybackRegistryIsBounded) {
+    std::vector<std::unique_ptr<Object3D>> objects;
+    for (int i = 0; i < 5; ++i) objects.push_back(std::make_unique<Object3D>());
+    for (auto& object : objects) NumberObject3D(*object);
+    EXPECT_EQ(objects[3]->RecordNumber, 3);
+    EXPECT_EQ(Object3DRegistry.Count, 5);
+    EXPECT_EQ(RecordedObject3D(3), nullptr);  // entries are made only in playback
+
+    ResetObject3DRegistry();
+    RecordingState = 2;
+    std::vector<std::unique_ptr<Object3D>> many;
+    for (int i = 0; i < 1002; ++i) {
+        many.push_back(std::make_unique<Object3D>());
+        many.back()->RecordNumber = -7;
+        NumberObject3D(*many.back());
+    }
+    EXPECT_EQ(Object3DRegistry.Count, 1002);
+    EXPECT_EQ(RecordedObject3D(0), many[0].get());
+    EXPECT_EQ(RecordedObject3D(999), many[999].get());
+    EXPECT_EQ(many[5]->RecordNumber, -7);
+    for (int32_t number : {-1, 1000, 1001, 5000, INT32_MIN, INT32_MAX}) EXPECT_EQ(RecordedObject3D(number), nullptr);
+}
+
+TEST(Object3DPartState, OnlyTheFirst32PlacesHavePartStates) {
+    Object3D object;
+    for (int32_t index : {0, 31}) {
+        object.IndexInModel = index;
+        EXPECT_TRUE(object.HasPartState()) << index;
+    }
+    for (int32_t index : {32, 33, 1000, -1}) {
+        object.IndexInModel = index;
+        EXPECT_FALSE(object.HasPartState()) << index;
+    }
 }
 
 }  // namespace

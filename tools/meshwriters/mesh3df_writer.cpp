@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 void AppendU16(std::string& out, uint32_t value) {
     out += static_cast<char>(value & 0xFF);
@@ -40,6 +41,8 @@ void AppendVector(std::string& out, const Vector3& v) {
 }
 
 void WritePart(std::string& out, const Mesh3dfPart& part) {
+    if (part.positions.size() > 0xFFFF || part.faces.size() > 0xFFFF)
+        throw std::length_error("a part holds at most 65535 vertices and 65535 faces");
     AppendU16(out, part.type);
     uint32_t vertexCount = part.vertexCountOverride >= 0 ? static_cast<uint32_t>(part.vertexCountOverride)
                                                          : static_cast<uint32_t>(part.positions.size());

@@ -73,6 +73,8 @@ void Object3D::Load(const std::string& section, const std::string& path, const S
     };
 
     Kind = Object3DKindFromType(text("Type", "3DMesh"));
+    ReleaseDeviceObjects();
+    Parts.clear();
     IsXFile = 0;
     XMesh.reset();
     XMaterials.clear();

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 // One mesh of the file in the coordinates of the frame that holds it.
-struct Piece {
+struct SourceMesh {
     std::vector<XVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<uint32_t> faceMaterials;
@@ -38,10 +38,10 @@ Material WhiteMaterial() {
     return material;
 }
 
-void TransformPiece(Piece& piece, const Matrix& m) {
+void TransformSourceMesh(SourceMesh& mesh, const Matrix& m) {
     Matrix inverse;
     Matrix normalMatrix = MatrixInverse(m, inverse) ? MatrixTranspose(inverse) : m;
-    for (XVertex& v : piece.vertices) {
+    for (XVertex& v : mesh.vertices) {
         v.position = Vec3TransformCoord(v.position, m);
         v.normal = Vec3Normalize(Vec3TransformNormal(v.normal, normalMatrix));
     }
@@ -51,7 +51,7 @@ class Parser {
 public:
     explicit Parser(XTokenizer& tokens) : tokens_(tokens) {}
 
-    bool ParseFile(std::vector<Piece>& pieces) {
+    bool ParseFile(std::vector<SourceMesh>& meshes) {
         for (;;) {
             XToken token = Next();
             switch (token.kind) {
@@ -61,7 +61,7 @@ public:
                 if (!SkipTemplate()) return false;
                 break;
             case XTokenKind::Name:
-                if (!ParseObject(token.text, pieces, 0)) return false;
+                if (!ParseObject(token.text, meshes, 0)) return false;
                 break;
             case XTokenKind::Comma:
             case XTokenKind::Semicolon: break;
@@ -209,9 +209,9 @@ private:
         return OpenObject(name) && SkipToClose();
     }
 
-    bool ParseObject(std::string_view type, std::vector<Piece>& pieces, uint32_t depth) {
-        if (type == "Frame") return ParseFrame(pieces, depth);
-        if (type == "Mesh") return ParseMesh(pieces, depth);
+    bool ParseObject(std::string_view type, std::vector<SourceMesh>& meshes, uint32_t depth) {
+        if (type == "Frame") return ParseFrame(meshes, depth);
+        if (type == "Mesh") return ParseMesh(meshes, depth);
         if (type == "Material") {
             XMaterial material;
             return ParseMaterial(material, depth);
@@ -219,19 +219,19 @@ private:
         return SkipObject();
     }
 
-    bool ParseFrame(std::vector<Piece>& into, uint32_t depth) {
+    bool ParseFrame(std::vector<SourceMesh>& into, uint32_t depth) {
         std::string_view name;
         if (!OpenObject(name)) return false;
-        std::vector<Piece> pieces;
+        std::vector<SourceMesh> meshes;
         Matrix transform = MatrixIdentity();
         auto onChild = [&](std::string_view type, uint32_t childDepth) {
             if (type == "FrameTransformMatrix") return ParseTransform(transform);
-            return ParseObject(type, pieces, childDepth);
+            return ParseObject(type, meshes, childDepth);
         };
         if (!ReadChildren(depth, onChild, [](std::string_view) { return true; })) return false;
-        for (Piece& piece : pieces) {
-            TransformPiece(piece, transform);
-            into.push_back(std::move(piece));
+        for (SourceMesh& mesh : meshes) {
+            TransformSourceMesh(mesh, transform);
+            into.push_back(std::move(mesh));
         }
         return true;
     }
@@ -366,7 +366,7 @@ private:
         return true;
     }
 
-    bool ParseMesh(std::vector<Piece>& into, uint32_t depth) {
+    bool ParseMesh(std::vector<SourceMesh>& into, uint32_t depth) {
         std::string_view name;
         if (!OpenObject(name)) return false;
         uint32_t vertexCount = 0;
@@ -411,9 +411,9 @@ private:
         totalFaces_ += triangles;
         if (totalFaces_ > kMaxXFaces) return Fail("too many faces");
 
-        Piece piece;
-        piece.hadNormals = hasNormals;
-        piece.hadTexCoords = !uvs.empty();
+        SourceMesh mesh;
+        mesh.hadNormals = hasNormals;
+        mesh.hadTexCoords = !uvs.empty();
         // Output vertices: one per position, or one per distinct (position, normal) pair.
         std::vector<uint32_t> cornerVertex(faces.corners.size());
         if (hasNormals) {
@@ -425,12 +425,12 @@ private:
                 uint32_t v = firstOfPosition[p];
                 while (v != kNone && normalOfVertex[v] != n) v = nextOfPosition[v];
                 if (v == kNone) {
-                    v = static_cast<uint32_t>(piece.vertices.size());
+                    v = static_cast<uint32_t>(mesh.vertices.size());
                     XVertex vertex;
                     vertex.position = positions[p];
                     vertex.normal = normals[n];
                     if (!uvs.empty()) vertex.uv = uvs[p];
-                    piece.vertices.push_back(vertex);
+                    mesh.vertices.push_back(vertex);
                     normalOfVertex.push_back(n);
                     nextOfPosition.push_back(firstOfPosition[p]);
                     firstOfPosition[p] = v;
@@ -438,14 +438,14 @@ private:
                 cornerVertex[k] = v;
             }
         } else {
-            piece.vertices.resize(vertexCount);
+            mesh.vertices.resize(vertexCount);
             for (uint32_t i = 0; i < vertexCount; ++i) {
-                piece.vertices[i].position = positions[i];
-                if (!uvs.empty()) piece.vertices[i].uv = uvs[i];
+                mesh.vertices[i].position = positions[i];
+                if (!uvs.empty()) mesh.vertices[i].uv = uvs[i];
             }
             for (size_t k = 0; k < faces.corners.size(); ++k) cornerVertex[k] = faces.corners[k];
         }
-        totalVertices_ += piece.vertices.size();
+        totalVertices_ += mesh.vertices.size();
         if (totalVertices_ > kMaxXVertices) return Fail("too many vertices");
 
         bool hasMaterials = !materials.empty();
@@ -453,32 +453,32 @@ private:
             uint32_t first = faces.start[f], corners = faces.CornerCount(f);
             uint32_t material = hasMaterials ? faceMaterials[f] : 0;
             for (uint32_t c = 1; c + 1 < corners; ++c) {
-                piece.indices.push_back(cornerVertex[first]);
-                piece.indices.push_back(cornerVertex[first + c]);
-                piece.indices.push_back(cornerVertex[first + c + 1]);
-                piece.faceMaterials.push_back(material);
+                mesh.indices.push_back(cornerVertex[first]);
+                mesh.indices.push_back(cornerVertex[first + c]);
+                mesh.indices.push_back(cornerVertex[first + c + 1]);
+                mesh.faceMaterials.push_back(material);
             }
         }
         if (hasMaterials) {
-            piece.materials = std::move(materials);
+            mesh.materials = std::move(materials);
         } else {
-            piece.materials.push_back({WhiteMaterial(), {}});
+            mesh.materials.push_back({WhiteMaterial(), {}});
         }
-        totalMaterials_ += piece.materials.size();
+        totalMaterials_ += mesh.materials.size();
         if (totalMaterials_ > kMaxXMaterials) return Fail("too many materials");
         if (!hasNormals) {
-            std::vector<Vector3> sums(piece.vertices.size());
-            for (size_t i = 0; i + 2 < piece.indices.size(); i += 3) {
-                uint32_t a = piece.indices[i], b = piece.indices[i + 1], c = piece.indices[i + 2];
-                Vector3 pa = piece.vertices[a].position;
-                Vector3 n = Vec3Cross(piece.vertices[b].position - pa, piece.vertices[c].position - pa);
+            std::vector<Vector3> sums(mesh.vertices.size());
+            for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+                uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+                Vector3 pa = mesh.vertices[a].position;
+                Vector3 n = Vec3Cross(mesh.vertices[b].position - pa, mesh.vertices[c].position - pa);
                 sums[a] += n;
                 sums[b] += n;
                 sums[c] += n;
             }
-            for (size_t v = 0; v < sums.size(); ++v) piece.vertices[v].normal = Vec3Normalize(sums[v]);
+            for (size_t v = 0; v < sums.size(); ++v) mesh.vertices[v].normal = Vec3Normalize(sums[v]);
         }
-        into.push_back(std::move(piece));
+        into.push_back(std::move(mesh));
         return true;
     }
 
@@ -497,18 +497,18 @@ bool SetError(std::string* error, std::string text) {
     return false;
 }
 
-void Merge(std::vector<Piece>& pieces, XMeshData& out) {
+void Merge(std::vector<SourceMesh>& meshes, XMeshData& out) {
     out = {};
     out.hadNormals = true;
-    for (Piece& piece : pieces) {
+    for (SourceMesh& mesh : meshes) {
         uint32_t vertexBase = static_cast<uint32_t>(out.vertices.size());
         uint32_t materialBase = static_cast<uint32_t>(out.materials.size());
-        out.vertices.insert(out.vertices.end(), piece.vertices.begin(), piece.vertices.end());
-        for (uint32_t index : piece.indices) out.indices.push_back(vertexBase + index);
-        for (uint32_t material : piece.faceMaterials) out.faceMaterials.push_back(materialBase + material);
-        for (XMaterial& material : piece.materials) out.materials.push_back(std::move(material));
-        out.hadNormals = out.hadNormals && piece.hadNormals;
-        out.hadTexCoords = out.hadTexCoords || piece.hadTexCoords;
+        out.vertices.insert(out.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
+        for (uint32_t index : mesh.indices) out.indices.push_back(vertexBase + index);
+        for (uint32_t material : mesh.faceMaterials) out.faceMaterials.push_back(materialBase + material);
+        for (XMaterial& material : mesh.materials) out.materials.push_back(std::move(material));
+        out.hadNormals = out.hadNormals && mesh.hadNormals;
+        out.hadTexCoords = out.hadTexCoords || mesh.hadTexCoords;
     }
 }
 
@@ -537,9 +537,9 @@ bool ParseXFile(std::span<const uint8_t> bytes, XMeshData& out, std::string* err
     }
     XTokenizer tokens(body, form, doubles);
     Parser parser(tokens);
-    std::vector<Piece> pieces;
-    if (!parser.ParseFile(pieces)) return SetError(error, parser.ErrorText());
-    Merge(pieces, out);
+    std::vector<SourceMesh> meshes;
+    if (!parser.ParseFile(meshes)) return SetError(error, parser.ErrorText());
+    Merge(meshes, out);
     if (out.indices.empty()) {
         out = {};
         return SetError(error, "the file holds no faces");

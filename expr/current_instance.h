@@ -20,7 +20,8 @@ struct InstancePlacement {
 class ExpressionInstance {
 public:
     virtual ~ExpressionInstance() = default;
-    // The instance's kUserValueSlotCount user-value slots.
+    // The instance's kUserValueSlotCount user-value slots, 0.0 when the instance is made
+    // (user_variable_list.h sets the initial values).
     virtual double* UserValues() = 0;
     virtual InstancePlacement Placement() const = 0;
 };

@@ -14,6 +14,7 @@ std::string ScenesFolder = "./SCENES";
 double FrameDeltaSeconds = 0.0;
 int KeyStates[256] = {};
 uint8_t QuickParametersChanged = 0;
+int32_t RecordingState = 0;
 
 void SetProgramFolder(std::string_view folder) {
     ProgramFolder = ToInternalPath(folder);

@@ -26,5 +26,9 @@ extern double FrameDeltaSeconds;
 // Keyboard state by virtual-key code: 0 up, 1 just pressed, 2 held.
 extern int KeyStates[256];
 
+// Flight recording: 0 idle, 1 recording, 2 playback (control channels then return the
+// recorded values).
+extern int32_t RecordingState;
+
 // Set while applied quick-edit values are to be written back into their files.
 extern uint8_t QuickParametersChanged;

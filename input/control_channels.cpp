@@ -1,6 +1,8 @@
 #include "input/control_channels.h"
 
+#include "expr/globals.h"
 #include "expr/symbol_table.h"
+#include "input/interface_config.h"
 
 std::shared_ptr<ObjCalcInputVar> ControlChannels[kStandardChannelCount];
 int32_t ControlChannelCount = 0;
@@ -12,9 +14,19 @@ constexpr const char* kStandardChannelNames[kStandardChannelCount] = {
     "_Aux2",     "_Aux3",    "_Aux4",     "_Aux5",   "_Aux6",    "_Aux7",
 };
 
+template <typename Action>
+void ForEachControlChannel(Action action) {
+    for (int32_t i = 0; i < ControlChannelCount && i < kStandardChannelCount; ++i)
+        if (ControlChannels[i]) action(*ControlChannels[i]);
+}
+
 }  // namespace
 
-void RegisterControlChannels() {
+void RegisterControlChannels(InterfaceConfigList* list) {
+    InterfaceConfigPath = list ? list->CurrentPath() : std::string();
+    if (InterfaceConfigPath.empty()) InterfaceConfigPath = ProgramFolder + "/" + std::string(kDefaultInterfaceConfigName);
+    if (list) list->UsePath(InterfaceConfigPath);
+
     ControlChannelCount = 0;
     for (int32_t i = 0; i < kStandardChannelCount; ++i) {
         auto channel = std::make_shared<ObjCalcInputVar>(kStandardChannelNames[i], i + 1);
@@ -22,4 +34,16 @@ void RegisterControlChannels() {
         ControlChannels[ControlChannelCount++] = std::move(channel);
     }
     SystemCalcTable.SetSystemCount(SystemCalcTable.Count());
+}
+
+void ReloadControlChannels() {
+    ForEachControlChannel([](ObjCalcInputVar& channel) { channel.Reload(); });
+}
+
+void ResetControlChannelsToDefault() {
+    ForEachControlChannel([](ObjCalcInputVar& channel) { channel.ResetToDefault(); });
+}
+
+void SaveControlChannels() {
+    ForEachControlChannel([](const ObjCalcInputVar& channel) { channel.Save(); });
 }

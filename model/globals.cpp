@@ -13,4 +13,4 @@ double PlayerZoomActiveDistance = 15.0;
 double PhysicsStepLength = 1.0 / 120.0;
 std::string StatusText = "Status:Normal";
 std::string ScreenDisplayText;
-int32_t RecordingState = 0;
+uint8_t ContactWarningPending = 1;

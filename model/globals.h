@@ -21,4 +21,6 @@ extern double PlayerZoomActiveDistance;
 extern double PhysicsStepLength;        // 1 / the scene's MinimumCalcsPerSecond
 extern std::string StatusText;          // the status line; "Status:Normal" after a load
 extern std::string ScreenDisplayText;   // the flown model's screen displays, per frame
-extern int32_t RecordingState;          // 0 idle, 1 recording, 2 playback
+
+// The "does not have 4 contacts" message has not been shown yet in this run.
+extern uint8_t ContactWarningPending;

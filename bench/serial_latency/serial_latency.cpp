@@ -1,10 +1,13 @@
 // Transmitter latency: a writer on a pseudo-terminal's master side sends 8-channel frames
 // paced at their time on a 9600-baud line (10 bytes of 10 bits: about 10.4 ms); for each
 // frame the time from the write to the reader thread's change of the last channel is
-// measured. Then the cost of reading one channel value from the table.
+// measured. Then the cost of reading one channel value from the table, and of a control
+// channel's ReadValue on a transmitter channel (as every expression naming it calls it).
 //   serial_latency [frames]     (default 500)
 
 #include "input/channels.h"
+#include "input/input_var.h"
+#include "input/interface_config.h"
 #include "input/serial_transmitter.h"
 #include "input/transmitter_decoder.h"
 #include "platform/system/clock.h"
@@ -155,5 +158,32 @@ int main(int argc, char** argv) {
     std::printf("channel read: %.2f ns per call, %ld allocations over %ld calls (checksum %.0f)\n",
                 static_cast<double>(readEnd - readStart) / static_cast<double>(kReads), readAllocations, kReads,
                 sum);
+
+    // A control channel on transmitter channel 3, through its whole mapping: calibrated
+    // range and reverse.
+    InterfaceConfigPath = "/nonexistent/bench.int";  // no file: a plain transmitter channel
+    ObjCalcInputVar elevator("_Elevator", 3);
+    InterfaceConfigPath.clear();
+    TransmitterChannels[2] = 0.3f;  // the reload wrote the channel's default
+    const struct {
+        const char* what;
+        bool calibrated;
+    } mappings[] = {{"limited to 0..1", false}, {"calibrated and reversed", true}};
+    for (const auto& mapping : mappings) {
+        elevator.Calibrated = mapping.calibrated;
+        elevator.Reversed = mapping.calibrated;
+        elevator.CLow = 0.1;
+        elevator.CHi = 0.9;
+        elevator.Range = 0.8;
+        const long before = allocations.load();
+        double total = 0.0;
+        const int64_t begin = ProgramClockNanoseconds();
+        for (long i = 0; i < kReads; ++i) total += elevator.ReadValue();
+        const int64_t end = ProgramClockNanoseconds();
+        std::printf("ReadValue: %.2f ns per call (transmitter channel, %s), %ld allocations over %ld calls "
+                    "(checksum %.0f)\n",
+                    static_cast<double>(end - begin) / static_cast<double>(kReads), mapping.what,
+                    allocations.load() - before, kReads, total);
+    }
     return 0;
 }

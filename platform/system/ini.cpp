@@ -196,23 +196,27 @@ std::vector<std::string> ReadProfileKeys(std::string_view file, std::string_view
     return keys;
 }
 
-bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
-                        std::string_view value, mode_t newFileMode) {
-    std::string path = ProfilePath(file);
-    std::string cleanValue(value);
-    for (char& c : cleanValue)
+namespace {
+
+struct CleanWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// The write as it goes into the file; false for a key or section that no line could hold.
+bool CleanProfileWrite(std::string_view section, std::string_view key, std::string_view value, CleanWrite& out) {
+    out.value.assign(value);
+    for (char& c : out.value)
         if (c == '\r' || c == '\n') c = ' ';
-    std::string cleanKey(TrimBlanks(key));
-    std::string cleanSection(TrimBlanks(section));
-    if (cleanKey.empty() || cleanKey.front() == '[' || cleanKey.find_first_of("\r\n=") != std::string::npos ||
-        cleanSection.find_first_of("\r\n]") != std::string::npos)
-        return false;
+    out.key.assign(TrimBlanks(key));
+    out.section.assign(TrimBlanks(section));
+    return !(out.key.empty() || out.key.front() == '[' || out.key.find_first_of("\r\n=") != std::string::npos ||
+             out.section.find_first_of("\r\n]") != std::string::npos);
+}
 
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
-
-    std::string text;
-    if (Identify(path) && !ReadWholeFile(path, text)) return false;
+// Applies one write to the file's text.
+std::string ApplyProfileWrite(std::string_view text, const CleanWrite& write) {
     std::shared_ptr<ParsedFile> parsed = Parse(text);
     std::vector<RawLine>& lines = parsed->lines;
 
@@ -223,11 +227,11 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
             break;
         }
 
-    const Section* s = parsed->Find(cleanSection);
+    const Section* s = parsed->Find(write.section);
     const Entry* entry = nullptr;
     if (s)
         for (const Entry& e : s->entries)
-            if (EqualsNoCase(e.key, cleanKey)) {
+            if (EqualsNoCase(e.key, write.key)) {
                 entry = &e;
                 break;
             }
@@ -236,24 +240,47 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
         // Keep the key's own spelling and any indentation before it.
         std::string& lineText = lines[entry->line].text;
         size_t keyStart = lineText.find_first_not_of(" \t");
-        lineText = lineText.substr(0, keyStart) + entry->key + "=" + cleanValue;
+        lineText = lineText.substr(0, keyStart) + entry->key + "=" + write.value;
     } else if (s) {
         size_t at = s->lastLine + 1;
         if (lines[s->lastLine].ending.empty()) lines[s->lastLine].ending = newline;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), RawLine{cleanKey + "=" + cleanValue, newline});
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), RawLine{write.key + "=" + write.value, newline});
     } else {
         if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = newline;
         if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back({"", newline});
-        lines.push_back({"[" + cleanSection + "]", newline});
-        lines.push_back({cleanKey + "=" + cleanValue, newline});
+        lines.push_back({"[" + write.section + "]", newline});
+        lines.push_back({write.key + "=" + write.value, newline});
     }
+    return Serialize(lines);
+}
 
-    std::string out = Serialize(lines);
-    if (!WriteFileAtomic(path, out, newFileMode)) return false;
+}  // namespace
+
+bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view value, mode_t newFileMode) {
+    return WriteProfileStrings(file, {ProfileWrite{std::string(section), std::string(key), std::string(value)}},
+                               newFileMode);
+}
+
+bool WriteProfileStrings(std::string_view file, const std::vector<ProfileWrite>& writes, mode_t newFileMode) {
+    if (writes.empty()) return true;
+    std::string path = ProfilePath(file);
+    std::vector<CleanWrite> clean(writes.size());
+    for (size_t i = 0; i < writes.size(); ++i)
+        if (!CleanProfileWrite(writes[i].section, writes[i].key, writes[i].value, clean[i])) return false;
+
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+
+    std::string text;
+    if (Identify(path) && !ReadWholeFile(path, text)) return false;
+    for (const CleanWrite& write : clean) text = ApplyProfileWrite(text, write);
+
+    if (!WriteFileAtomic(path, text, newFileMode)) return false;
     auto identity = Identify(path);
     std::lock_guard lock(cacheMutex);
     if (identity)
-        cache[path] = {*identity, Parse(out)};
+        cache[path] = {*identity, Parse(text)};
     else
         cache.erase(path);
     return true;

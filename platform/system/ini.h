@@ -39,5 +39,16 @@ std::vector<std::string> ReadProfileKeys(std::string_view file, std::string_view
 bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
                         std::string_view value, mode_t newFileMode = 0644);
 
+// Several writes into one file, applied in order (as WriteProfileString each) and stored
+// with one atomic write: either all of them reach the file or none does. False, and the
+// file unchanged, when any key or section is unusable or the file cannot be written.
+// An empty list touches nothing and is true.
+struct ProfileWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+bool WriteProfileStrings(std::string_view file, const std::vector<ProfileWrite>& writes, mode_t newFileMode = 0644);
+
 // Forgets every cached file (tests that rewrite files within one timestamp tick).
 void FlushProfileCache();

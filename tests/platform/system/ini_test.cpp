@@ -1,3 +1,4 @@
+#include "platform/system/files.h"
 #include "platform/system/ini.h"
 #include "tests/support/temp_folder.h"
 
@@ -124,6 +125,26 @@ TEST(Ini, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_FALSE(WriteProfileString(path, "Main", "A", "2"));
     EXPECT_EQ(folder.Read("a.ini"), "[Main]\nA=1\n");
     EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "1");
+}
+
+TEST(Ini, SeveralWritesGoIntoTheFileTogetherOrNotAtAll) {
+    TempFolder folder;
+    const std::string original = "[A]\r\nX=1\r\n\r\n[B]\r\nY=2\r\n";
+    std::string path = folder.Write("m.3dm", original);
+    ASSERT_TRUE(WriteProfileStrings(path, {{"A", "X", "10"}, {"B", "Z", "3"}, {"C", "W", "4"}, {"A", "X", "11"}}));
+    EXPECT_EQ(folder.Read("m.3dm"), "[A]\r\nX=11\r\n\r\n[B]\r\nY=2\r\nZ=3\r\n\r\n[C]\r\nW=4\r\n");
+    EXPECT_EQ(ReadProfileString(path, "C", "W", ""), "4");
+
+    folder.Write("m.3dm", original);
+    FlushProfileCache();
+    EXPECT_FALSE(WriteProfileStrings(path, {{"A", "X", "5"}, {"B]", "Y", "6"}}));  // one unusable section
+    EXPECT_EQ(folder.Read("m.3dm"), original);
+    folder.MakeFolder("m.3dm.tmp" + std::to_string(getpid()));
+    EXPECT_FALSE(WriteProfileStrings(path, {{"A", "X", "5"}, {"B", "Y", "6"}}));
+    EXPECT_EQ(folder.Read("m.3dm"), original);
+    EXPECT_EQ(ReadProfileString(path, "A", "X", ""), "1");
+    EXPECT_TRUE(WriteProfileStrings(folder.File("none.ini"), {}));
+    EXPECT_FALSE(FileOpens(folder.File("none.ini")));
 }
 
 TEST(Ini, FileChangedByAnotherProgramIsReadAfresh) {

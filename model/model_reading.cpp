@@ -1,0 +1,82 @@
+// Reading a model file: the order of the readers and the list readers.
+
+#include "expr/symbol_table.h"
+#include "input/input_var.h"
+#include "model/globals.h"
+#include "model/model.h"
+
+bool Model::ReadFile() {
+    ReadMainKeys();
+    ReadInputVariables();
+    LoadQuickParameters();
+    ReadUserVariablesAndFunctions(dataFilePath, UserVariables, Functions);
+    ReadComponentList("Masses", Masses);
+    ReadComponentList("Forces", Forces);
+    ReadComponentList("WindForces", WindForces);
+    ReadNameList("Views", ViewSections);
+    ReadContactForces();
+    ReadComponentList("Winds", Winds);
+    ReadSkipRenderLists();
+    ReadNameList("3DObjects", Object3DSections);
+    ReadComponentList("Colliders", Colliders);
+    ReadComponentList("ScreenDisplays", ScreenDisplays);
+    ReadNameList("Sounds", SoundSections);
+    ReadChildModels();
+    return true;
+}
+
+const std::vector<std::string>& Model::ReadListLines(const char* section) {
+    ReadSectionLines(section);
+    if (sectionLines.size() > static_cast<size_t>(kMaxListLines)) {
+        ShowModelDefinitionError("Model " + dataFilePath + ": the list [" + section + "] has more than " +
+                                 std::to_string(kMaxListLines) + " lines; the lines after the " +
+                                 std::to_string(kMaxListLines) + "th are ignored");
+        sectionLines.resize(static_cast<size_t>(kMaxListLines));
+    }
+    return sectionLines;
+}
+
+// One component per line, built from the section the line names (a name without a section
+// gives a component of default texts). The list is reserved first, so no element moves.
+template <class Component>
+void Model::ReadComponentList(const char* section, std::vector<Component>& list) {
+    const std::vector<std::string> lines = ReadListLines(section);
+    list.reserve(list.size() + lines.size());
+    for (const std::string& line : lines) list.emplace_back(line, dataFilePath);
+}
+
+void Model::ReadNameList(const char* section, std::vector<std::string>& list) {
+    const std::vector<std::string>& lines = ReadListLines(section);
+    list.insert(list.end(), lines.begin(), lines.end());
+}
+
+// Each line names an input of the pilot, described by the section of that name; the
+// symbol table keeps it for the rest of the run.
+void Model::ReadInputVariables() {
+    const std::vector<std::string> lines = ReadListLines("InputVariables");
+    for (const std::string& line : lines) SystemCalcTable.Register(std::make_shared<ObjCalcInputVar>(line, dataFilePath));
+}
+
+// Exactly four lines enable ground contact, with the contacts in file order. Any other
+// count leaves it off; one to three or more than four lines are reported once per run.
+void Model::ReadContactForces() {
+    const std::vector<std::string> lines = ReadListLines("ContactForces");
+    for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kContactCount); ++i)
+        ContactForces[i] = std::make_unique<ForceContact>(lines[i], dataFilePath);
+    GroundContactEnabled = lines.size() == static_cast<size_t>(kContactCount) ? 1 : 0;
+    if (GroundContactEnabled) return;
+    for (auto& contact : ContactForces) contact.reset();  // never used
+    if (!lines.empty() && ContactWarningPending) {
+        ShowModelDefinitionError("Model " + dataFilePath + " does not have 4 contacts");
+        ContactWarningPending = 0;
+    }
+}
+
+void Model::ReadSkipRenderLists() {
+    ReadNameList("SkipRenderOnLowDetail", SkipRenderOnLowDetail);
+    ReadNameList("SkipRenderOnHighDetail", SkipRenderOnHighDetail);
+    ReadNameList("SkipRenderOnDistance", SkipRenderOnDistance);
+    ReadNameList("SkipRenderOnShadow", SkipRenderOnShadow);
+    ReadNameList("SkipRenderOnZoom", SkipRenderOnZoom);
+    ReadNameList("SkipRenderOnLowFrames", SkipRenderOnLowFrames);
+}

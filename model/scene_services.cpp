@@ -1,0 +1,3 @@
+#include "model/scene_services.h"
+
+ModelScene* CurrentModelScene = nullptr;

@@ -1,5 +1,7 @@
 #include "scene/mesh_mapping.h"
 
+#include "model/frame_matrix.h"
+
 #include <cmath>
 
 namespace {
@@ -9,37 +11,6 @@ constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegree = 0.017453292f;
-
-// The frame whose X axis points at first and whose XY plane holds second (on its +Y
-// side), by a yaw, a pitch and a roll, with the dead band 1e-5 on every component.
-enum class Turn { Yaw, Pitch, Roll };
-
-float TurnAngle(Turn turn, float u, float v) {
-    auto zero = [](float x) { return std::fabs(x) <= 1e-5f; };
-    bool yaw = turn == Turn::Yaw;
-    if (zero(u)) {
-        if (zero(v)) return 0.0f;
-        float quarter = v > 0.0f ? kHalfPi : -kHalfPi;
-        return yaw ? quarter : -quarter;
-    }
-    if (zero(v)) return u > 0.0f ? 0.0f : kPi;
-    double a = std::atan(static_cast<double>(v) / static_cast<double>(u));
-    if (u > 0.0f) return static_cast<float>(yaw ? a : -a);
-    if (yaw) return static_cast<float>(static_cast<double>(kPi) + a);
-    if (v > 0.0f || turn == Turn::Pitch) return static_cast<float>(-static_cast<double>(kPi) - a);
-    return static_cast<float>(static_cast<double>(kPi) - a);
-}
-
-Matrix FrameMatrix(const Vector3& first, const Vector3& second) {
-    Vector3 d1 = first, d2 = second;
-    Matrix ry = MatrixRotationY(TurnAngle(Turn::Yaw, d1.x, d1.z));
-    d1 = Vec3TransformCoord(d1, ry);
-    d2 = Vec3TransformCoord(d2, ry);
-    Matrix rz = MatrixRotationZ(TurnAngle(Turn::Pitch, d1.x, d1.y));
-    d2 = Vec3TransformCoord(d2, rz);
-    Matrix rx = MatrixRotationX(TurnAngle(Turn::Roll, d2.y, d2.z));
-    return MatrixMultiply(ry, MatrixMultiply(rz, rx));
-}
 
 }  // namespace
 
@@ -64,7 +35,7 @@ void GenerateTextureCoordinates(Object3DMesh& part, const ObjectTexture& m) {
     Matrix turnB = MatrixRotationY(-b);
     Vector3 u = Vec3TransformCoord({std::cos(a), std::sin(a), 0.0f}, turnB);
     Vector3 v = Vec3TransformCoord({-std::sin(a), std::cos(a), 0.0f}, turnB);
-    Matrix frame = FrameMatrix(u, v);
+    Matrix frame = BuildFrameMatrix({0.0f, 0.0f, 0.0f}, u, v);
     Vector3 centre = (part.BoundsMin + part.BoundsMax) * 0.5f;
     const float o77 = m.Offsets[0], o81 = m.Offsets[1], o85 = m.Offsets[2];
     const float s89 = m.Sizes[0], s93 = m.Sizes[1], s97 = m.Sizes[2];

@@ -15,6 +15,7 @@
 
 #include "expr/component.h"
 #include "expr/math_line.h"
+#include "model/model_object3d.h"
 #include "platform/math/math3d.h"
 #include "platform/render/device.h"
 #include "platform/render/mesh.h"
@@ -72,7 +73,7 @@ constexpr int32_t kMaxGridIndices = kMaxGridResolution * kMaxGridResolution * 12
 // have no part state, are neither reported nor looked up.
 constexpr int32_t kPartStateCount = 32;
 
-class Object3D : public BaseComponent {
+class Object3D : public BaseComponent, public ModelObject3D {
 public:
     // An empty object: kind NotLoaded, no expressions, no parts, no resources.
     Object3D();
@@ -93,8 +94,8 @@ public:
 
     // 0, or 1 when a step failed (a grid texture that cannot be loaded is reported;
     // an .x mesh that cannot be loaded makes nothing, with one line on stderr).
-    int CreateDeviceObjects(Device& device);
-    int ReleaseDeviceObjects();
+    int CreateDeviceObjects(Device& device) override;
+    int ReleaseDeviceObjects() override;
 
     bool HasPartState() const { return IndexInModel >= 0 && IndexInModel < kPartStateCount; }
 

@@ -1,6 +1,6 @@
 #include "scene/object3d_registry.h"
 
-#include "model/globals.h"
+#include "expr/globals.h"
 #include "scene/globals.h"
 #include "scene/object3d.h"
 

@@ -1,7 +1,7 @@
 // Reading 3D objects: kinds, every key with its default, the fixed-value conversions, the
 // mesh-file choice between .3df and .x, and the grids built at load.
 
-#include "model/globals.h"
+#include "expr/globals.h"
 #include "scene/object3d.h"
 #include "tests/scene/scene_test_support.h"
 

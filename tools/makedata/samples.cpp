@@ -147,9 +147,12 @@ std::string TrainerMesh() {
     stabiliser.Box({-0.25f, 0.045f, -0.85f}, {0.25f, 0.055f, -0.68f});
     fin.Tapered(-0.86f, 0.005f, 0.05f, 0.22f, -0.72f, 0.005f, 0.05f, 0.07f);
     canopyMesh.Tapered(0.0f, 0.04f, 0.08f, 0.12f, 0.2f, 0.045f, 0.08f, 0.1f);
-    legs.Box({-0.165f, -0.2f, 0.09f}, {-0.155f, -0.04f, 0.11f});
-    legs.Box({0.155f, -0.2f, 0.09f}, {0.165f, -0.04f, 0.11f});
-    legs.Box({-0.16f, -0.2f, 0.095f}, {0.16f, -0.19f, 0.105f});
+    // Main legs down to the wheel axles (wheel centres 0.045 above the contacts) and a
+    // tail-wheel leg.
+    legs.Box({-0.165f, -0.16f, 0.09f}, {-0.155f, -0.04f, 0.11f});
+    legs.Box({0.155f, -0.16f, 0.09f}, {0.165f, -0.04f, 0.11f});
+    legs.Box({-0.16f, -0.16f, 0.095f}, {0.16f, -0.15f, 0.105f});
+    legs.Box({-0.003f, -0.055f, -0.805f}, {0.003f, 0.005f, -0.795f});
     disc.Disc(0.37f, 0.13f, 24);
 
     Mesh3dfFile file{{Mesh3dfMap{10, "trainer_wing.bmp"}, body, wing, canopy, gear, prop, tail,

@@ -86,6 +86,8 @@ public:
     Object3D& operator=(const Object3D&) = delete;
 
     // Reads the object's section; owner's skip-render lists mark the parts of a .3df mesh.
+    // (The component base's parameterless Load stays as it is.)
+    using BaseComponent::Load;
     void Load(const std::string& sectionName, const std::string& dataFilePath, const SkipRenderLists* owner);
 
     // Grid kinds: fills GridVertices and GridIndices from the kind, the resolution, the

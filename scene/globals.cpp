@@ -20,3 +20,7 @@ uint8_t ZoomWindowPass = 0;
 int32_t ConnectionStatus = 0;
 
 TexturePtr BackgroundTexture;
+MeshPartTableType MeshPartTable;
+MaterialTableType MaterialTable;
+MapTableType MapTable;
+Object3DRegistryType Object3DRegistry;

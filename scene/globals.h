@@ -4,6 +4,8 @@
 
 #include "platform/render/resources.h"
 #include "platform/render/viewport.h"
+#include "scene/mesh_tables.h"
+#include "scene/object3d_registry.h"
 
 #include <cstdint>
 
@@ -34,3 +36,12 @@ extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected
 // The maps folder's BGROUND.BMP, which reflective mesh parts reflect; none when it could not
 // be loaded. Loaded and released with the application's device resources.
 extern TexturePtr BackgroundTexture;
+
+// The mesh importer's tables: the parts of the last mesh file, and the material and map
+// records of every mesh file read since the scene was made.
+extern MeshPartTableType MeshPartTable;
+extern MaterialTableType MaterialTable;
+extern MapTableType MapTable;
+
+// The 3D objects numbered since the last scene load (recording numbers).
+extern Object3DRegistryType Object3DRegistry;

@@ -1,6 +1,7 @@
 #pragma once
 // Application-wide state of the application shell itself: settings that only the shell
-// reads, and the frame-step flags. Defaults are those of a missing VL.INI.
+// reads, the join dialog's choices, the window's placement and the frame-step flags.
+// Defaults are those of a missing VL.INI.
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,9 @@ struct WindowPlacementSettings {
     int32_t Height = 480;
     uint8_t IsMaximized = 0;
 };
-extern WindowPlacementSettings WindowPlacement;  // [MainScreen]
+extern WindowPlacementSettings WindowPlacement;          // [MainScreen]
+extern WindowPlacementSettings PreviousWindowPlacement;  // before the last recorded move
+extern int32_t WindowActive;  // the main window has had an activation message
 
 struct ControlDisplayPlacement {
     int32_t x = 0;
@@ -30,9 +33,17 @@ extern uint8_t MicRecConfDisabled;   // [MicInput] MicRecConfDis
 extern uint8_t MicRecALADisabled;    // [MicInput] MicRecALADis
 extern uint8_t ShowSplash;           // 1 unless the command line asks otherwise
 extern uint8_t QuickStartRequested;  // the command line asked for the quick start
+extern std::string StartupCommandLine;  // the command line the program was started with
 
 extern std::string ReloadScenePath;  // scene and model loaded at the end of a playback
 extern std::string ReloadModelPath;
 extern std::string BackgroundTexturePath;
 
-extern uint8_t OfflineMode;  // flying against the in-process server
+// The join dialog's choices ([Multiplayer] of VL.INI).
+extern std::string JoiningPlayerName;      // at most 8 characters after Join
+extern std::string JoiningPlayerPassword;  // at most 8 characters after Join
+extern uint8_t JoiningLanGame;             // search the local network, not the address
+extern std::string JoiningServerAddress;   // at most 15 characters after Join
+extern uint8_t JoinCancelled;              // the program ends before any 3D set-up
+
+extern int32_t OfflineMode;  // 1 while flying against the in-process server

@@ -29,6 +29,7 @@ Model::~Model() {
     Winds.clear();
     Masses.clear();
     for (auto& contact : ContactForces) contact.reset();
+    Objects3D.clear();
     Colliders.clear();
     ScreenDisplays.clear();
 }

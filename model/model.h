@@ -23,6 +23,7 @@
 #include "model/force.h"
 #include "model/force_wind.h"
 #include "model/mass.h"
+#include "model/model_object3d.h"
 #include "model/screen_display.h"
 #include "model/wind.h"
 
@@ -51,6 +52,11 @@ public:
     // current scene's slots. Every problem is reported ("Model Definition Error") and
     // reading goes on with defaults; always true.
     bool ReadFile();
+
+    // The device resources of every 3D object, in list order (the objects' results are
+    // not used). Always 0.
+    int CreateDeviceObjects(Device& device);
+    int ReleaseDeviceObjects();
 
     // --- [Main] -------------------------------------------------------------------------
     std::string ShortTitle;
@@ -93,6 +99,10 @@ public:
     std::vector<std::string> SoundSections;
     std::vector<std::string> Object3DSections;
 
+    // The 3D objects of the "3DObjects" list in file order, made by the installed maker
+    // (model_object3d.h); empty without one.
+    std::vector<std::unique_ptr<ModelObject3D>> Objects3D;
+
     // Mesh part names that the mesh reader leaves out in the named situations.
     std::vector<std::string> SkipRenderOnLowDetail;
     std::vector<std::string> SkipRenderOnHighDetail;
@@ -110,6 +120,7 @@ private:
     void ReadInputVariables();
     void ReadContactForces();
     void ReadSkipRenderLists();
+    void Read3DObjects();
     void ReadChildModels();
 
     // The list section's lines, at most kMaxListLines (one message for a longer list).

@@ -17,7 +17,7 @@ bool Model::ReadFile() {
     ReadContactForces();
     ReadComponentList("Winds", Winds);
     ReadSkipRenderLists();
-    ReadNameList("3DObjects", Object3DSections);
+    Read3DObjects();
     ReadComponentList("Colliders", Colliders);
     ReadComponentList("ScreenDisplays", ScreenDisplays);
     ReadNameList("Sounds", SoundSections);
@@ -70,6 +70,26 @@ void Model::ReadContactForces() {
         ShowModelDefinitionError("Model " + dataFilePath + " does not have 4 contacts");
         ContactWarningPending = 0;
     }
+}
+
+// One object per line; the line's place in the list is the object's place in the model.
+void Model::Read3DObjects() {
+    ReadNameList("3DObjects", Object3DSections);
+    if (!MakeObject3D) return;
+    Objects3D.reserve(Object3DSections.size());
+    for (size_t i = 0; i < Object3DSections.size(); ++i)
+        if (auto object = MakeObject3D(*this, Object3DSections[i], static_cast<int32_t>(i)))
+            Objects3D.push_back(std::move(object));
+}
+
+int Model::CreateDeviceObjects(Device& device) {
+    for (auto& object : Objects3D) object->CreateDeviceObjects(device);
+    return 0;
+}
+
+int Model::ReleaseDeviceObjects() {
+    for (auto& object : Objects3D) object->ReleaseDeviceObjects();
+    return 0;
 }
 
 void Model::ReadSkipRenderLists() {

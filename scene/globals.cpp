@@ -19,6 +19,12 @@ uint8_t ZoomWindowPass = 0;
 
 int32_t ConnectionStatus = 0;
 
+TexturePtr BackgroundTexture;
+MeshPartTableType MeshPartTable;
+MaterialTableType MaterialTable;
+MapTableType MapTable;
+Object3DRegistryType Object3DRegistry;
+
 int32_t CameraState = 0;
 uint8_t AutoOrbitPending = 0;
 double OrbitThrottleBaseline = -1001.0;

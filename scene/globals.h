@@ -3,7 +3,10 @@
 // shell writes it (settings, window size, connection state); tests set it directly.
 
 #include "platform/math/math3d.h"
+#include "platform/render/resources.h"
 #include "platform/render/viewport.h"
+#include "scene/mesh_tables.h"
+#include "scene/object3d_registry.h"
 
 #include <cstdint>
 
@@ -30,6 +33,19 @@ extern int32_t TextAreaHeight; // height within which the status line is placed
 extern uint8_t ZoomWindowPass; // set while the zoom window is drawn
 
 extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected, 3 joined
+
+// The maps folder's BGROUND.BMP, which reflective mesh parts reflect; none when it could not
+// be loaded. Loaded and released with the application's device resources.
+extern TexturePtr BackgroundTexture;
+
+// The mesh importer's tables: the parts of the last mesh file, and the material and map
+// records of every mesh file read since the scene was made.
+extern MeshPartTableType MeshPartTable;
+extern MaterialTableType MaterialTable;
+extern MapTableType MapTable;
+
+// The 3D objects numbered since the last scene load (recording numbers).
+extern Object3DRegistryType Object3DRegistry;
 
 // The camera of the frame step: 0 armed, 1 crash zoom-in, 2 slow orbit after the zoom,
 // 3 manual (a camera key was used).

@@ -2,6 +2,8 @@
 // Status codes of the application framework and the texts it shows for them. A status is
 // 0 for success and negative (the high bit set) for a failure.
 
+#include "platform/system/status.h"
+
 #include <cstdint>
 #include <string>
 
@@ -24,7 +26,6 @@ constexpr FrameworkStatus kOutOfMemory = StatusOf(0x8007000Eu);
 constexpr FrameworkStatus kOutOfVideoMemory = StatusOf(0x8876017Cu);
 constexpr FrameworkStatus kFail = StatusOf(0x80004005u);
 
-constexpr bool Failed(FrameworkStatus status) { return status < 0; }
 
 // How ShowError presents a failure.
 enum ShowErrorMode : int {

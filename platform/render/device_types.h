@@ -4,6 +4,7 @@
 // (fixed function, states that persist between draws); the names here are our own.
 
 #include "platform/math/math3d.h"
+#include "platform/system/status.h"
 
 #include <array>
 #include <cstdint>
@@ -22,8 +23,7 @@ enum : int {
 };
 }  // namespace DeviceResult
 
-inline bool Succeeded(int result) { return result >= 0; }
-inline bool Failed(int result) { return result < 0; }
+// Succeeded and Failed tell a result code.
 
 // --- colours ----------------------------------------------------------------------------
 

@@ -1,0 +1,144 @@
+#include "app/connection_upkeep.h"
+
+#include "app/globals.h"
+#include "scene/globals.h"
+
+namespace {
+
+// Where an up-to-date client can be had (named in the log when the server refuses an old one).
+constexpr const char* kUpdateAddress = "Updates: https://volantis.example.org/download";
+
+}  // namespace
+
+ConnectionUpkeep::ConnectionUpkeep(NetSession& net, std::function<void()> resetScene)
+    : net_(net), resetScene_(std::move(resetScene)) {}
+
+bool ConnectionUpkeep::Start(bool lanGame, const std::string& serverAddress) {
+    settings_ = NetSettings {};
+    settings_.retryMinutes = 2;
+    settings_.fileLogging = 1;
+    if (lanGame) {
+        settings_.searchLocalSubnet = 1;
+        settings_.useRemoteAddress = 0;
+    } else {
+        settings_.searchLocalSubnet = 0;
+        settings_.useRemoteAddress = 1;
+        settings_.remoteAddress = serverAddress.substr(0, 64);
+    }
+    net_.StartLog();
+    net_.LogLine(3, "Volantis Client started.");
+    logTimestampCountdown_ = net_.UpdateLogTimestamp();
+    if (!net_.Init()) {
+        net_.Shutdown();
+        return false;
+    }
+    net_.SetupLocalServer();
+    if (settings_.fileLogging == 1) net_.OpenLogFile();
+    net_.ResetClient();
+    return true;
+}
+
+void ConnectionUpkeep::Stop() {
+    net_.StopLog();
+    net_.Shutdown();
+}
+
+void ConnectionUpkeep::WireLocalServer() {
+    OfflineMode = 1;
+    net_.SetupLocalServer();
+    net_.ConnectLocalServer();
+}
+
+void ConnectionUpkeep::GoOffline(float now) {
+    const float retrySeconds = static_cast<float>(settings_.retryMinutes * 60);
+    if (sessionLostBefore_) {
+        net_.LogLine(2, "Disconnected from server");
+        if (net_.LostReason() == 1) {
+            net_.LogLine(2, "Disconnected because MazeClient is out of date.");
+            net_.LogLine(2, "Please get updated version");
+            net_.LogLine(2, kUpdateAddress);
+        }
+        nextSearchBase_ = now - retrySeconds + kLostRetrySeconds;
+    } else {
+        sessionLostBefore_ = true;
+    }
+    net_.ClearThings();
+    if (resetScene_) resetScene_();
+    net_.Shutdown();
+    net_.Init();
+    WireLocalServer();
+    offlineActive_ = true;
+}
+
+void ConnectionUpkeep::LogStats() {
+    std::string text = net_.StatsText();
+    net_.LogLine(2, "(Key: G=Guaranteed NG=Non-Guaranteed B=Bytes P=Packets)");
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        net_.LogLine(2, text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void ConnectionUpkeep::Idle(float now) {
+    const float elapsed = firstPass_ ? 0.0f : now - lastNow_;
+    lastNow_ = now;
+    logTimestampCountdown_ -= elapsed;
+    if (logTimestampCountdown_ < 0.0f) logTimestampCountdown_ = net_.UpdateLogTimestamp();
+
+    const float retrySeconds = static_cast<float>(settings_.retryMinutes * 60);
+    const std::string retryLine = "Will try again in " + std::to_string(settings_.retryMinutes) + " minutes.";
+    if (net_.SessionLost()) {
+        if (!offlineActive_) GoOffline(now);
+        if (hostSearchActive_ == 0.0f && now - nextSearchBase_ > retrySeconds) {
+            ConnectionStatus = 0;
+            if (net_.StartHostSearch(settings_)) {
+                net_.LogLine(2, "Starting DirectPlaying host enumeration");
+                searchStartTime_ = now;
+                hostSearchActive_ = 1.0f;
+            } else {
+                net_.LogLine(2, "DirectPlaying host enumeration failed to start.");
+                net_.LogLine(2, retryLine);
+                nextSearchBase_ = now;
+                hostSearchActive_ = 0.0f;
+            }
+        }
+        if (hostSearchActive_ != 0.0f && now - searchStartTime_ > kSearchSeconds) {
+            net_.LogLine(2, "No host found. Stopping DirectPlaying host enumeration");
+            net_.LogLine(2, retryLine);
+            net_.CancelHostSearch();
+            nextSearchBase_ = now;
+            hostSearchActive_ = 0.0f;
+            ConnectionStatus = 1;
+        }
+        if (hostSearchActive_ != 0.0f && now - lastConnectTry_ > kConnectTrySeconds) {
+            if (net_.ConnectToFoundHost()) {
+                net_.LogLine(2, "Connected to server.  Host enumeration stopped.");
+                OfflineMode = 0;
+                hostSearchActive_ = 0.0f;
+                ConnectionStatus = 2;
+            }
+            lastConnectTry_ = now;
+        }
+        net_.ClearDisconnectRequest();
+    } else {
+        offlineActive_ = false;
+        if (net_.DisconnectRequested()) {
+            net_.ClearDisconnectRequest();
+            net_.LogLine(2, "Intentional disconnect.");
+            net_.DropAllThings();
+            net_.ClearThings();
+            if (resetScene_) resetScene_();
+            net_.Shutdown();
+            net_.Init();
+            WireLocalServer();
+        }
+    }
+
+    if (firstPass_) statsLogTime_ = now;
+    firstPass_ = false;
+    if (now - statsLogTime_ > kStatsSeconds) {
+        LogStats();
+        statsLogTime_ = now;
+    }
+}

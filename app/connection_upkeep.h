@@ -1,0 +1,53 @@
+#pragma once
+// Keeps the multiplayer connection alive between frames: while no session exists the
+// client is wired to the in-process server (the offline switch), a host search starts at
+// once and again 120 s after the previous one stopped (10 s after a lost session), a
+// search lasts at most 60 s, and a found host is tried every 0.5 s; connection statistics
+// go to the log every 600 s. ConnectionStatus shows the state: 0 searching, 1 no server
+// found, 2 connected (3, joined, is set by the join).
+
+#include "app/net_session.h"
+
+#include <functional>
+
+class ConnectionUpkeep {
+public:
+    // resetScene returns the current scene to its start (on a lost session).
+    ConnectionUpkeep(NetSession& net, std::function<void()> resetScene);
+
+    // Before the loop: connection settings from the join choices, the log, the client and
+    // the in-process server. False when the client cannot be made (the program ends).
+    bool Start(bool lanGame, const std::string& serverAddress);
+    // One idle pass at application time now (seconds of the frame clock).
+    void Idle(float now);
+    // After the loop: the log writer is stopped, the client shut down.
+    void Stop();
+
+    const NetSettings& Settings() const { return settings_; }
+    bool Searching() const { return hostSearchActive_ != 0.0f; }
+    bool OfflineActive() const { return offlineActive_; }
+
+    static constexpr float kSearchSeconds = 60.0f;
+    static constexpr float kConnectTrySeconds = 0.5f;
+    static constexpr float kLostRetrySeconds = 10.0f;
+    static constexpr float kStatsSeconds = 600.0f;
+
+private:
+    void GoOffline(float now);
+    void WireLocalServer();
+    void LogStats();
+
+    NetSession& net_;
+    std::function<void()> resetScene_;
+    NetSettings settings_;
+    float hostSearchActive_ = 0.0f;
+    float nextSearchBase_ = -2147483648.0f;
+    float searchStartTime_ = -2147483648.0f;
+    float lastConnectTry_ = -2147483648.0f;
+    float statsLogTime_ = 0.0f;
+    float logTimestampCountdown_ = 0.0f;
+    float lastNow_ = 0.0f;
+    bool firstPass_ = true;
+    bool offlineActive_ = false;
+    bool sessionLostBefore_ = false;
+};

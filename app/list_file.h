@@ -1,0 +1,30 @@
+#pragma once
+// Menu list files (".lst" and their ".def" defaults): plain text, one data-file path per
+// line, the most recently used first. Reading is bounded: a line is cut at its first NUL
+// byte, "\n" and "\r\n" end a line, a line longer than 255 characters is read as several
+// entries of at most 255 characters, a blank line is an entry with an empty path (a last
+// line without a line end is read whole), and at most kListFileEntryLimit entries are
+// taken from a file.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr size_t kListLineLimit = 255;
+constexpr size_t kListFileEntryLimit = 999;
+constexpr size_t kListFileByteLimit = 16u << 20;
+
+// The entries of a list file's contents.
+std::vector<std::string> ParseListFile(std::string_view contents);
+
+// The entries of a list file; false (and none) when it cannot be read.
+bool ReadListFile(const std::string& path, std::vector<std::string>& entries);
+
+// The default list of a list file: the path up to its last "." (of the file name) followed
+// by ".def"; the whole path followed by ".def" when the name has no ".".
+std::string DefaultListPath(const std::string& listPath);
+
+// Writes every entry followed by "\n". False when the file cannot be written (it is then
+// left as it was).
+bool WriteListFile(const std::string& path, const std::vector<std::string>& entries);

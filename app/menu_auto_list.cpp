@@ -1,0 +1,196 @@
+#include "app/menu_auto_list.h"
+
+#include "app/list_file.h"
+#include "expr/locator.h"
+#include "platform/system/files.h"
+#include "platform/system/ini.h"
+
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+std::unique_ptr<MenuAutoList> ScenesList;
+std::unique_ptr<MenuAutoList> InterfacesList;
+std::unique_ptr<MenuAutoList> ModelsList;
+
+namespace {
+
+// Values of the listed files' keys are kept to 62 characters.
+constexpr size_t kEntryValueLimit = 62;
+
+std::string ReadEntryKey(const std::string& file, const char* key, const char* defaultText) {
+    std::string value = ReadProfileString(file, "Main", key, defaultText);
+    if (value.size() > kEntryValueLimit) value.resize(kEntryValueLimit);
+    return value;
+}
+
+// A thumbnail or hint file: the value when that file opens (a relative name from the
+// current folder), else the listed file's folder followed by the value, else the bare
+// fallback name.
+std::string ResolveEntryFile(const std::string& value, const std::string& entryPath, const char* fallback) {
+    if (!value.empty() && FileOpens(ToInternalPath(value))) return value;
+    size_t separator = entryPath.find_last_of("/\\");
+    std::string candidate = (separator == std::string::npos ? std::string() : entryPath.substr(0, separator + 1)) + value;
+    if (!candidate.empty() && FileOpens(ToInternalPath(candidate))) return candidate;
+    return fallback;
+}
+
+}  // namespace
+
+MenuAutoList::MenuAutoList(Menu* menu, int submenuIndex, int itemPosition, std::string listFilePath, int32_t baseId,
+                           bool grayed)
+    : listFilePath_(std::move(listFilePath)),
+      baseId_(baseId),
+      itemPosition_(itemPosition),
+      submenuIndex_(submenuIndex),
+      owner_(baseId) {
+    if (menu && submenuIndex >= 0) submenu_ = menu->SubmenuAt(static_cast<size_t>(submenuIndex));
+    if (submenu_) submenu_->InsertAt(static_cast<size_t>(itemPosition_), MenuItem::Separator(baseId_, owner_));
+    FirstId = nextId_ = baseId_ + 1;
+
+    std::vector<std::string> paths;
+    if (!ReadListFile(listFilePath_, paths)) {
+        RebuildFromDefault();
+        ReadListFile(listFilePath_, paths);
+    }
+    size_t position = static_cast<size_t>(itemPosition_) + 1;
+    for (const std::string& path : paths) {
+        MenuEntry entry(path, TakeId());
+        ReadEntryData(entry);
+        if (submenu_) submenu_->InsertAt(position++, MakeItem(entry, grayed));
+        entries_.push_back(std::move(entry));
+    }
+}
+
+MenuAutoList::~MenuAutoList() {
+    if (ResetRequested) {
+        std::remove(listFilePath_.c_str());
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const MenuEntry& entry : entries_) paths.push_back(entry.path);
+    WriteListFile(listFilePath_, paths);  // a failure is not reported
+}
+
+void MenuAutoList::RebuildFromDefault() {
+    std::vector<std::string> names;
+    if (!ReadListFile(DefaultListPath(listFilePath_), names)) return;
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(LocateDataFile(name, listFilePath_));
+    WriteListFile(listFilePath_, paths);
+}
+
+void MenuAutoList::ReadEntryData(MenuEntry& entry) const {
+    const std::string file = ToInternalPath(entry.path);
+    entry.title = ReadEntryKey(file, "ShortTitle", "No Title");
+    entry.thumbnailPath = ResolveEntryFile(ReadEntryKey(file, "ThumbnailFile", "Thumb.bmp"), entry.path, "thumbn.bmp");
+    entry.hintFilePath = ResolveEntryFile(ReadEntryKey(file, "PreviewFile", "hint.txt"), entry.path, "genhint.txt");
+    entry.description1 = ReadEntryKey(file, "Description1", "");
+    entry.description2 = ReadEntryKey(file, "Description2", "");
+    entry.description3 = ReadEntryKey(file, "Description3", "");
+    entry.author = ReadEntryKey(file, "Author", "No Author");
+    entry.mailAddress = ReadEntryKey(file, "EmailAddr", "none");
+    entry.webAddress = ReadEntryKey(file, "Website", "none");
+}
+
+MenuItem MenuAutoList::MakeItem(const MenuEntry& entry, bool grayed) const {
+    MenuItem item = MenuItem::Command(entry.commandId, entry.title, owner_);
+    item.enabled = !grayed;
+    return item;
+}
+
+int32_t MenuAutoList::TakeId() {
+    if (nextId_ >= baseId_ + kListIdBlock) {
+        // The block is used up: number the entries again from the first id. The items are
+        // found by their old ids before any of them changes.
+        std::vector<MenuItem*> items;
+        for (const MenuEntry& entry : entries_) items.push_back(submenu_ ? submenu_->FindById(entry.commandId) : nullptr);
+        int32_t id = FirstId;
+        size_t index = 0;
+        for (MenuEntry& entry : entries_) {
+            if (items[index]) items[index]->id = id;
+            entry.commandId = id++;
+            ++index;
+        }
+        nextId_ = id;
+    }
+    return nextId_++;
+}
+
+std::vector<std::string> MenuAutoList::Titles() const {
+    std::vector<std::string> titles;
+    for (const MenuEntry& entry : entries_) titles.push_back(entry.title);
+    return titles;
+}
+
+int32_t MenuAutoList::IdAtPosition(int position) const {
+    if (position < 0 || static_cast<size_t>(position) >= entries_.size()) return 0;
+    return std::next(entries_.begin(), position)->commandId;
+}
+
+std::string MenuAutoList::PathForId(int32_t id) const {
+    if (id < FirstId || id >= nextId_) return {};
+    for (const MenuEntry& entry : entries_)
+        if (entry.commandId == id) return entry.path;
+    return {};
+}
+
+bool MenuAutoList::GetEntryInfo(int position, MenuEntryInfo& info) const {
+    if (position < 0 || static_cast<size_t>(position) >= entries_.size()) return false;
+    const MenuEntry& entry = *std::next(entries_.begin(), position);
+    info = {entry.path,         entry.title,        entry.thumbnailPath, entry.hintFilePath, entry.description1,
+            entry.description2, entry.description3, entry.author,        entry.mailAddress,  entry.webAddress};
+    return true;
+}
+
+std::string MenuAutoList::CurrentPath() const { return entries_.empty() ? std::string() : entries_.front().path; }
+
+void MenuAutoList::AddEntry(const std::string& path) {
+    // A full list forgets its least recent entry.
+    if (entries_.size() >= kListFileEntryLimit) RemoveEntry(entries_.back().commandId);
+    MenuEntry entry(path, TakeId());
+    ReadEntryData(entry);
+    if (submenu_) submenu_->InsertAt(static_cast<size_t>(itemPosition_), MakeItem(entry, false));
+    entries_.push_front(std::move(entry));
+}
+
+std::string MenuAutoList::RemoveEntry(int32_t id) {
+    if (id < FirstId || id >= nextId_) return {};
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+        if (entry->commandId != id) continue;
+        std::string path = entry->path;
+        entries_.erase(entry);
+        if (submenu_) submenu_->RemoveById(id);
+        return path;
+    }
+    return {};
+}
+
+std::string MenuAutoList::SelectById(int32_t id) {
+    if (id < FirstId || id >= nextId_) return {};
+    bool listed = false;
+    for (const MenuEntry& entry : entries_) listed = listed || entry.commandId == id;
+    if (!listed) return {};
+    std::string path = RemoveEntry(id);
+    AddEntry(path);
+    ChosenPath = path;
+    return path;
+}
+
+bool MenuAutoList::UsePath(const std::string& path) {
+    ChosenPath = path;
+    for (const MenuEntry& entry : entries_) {
+        if (entry.path != path) continue;
+        const int32_t id = entry.commandId;
+        std::string removed = RemoveEntry(id);
+        if (!removed.empty()) AddEntry(removed);
+        return false;
+    }
+    AddEntry(path);
+    return true;
+}
+
+void MenuAutoList::RemoveMenuItems() {
+    if (!submenu_) return;
+    for (size_t i = 0; i < entries_.size(); ++i) submenu_->RemoveAt(static_cast<size_t>(itemPosition_));
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The multiplayer connection as the main loop keeps it alive: the network client, its
+// in-process stand-in server and its log, reached through one interface. Until the
+// multiplayer client exists the offline implementation stands in: no server is searched
+// for or reached and nothing leaves the process.
+
+#include <string>
+
+// How the client looks for its server (from the join dialog's choices).
+struct NetSettings {
+    int searchLocalSubnet = 0;
+    int useRemoteAddress = 0;
+    int retryMinutes = 2;
+    int fileLogging = 1;
+    std::string remoteAddress;  // at most 64 characters
+};
+
+class NetSession {
+public:
+    virtual ~NetSession() = default;
+
+    // The client's log: writer thread, lines, time stamp, file.
+    virtual void StartLog() = 0;
+    virtual void StopLog() = 0;  // stops the writer and waits for it
+    virtual void LogLine(int level, const std::string& text) = 0;
+    // Renews the log's time stamp; returns the seconds until it must be renewed again.
+    virtual float UpdateLogTimestamp() = 0;
+    virtual void OpenLogFile() = 0;
+
+    // The connection to a server.
+    virtual bool Init() = 0;
+    virtual void Shutdown() = 0;
+    // No session exists (also before the first connect).
+    virtual bool SessionLost() const = 0;
+    // Why the last session ended (1: the client is out of date).
+    virtual int LostReason() const = 0;
+    virtual bool StartHostSearch(const NetSettings& settings) = 0;
+    virtual void CancelHostSearch() = 0;
+    // True once a found host accepted the connection.
+    virtual bool ConnectToFoundHost() = 0;
+    virtual std::string StatsText() = 0;
+    // Set by the client when the server's configuration message is unusable: the main loop
+    // then disconnects on purpose and clears it.
+    virtual bool DisconnectRequested() const = 0;
+    virtual void ClearDisconnectRequest() = 0;
+
+    // The client's participant table.
+    virtual void ResetClient() = 0;
+    virtual void ClearThings() = 0;
+    virtual void DropAllThings() = 0;
+
+    // The in-process server that stands in while no server is reached: prepared, then
+    // wired to the client as participant 2 (it answers the client as a server would).
+    virtual void SetupLocalServer() = 0;
+    virtual void ConnectLocalServer() = 0;
+};
+
+// No network at all: Init succeeds, no session ever exists, a host search finds nothing,
+// of the log lines only the last one and their count are kept.
+class OfflineNetSession final : public NetSession {
+public:
+    void StartLog() override {}
+    void StopLog() override {}
+    void LogLine(int level, const std::string& text) override;
+    float UpdateLogTimestamp() override { return 1.0f; }
+    void OpenLogFile() override {}
+    bool Init() override { return true; }
+    void Shutdown() override {}
+    bool SessionLost() const override { return true; }
+    int LostReason() const override { return 0; }
+    bool StartHostSearch(const NetSettings&) override { return true; }
+    void CancelHostSearch() override {}
+    bool ConnectToFoundHost() override { return false; }
+    std::string StatsText() override { return {}; }
+    bool DisconnectRequested() const override { return false; }
+    void ClearDisconnectRequest() override {}
+    void ResetClient() override {}
+    void ClearThings() override {}
+    void DropAllThings() override {}
+    void SetupLocalServer() override {}
+    void ConnectLocalServer() override {}
+
+    const std::string& LastLine() const { return lastLine_; }
+    size_t LineCount() const { return lineCount_; }
+
+private:
+    std::string lastLine_;
+    size_t lineCount_ = 0;
+};

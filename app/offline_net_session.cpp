@@ -1,0 +1,6 @@
+#include "app/net_session.h"
+
+void OfflineNetSession::LogLine(int, const std::string& text) {
+    lastLine_ = text;
+    ++lineCount_;
+}

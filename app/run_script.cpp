@@ -1,0 +1,110 @@
+#include "app/run_script.h"
+
+#include "platform/system/text.h"
+#include "platform/window/key_map.h"
+#include "platform/window/window_event.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+namespace {
+
+bool ParseNumber(std::string_view text, long minimum, long maximum, long& value) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc() && end == text.data() + text.size() && value >= minimum && value <= maximum;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::istringstream stream {std::string(text)};
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
+int ParseVirtualKey(std::string_view text) {
+    if (text.empty()) return 0;
+    if (text.size() == 1) {
+        char c = text[0];
+        if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+        return 0;
+    }
+    if ((text[0] == 'F' || text[0] == 'f') && text.size() <= 3) {
+        long n = 0;
+        if (ParseNumber(text.substr(1), 1, 24, n)) return vk::F(static_cast<int>(n));
+    }
+    long code = 0;
+    if (ParseNumber(text, 1, 255, code)) return static_cast<int>(code);
+    return 0;
+}
+
+bool ParseTimedActions(std::string_view text, std::vector<TimedAction>& actions, std::string& error) {
+    std::vector<std::string> lines = SplitLines(text);
+    std::vector<TimedAction> parsed;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = TrimBlanks(lines[i]);
+        if (line.substr(0, 5) != "frame" || (line.size() > 5 && line[5] != ' ' && line[5] != '\t')) continue;
+        auto fail = [&](const std::string& reason) {
+            error = "line " + std::to_string(i + 1) + ": " + reason;
+            return false;
+        };
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return fail("\"frame N:\" needs a colon");
+        TimedAction action;
+        if (!ParseNumber(TrimBlanks(line.substr(5, colon - 5)), 0, 1000000000L, action.frame))
+            return fail("bad frame number");
+        std::vector<std::string> words = Words(line.substr(colon + 1));
+        if (words.empty()) return fail("nothing to do");
+        size_t next = 0;
+        long command = 0;
+        if (words[0] == "command" || ParseNumber(words[0], 1, 65535, command)) {
+            if (words[0] == "command") {
+                if (words.size() < 2 || !ParseNumber(words[1], 1, 65535, command)) return fail("bad command id");
+                next = 2;
+            } else {
+                next = 1;
+            }
+            if (next != words.size()) return fail("unexpected \"" + words[next] + "\"");
+            action.kind = TimedAction::Kind::Command;
+            action.value = static_cast<int>(command);
+            parsed.push_back(action);
+            continue;
+        }
+        if (words[0] == "keydown")
+            action.kind = TimedAction::Kind::KeyDown;
+        else if (words[0] == "keyup")
+            action.kind = TimedAction::Kind::KeyUp;
+        else if (words[0] == "key")
+            action.kind = TimedAction::Kind::KeyPress;
+        else
+            return fail("unknown action \"" + words[0] + "\"");
+        if (words.size() < 2 || (action.value = ParseVirtualKey(words[1])) == 0) return fail("bad key");
+        for (size_t w = 2; w < words.size(); ++w) {
+            const std::string& word = words[w];
+            if (word == "shift")
+                action.modifiers |= ModifierShift;
+            else if (word == "ctrl")
+                action.modifiers |= ModifierControl;
+            else if (word == "alt")
+                action.modifiers |= ModifierAlt;
+            else if (word == "repeat")
+                action.repeat = true;
+            else
+                return fail("unknown key modifier \"" + word + "\"");
+        }
+        parsed.push_back(action);
+    }
+    std::stable_sort(parsed.begin(), parsed.end(),
+                     [](const TimedAction& a, const TimedAction& b) { return a.frame < b.frame; });
+    actions = std::move(parsed);
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Timed actions of a scripted run: commands by id and key presses and releases by
+// virtual-key code, each before a given frame (0 is the first). Script lines:
+//   frame N: ID | command ID | keydown KEY [MODS] | keyup KEY [MODS] | key KEY [MODS]
+// KEY is a decimal or 0x-hex virtual-key code (1 to 255), a letter or digit, or F1 to F24;
+// MODS are shift, ctrl, alt (held with the key) and repeat (a key-down sent by key repeat).
+// Lines that do not start with "frame" are left to other readers (dialog answers).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TimedAction {
+    enum class Kind { Command, KeyDown, KeyUp, KeyPress };
+    long frame = 0;
+    Kind kind = Kind::Command;
+    int value = 0;           // command id or virtual-key code
+    uint32_t modifiers = 0;  // KeyModifier bits
+    bool repeat = false;
+};
+
+// Every timed action of a script text, sorted by frame (stable). False with the line
+// number and reason at the first bad "frame" line.
+bool ParseTimedActions(std::string_view text, std::vector<TimedAction>& actions, std::string& error);
+
+// A key name as a virtual-key code; 0 when it is not one.
+int ParseVirtualKey(std::string_view text);

@@ -1,0 +1,99 @@
+#pragma once
+// The parts of the program that the application object starts, drives and stops but that
+// are built elsewhere: the sound device, the game controller, the microphone input, the
+// players' views menu, playback and recording, the control stick display, the splash
+// screen and the control panel. Each is reached through a small interface; until a part
+// exists its do-nothing implementation (MakeIdleServices) stands in.
+
+#include <memory>
+
+class Device;
+class Menu;
+
+class SoundDevice {
+public:
+    virtual ~SoundDevice() = default;
+    // Opens the sound device; without one the program stays silent.
+    virtual void Init() {}
+    // A 3-D listener exists (a device was opened).
+    virtual bool HasListener() const { return false; }
+    // Distance factor 1, no Doppler shift of its own (the program computes its own).
+    virtual void SetListenerFactors(double distanceFactor, double dopplerFactor) { (void)distanceFactor, (void)dopplerFactor; }
+    virtual void SetRolloffFactor(double rolloff) { (void)rolloff; }
+    virtual void Release() {}
+};
+
+class GameController {
+public:
+    virtual ~GameController() = default;
+    // Starts polling the controller on a thread of its own.
+    virtual void Start() {}
+    // The main window's activation: acquire (true) or release (false) the controller.
+    virtual void SetActive(bool active) { (void)active; }
+    // Stops polling and releases the controller.
+    virtual void Release() {}
+};
+
+class MicrophoneInput {
+public:
+    virtual ~MicrophoneInput() = default;
+    virtual void Start() {}
+    virtual bool Running() const { return false; }
+    virtual void Stop() {}
+};
+
+// The players submenu (the views on other participants).
+class PlayerViewsMenu {
+public:
+    virtual ~PlayerViewsMenu() = default;
+    virtual void Create(Menu& mainMenu, int submenuPosition, int firstItemPosition, int firstCommandId) {
+        (void)mainMenu, (void)submenuPosition, (void)firstItemPosition, (void)firstCommandId;
+    }
+    virtual void Delete() {}
+};
+
+class FlightRecorder {
+public:
+    virtual ~FlightRecorder() = default;
+    // One frame of a running playback, drawn in place of the live scene.
+    virtual void PlaybackFrame(Device& device) { (void)device; }
+    // Closes an open recording; deletes the recorder's work file.
+    virtual void CloseRecording() {}
+    virtual void DeleteWorkFile() {}
+};
+
+class ControlStickDisplay {
+public:
+    virtual ~ControlStickDisplay() = default;
+    virtual bool IsOpen() const { return false; }
+    // Redraws the stick positions (after each frame).
+    virtual void Redraw() {}
+};
+
+class SplashScreen {
+public:
+    virtual ~SplashScreen() = default;
+    virtual void Start() {}
+    // Waits for the splash to end (at exit).
+    virtual void Join() {}
+};
+
+class ControlPanel {
+public:
+    virtual ~ControlPanel() = default;
+    virtual void Open() {}
+};
+
+struct AppServices {
+    std::unique_ptr<SoundDevice> sound;
+    std::unique_ptr<GameController> gameController;
+    std::unique_ptr<MicrophoneInput> microphone;
+    std::unique_ptr<PlayerViewsMenu> playerViews;
+    std::unique_ptr<FlightRecorder> recorder;
+    std::unique_ptr<ControlStickDisplay> stickDisplay;
+    std::unique_ptr<SplashScreen> splash;
+    std::unique_ptr<ControlPanel> controlPanel;
+};
+
+// Every service with its do-nothing implementation.
+AppServices MakeIdleServices();

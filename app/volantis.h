@@ -1,0 +1,125 @@
+#pragma once
+// The application object: the framework's hooks filled in with what the simulator does.
+// One-time set-up (InitScene), the frame step (UpdateScene) and drawing (DrawScene), the
+// device hooks, the main loop with its connection upkeep (Run) and the main window's
+// messages (HandleMessage; the shutdown sequence when the window goes).
+//
+// Everything it asks of the scene goes through SceneSubsystem / SimScene (scene_port.h),
+// of the parts built elsewhere through AppServices (services.h), of the network through
+// NetSession (net_session.h).
+
+#include "app/connection_upkeep.h"
+#include "app/frame_trace.h"
+#include "app/run_script.h"
+#include "app/scene_port.h"
+#include "app/services.h"
+#include "app/step_clock.h"
+#include "app/framework/d3d_application.h"
+#include "app/globals.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Volantis : public CD3DApplication {
+public:
+    Volantis(std::unique_ptr<SceneSubsystem> scenes, AppServices services, std::unique_ptr<NetSession> net);
+    ~Volantis() override;
+
+    // The framework's hooks.
+    FrameworkStatus ConfirmDevice(const DeviceCapabilities& capabilities, uint32_t behavior, int format) override {
+        return AcceptDevice(capabilities, behavior, format);
+    }
+    FrameworkStatus OneTimeSceneInit() override { return InitScene(); }
+    FrameworkStatus InitDeviceObjects() override { return CreateDeviceResources(); }
+    FrameworkStatus RestoreDeviceObjects() override { return RestoreDeviceResources(); }
+    FrameworkStatus FrameMove() override { return UpdateScene(); }
+    FrameworkStatus Render() override { return DrawScene(); }
+    FrameworkStatus InvalidateDeviceObjects() override { return ReleaseDeviceResources(); }
+    FrameworkStatus DeleteDeviceObjects() override { return DestroyDeviceResources(); }
+    FrameworkStatus FinalCleanup() override { return ShutdownScene(); }
+    int Run() override;
+    void HandleMessage(const WindowEvent& event) override;
+    void HandleCommand(int command, CommandSource source) override;
+
+    // Refuses pure devices and devices without texture alpha.
+    FrameworkStatus AcceptDevice(const DeviceCapabilities& capabilities, uint32_t behavior, int format);
+    // Port, menu lists, symbol table and control channels, sound, the start scene, title,
+    // input thread.
+    FrameworkStatus InitScene();
+    FrameworkStatus CreateDeviceResources();
+    FrameworkStatus RestoreDeviceResources();
+    // The frame step: the time since the last step (at most 0.125 s) in FrameDeltaSeconds,
+    // the scene stepped by it divided by the time factor, unless the step is skipped.
+    FrameworkStatus UpdateScene();
+    FrameworkStatus DrawScene();
+    FrameworkStatus ReleaseDeviceResources();
+    FrameworkStatus DestroyDeviceResources();
+    FrameworkStatus ShutdownScene();
+
+    // The main window's creation: places it after the settings and runs the join dialog.
+    // False when the join was cancelled.
+    FrameworkStatus MakeMainWindow();
+    bool RunJoinDialog();
+    // The check marks of the menus from the settings.
+    void SetMenuChecks();
+
+    // Options of scripted and test runs, set before Run.
+    struct RunOptions {
+        long frames = -1;
+        std::string screenshotPath;
+        long screenshotFrame = -1;
+        bool trace = false;
+        std::FILE* traceOut = stdout;
+        std::vector<TimedAction> actions;
+    };
+    void SetRunOptions(RunOptions options) { run_ = std::move(options); }
+    // The drawing device cannot be made (for the tests of that failure).
+    void FailDeviceCreation();
+    StepClock& Clock() { return clock_; }
+
+    SimScene* Scene() const { return scene_.get(); }
+    AppServices& Services() { return services_; }
+    long FramesDrawn() const { return framesDrawn_; }
+    bool ScreenshotWritten() const { return screenshotWritten_; }
+    const std::string& ScreenshotError() const { return screenshotError_; }
+    double SimulatedSeconds() const { return simulatedSeconds_; }
+    double LastStepSeconds() const { return lastStepSeconds_; }
+    // The title shown by the main window.
+    std::string WindowTitle();
+    // The status line the frame shows (for the trace, when the scene does not tell).
+    static std::string StatusLine();
+
+private:
+    void Shutdown();
+    void TrackPlacement(WindowPlacementSettings& placement);
+    void RunTimedActions(long frame);
+    void RequestScreenshot();
+    void WriteTrace();
+    void SetTitle(const std::string& title);
+
+    std::unique_ptr<SceneSubsystem> scenes_;
+    AppServices services_;
+    std::unique_ptr<NetSession> net_;
+    ConnectionUpkeep upkeep_;
+    std::unique_ptr<SimScene> scene_;
+    Menu* recordMenu_ = nullptr;  // the submenu of record, play and stop
+    bool fontDeleted_ = false;
+    bool shutDown_ = false;
+
+    // Frame step.
+    StepClock clock_;
+    bool stepClockStarted_ = false;
+    double lastStepTime_ = 0.0;
+    double simulatedSeconds_ = 0.0;
+    double lastStepSeconds_ = 0.0;
+
+    // Scripted runs.
+    RunOptions run_;
+    size_t nextAction_ = 0;
+    long framesDrawn_ = 0;
+    bool screenshotRequested_ = false;
+    bool screenshotWritten_ = false;
+    std::string screenshotError_;
+};

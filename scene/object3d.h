@@ -1,0 +1,165 @@
+#pragma once
+// A visible part of a model: one line of the model file's "3DObjects" list, described by
+// the section the line names. Thirteen kinds (Object3DKind): a mesh from a binary mesh
+// file (.3df) or an .x file; a textured grid (billboard, static billboard, background,
+// foreground); a primitive shape; an extruded text.
+//
+// Loading reads the section's keys (every key has a default): expressions for what is
+// evaluated at each placement (Condition, Shadow, LightingFactor, Position*, Rotation*
+// in degrees, Scale*, Color*), plain values for what is fixed (file names, grid layout,
+// shape dimensions). A .3df mesh is imported at load and its parts are taken over; an
+// .x mesh is read with the device resources, again at every create.
+//
+// Device resources (CreateDeviceObjects, ReleaseDeviceObjects) exist only while a device
+// does; releasing keeps everything read at load, so the resources can be made again.
+
+#include "expr/component.h"
+#include "expr/math_line.h"
+#include "model/model_object3d.h"
+#include "platform/math/math3d.h"
+#include "platform/render/device.h"
+#include "platform/render/mesh.h"
+#include "scene/mesh_file.h"
+#include "scene/object3d_mesh.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Object3DKind {
+enum : int32_t {
+    Mesh3D = 0,  // "3DMesh", the default and any unknown Type
+    Billboard = 1,
+    Billboard3D = 2,
+    BillboardStatic = 3,
+    BackGround = 4,
+    ForeGround = 5,
+    Box = 6,
+    Cylinder = 7,
+    Polygon = 8,
+    Sphere = 9,
+    Teapot = 10,
+    Text = 11,
+    Torus = 12,
+    NotLoaded = 999,
+};
+}
+
+// The kind a Type text names, compared exactly; anything else is Mesh3D.
+int32_t Object3DKindFromType(std::string_view type);
+inline bool IsGridKind(int32_t kind) { return kind >= Object3DKind::Billboard && kind <= Object3DKind::ForeGround; }
+inline bool IsShapeKind(int32_t kind) { return kind >= Object3DKind::Box && kind <= Object3DKind::Torus; }
+
+namespace GridTransparency {
+enum : int32_t { Black = 0, White = 1, ThreeD = 2, None = 3 };
+}
+
+// 24 bytes: position, diffuse colour, one texture-coordinate set.
+struct GridVertex {
+    Vector3 position;
+    uint32_t diffuse = 0xFFFFFFFFu;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+static_assert(sizeof(GridVertex) == 24);
+constexpr uint32_t kGridVertexFvf = Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1;
+constexpr int32_t kMaxGridResolution = 20;
+constexpr int32_t kMaxGridVertices = (kMaxGridResolution + 1) * (kMaxGridResolution + 1);  // 441
+constexpr int32_t kMaxGridIndices = kMaxGridResolution * kMaxGridResolution * 12;          // 4800
+
+// Multiplayer part records per aircraft: objects at this place in their model or later
+// have no part state, are neither reported nor looked up.
+constexpr int32_t kPartStateCount = 32;
+
+class Object3D : public BaseComponent, public ModelObject3D {
+public:
+    // An empty object: kind NotLoaded, no expressions, no parts, no resources.
+    Object3D();
+    // An object loaded from its section at once.
+    Object3D(const std::string& sectionName, const std::string& dataFilePath, const SkipRenderLists* owner = nullptr);
+    ~Object3D() override;
+    Object3D(Object3D&&) noexcept;
+    Object3D& operator=(Object3D&&) noexcept;
+    Object3D(const Object3D&) = delete;
+    Object3D& operator=(const Object3D&) = delete;
+
+    // Reads the object's section; owner's skip-render lists mark the parts of a .3df mesh.
+    // (The component base's parameterless Load stays as it is.)
+    using BaseComponent::Load;
+    void Load(const std::string& sectionName, const std::string& dataFilePath, const SkipRenderLists* owner);
+
+    // Grid kinds: fills GridVertices and GridIndices from the kind, the resolution, the
+    // repeats and DoubleSided.
+    void BuildGrid();
+
+    // 0, or 1 when a step failed (a grid texture that cannot be loaded is reported;
+    // an .x mesh that cannot be loaded makes nothing, with one line on stderr).
+    int CreateDeviceObjects(Device& device) override;
+    int ReleaseDeviceObjects() override;
+
+    bool HasPartState() const { return IndexInModel >= 0 && IndexInModel < kPartStateCount; }
+
+    int32_t Kind = Object3DKind::NotLoaded;
+    int32_t RecordNumber = 0;  // recording number given by the model loader
+    std::string MeshPath;      // kind 0: MeshFile, located
+    std::string MapPath;       // grid kinds: MapFile, located
+    TexturePtr GridTexture;
+    int32_t TransparencyMode = GridTransparency::Black;
+    double RepeatX = 1.0;
+    double RepeatY = 1.0;
+    int32_t MeshXRes = 1;  // 1..20
+    int32_t MeshYRes = 1;
+    std::string Text;
+    std::string Font;
+    int32_t PolygonSides = 6;
+    double Slices = 8.0;
+    double Stacks = 8.0;
+    double Radius1 = 1.0;
+    double Radius2 = 1.0;
+    int32_t TorusSides = 8;
+    int32_t Rings = 8;
+    uint8_t DoubleSided = 0;
+    double ConditionValue = 0.0;
+    double LightingValue = 1.0;
+    uint8_t ShadowOn = 0;
+    uint8_t IsXFile = 0;
+    uint32_t XMaterialCount = 0;
+    MeshPtr XMesh;
+    std::vector<Material> XMaterials;
+    std::vector<TexturePtr> XTextures;  // an entry is empty for an untextured subset
+    std::vector<uint32_t> XAdjacency;
+    // The local box: .3df meshes from their parts (file order), grids from their layout,
+    // shapes and .x meshes from the mesh made on the device ((0,0,0) until then).
+    Vector3 BoundsMin;
+    Vector3 BoundsMax;
+    Vector3 WorldBoundsMin;
+    Vector3 WorldBoundsMax;
+
+    std::unique_ptr<MathLine> Condition;
+    std::unique_ptr<MathLine> Shadow;
+    std::unique_ptr<MathLine> LightingFactor;
+    std::unique_ptr<MathLine> PositionX, PositionY, PositionZ;
+    std::unique_ptr<MathLine> RotationX, RotationY, RotationZ;
+    std::unique_ptr<MathLine> ScaleX, ScaleY, ScaleZ;
+    std::unique_ptr<MathLine> ColorR, ColorG, ColorB;
+
+    MeshPtr ShapeMesh;
+    Vector3 LastPosition;
+    Vector3 LastRotation;  // radians
+    Vector3 LastScale{1.0f, 1.0f, 1.0f};
+    VertexBufferPtr GridVertexBuffer;
+    IndexBufferPtr GridIndexBuffer;
+    std::vector<GridVertex> GridVertices;
+    std::vector<uint16_t> GridIndices;
+    int32_t GridVertexCount = 0;
+    int32_t GridIndexCount = 0;
+    std::vector<Object3DMesh> Parts;  // the parts of a .3df mesh, in file order
+    int32_t IndexInModel = 0;         // place of the object's line in the model's list
+
+private:
+    int CreateXMesh(Device& device);
+    int CreateGrid(Device& device);
+    void CreateShape(Device& device);
+};

@@ -1,0 +1,215 @@
+#include "app/connection_upkeep.h"
+#include "app/globals.h"
+#include "scene/globals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A network client that records what the loop asks of it.
+class FakeNet final : public NetSession {
+public:
+    void StartLog() override { ++logStarts; }
+    void StopLog() override { ++logStops; }
+    void LogLine(int, const std::string& text) override { lines.push_back(text); }
+    float UpdateLogTimestamp() override {
+        ++timestamps;
+        return 1.0f;
+    }
+    void OpenLogFile() override { ++logFiles; }
+    bool Init() override {
+        ++inits;
+        return initWorks;
+    }
+    void Shutdown() override { ++shutdowns; }
+    bool SessionLost() const override { return sessionLost; }
+    int LostReason() const override { return lostReason; }
+    bool StartHostSearch(const NetSettings& settings) override {
+        ++searches;
+        lastSettings = settings;
+        return searchStarts;
+    }
+    void CancelHostSearch() override { ++cancels; }
+    bool ConnectToFoundHost() override {
+        ++connectTries;
+        if (hostAnswers) sessionLost = false;
+        return hostAnswers;
+    }
+    std::string StatsText() override { return stats; }
+    bool DisconnectRequested() const override { return disconnect; }
+    void ClearDisconnectRequest() override { disconnect = false; }
+    void ResetClient() override { ++clientResets; }
+    void ClearThings() override { ++clears; }
+    void DropAllThings() override { ++drops; }
+    void SetupLocalServer() override { ++serverSetups; }
+    void ConnectLocalServer() override { ++localConnects; }
+
+    size_t Count(const std::string& line) const { return static_cast<size_t>(std::count(lines.begin(), lines.end(), line)); }
+
+    bool initWorks = true, sessionLost = true, searchStarts = true, hostAnswers = false, disconnect = false;
+    int lostReason = 0;
+    std::string stats;
+    NetSettings lastSettings;
+    std::vector<std::string> lines;
+    int logStarts = 0, logStops = 0, timestamps = 0, logFiles = 0, inits = 0, shutdowns = 0, searches = 0,
+        cancels = 0, connectTries = 0, clientResets = 0, clears = 0, drops = 0, serverSetups = 0, localConnects = 0;
+};
+
+class ConnectionUpkeepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConnectionStatus = 3;
+        OfflineMode = 0;
+    }
+    FakeNet net;
+    int sceneResets = 0;
+    ConnectionUpkeep upkeep {net, [this] { ++sceneResets; }};
+    const std::string noHost = "No host found. Stopping DirectPlaying host enumeration";
+    const std::string starting = "Starting DirectPlaying host enumeration";
+    const std::string retry = "Will try again in 2 minutes.";
+};
+
+TEST_F(ConnectionUpkeepTest, StartTakesTheJoinChoices) {
+    ASSERT_TRUE(upkeep.Start(false, "10.1.2.3"));
+    EXPECT_EQ(upkeep.Settings().useRemoteAddress, 1);
+    EXPECT_EQ(upkeep.Settings().searchLocalSubnet, 0);
+    EXPECT_EQ(upkeep.Settings().remoteAddress, "10.1.2.3");
+    EXPECT_EQ(net.lines.front(), "Volantis Client started.");
+    EXPECT_EQ(net.logStarts, 1);
+    EXPECT_EQ(net.timestamps, 1);
+    EXPECT_EQ(net.serverSetups, 1);
+    EXPECT_EQ(net.logFiles, 1);
+    EXPECT_EQ(net.clientResets, 1);
+
+    FakeNet lan;
+    ConnectionUpkeep other(lan, nullptr);
+    ASSERT_TRUE(other.Start(true, "ignored"));
+    EXPECT_EQ(other.Settings().searchLocalSubnet, 1);
+    EXPECT_EQ(other.Settings().useRemoteAddress, 0);
+
+    FakeNet broken;
+    broken.initWorks = false;
+    ConnectionUpkeep failing(broken, nullptr);
+    EXPECT_FALSE(failing.Start(false, ""));
+    EXPECT_EQ(broken.shutdowns, 1);
+}
+
+TEST_F(ConnectionUpkeepTest, WithoutAServerTheSearchRepeatsEveryThreeMinutes) {
+    ASSERT_TRUE(upkeep.Start(false, "10.1.2.3"));
+    upkeep.Idle(0.0f);
+    // The first offline switch logs nothing and the search starts at once.
+    EXPECT_TRUE(upkeep.OfflineActive());
+    EXPECT_EQ(net.Count("Disconnected from server"), 0u);
+    EXPECT_EQ(net.clears, 1);
+    EXPECT_EQ(sceneResets, 1);
+    EXPECT_EQ(net.localConnects, 1);
+    EXPECT_EQ(OfflineMode, 1);
+    EXPECT_EQ(net.searches, 1);
+    EXPECT_EQ(net.lastSettings.remoteAddress, "10.1.2.3");
+    EXPECT_EQ(ConnectionStatus, 0);
+    EXPECT_EQ(net.Count(starting), 1u);
+
+    // Connect attempts at most every half second while the search runs: with passes every
+    // 0.1 s, one try every 0.6 s.
+    for (int pass = 1; pass < 100; ++pass) upkeep.Idle(static_cast<float>(pass) * 0.1f);
+    EXPECT_GE(net.connectTries, 16);
+    EXPECT_LE(net.connectTries, 18);
+
+    upkeep.Idle(60.0f);
+    EXPECT_EQ(net.Count(noHost), 0u);
+    upkeep.Idle(60.5f);
+    EXPECT_EQ(net.Count(noHost), 1u);
+    EXPECT_EQ(net.Count(retry), 1u);
+    EXPECT_EQ(net.cancels, 1);
+    EXPECT_EQ(ConnectionStatus, 1);
+    EXPECT_FALSE(upkeep.Searching());
+
+    upkeep.Idle(180.0f);
+    EXPECT_EQ(net.searches, 1);
+    upkeep.Idle(180.75f);
+    EXPECT_EQ(net.searches, 2);
+    EXPECT_EQ(ConnectionStatus, 0);
+    // Only one offline switch for the whole time without a session.
+    EXPECT_EQ(net.localConnects, 1);
+}
+
+TEST_F(ConnectionUpkeepTest, AFoundHostConnectsAndALostSessionSearchesAgainTenSecondsLater) {
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    upkeep.Idle(0.0f);
+    net.hostAnswers = true;
+    upkeep.Idle(0.6f);
+    EXPECT_EQ(net.Count("Connected to server.  Host enumeration stopped."), 1u);
+    EXPECT_EQ(ConnectionStatus, 2);
+    EXPECT_EQ(OfflineMode, 0);
+    EXPECT_FALSE(upkeep.Searching());
+    upkeep.Idle(1.0f);
+    EXPECT_FALSE(upkeep.OfflineActive());
+
+    net.hostAnswers = false;
+    net.sessionLost = true;
+    net.lostReason = 1;
+    upkeep.Idle(100.0f);
+    EXPECT_EQ(net.Count("Disconnected from server"), 1u);
+    EXPECT_EQ(net.Count("Disconnected because MazeClient is out of date."), 1u);
+    EXPECT_EQ(net.Count("Please get updated version"), 1u);
+    EXPECT_EQ(sceneResets, 2);
+    EXPECT_EQ(OfflineMode, 1);
+    EXPECT_EQ(net.searches, 1);
+    upkeep.Idle(109.9f);
+    EXPECT_EQ(net.searches, 1);
+    upkeep.Idle(110.1f);
+    EXPECT_EQ(net.searches, 2);
+}
+
+TEST_F(ConnectionUpkeepTest, ASearchThatCannotStartIsTriedAgainAfterTheRetryTime) {
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    net.searchStarts = false;
+    upkeep.Idle(0.0f);
+    EXPECT_EQ(net.Count("DirectPlaying host enumeration failed to start."), 1u);
+    EXPECT_EQ(net.Count(retry), 1u);
+    upkeep.Idle(119.0f);
+    EXPECT_EQ(net.searches, 1);
+    upkeep.Idle(120.5f);
+    EXPECT_EQ(net.searches, 2);
+}
+
+TEST_F(ConnectionUpkeepTest, AnIntentionalDisconnectGoesOfflineAndLogsTheLoss) {
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    upkeep.Idle(0.0f);
+    net.hostAnswers = true;
+    upkeep.Idle(0.6f);
+    upkeep.Idle(1.0f);
+    net.disconnect = true;
+    upkeep.Idle(2.0f);
+    EXPECT_EQ(net.Count("Intentional disconnect."), 1u);
+    EXPECT_EQ(net.drops, 1);
+    EXPECT_FALSE(net.disconnect);
+    EXPECT_EQ(OfflineMode, 1);
+    net.sessionLost = true;
+    net.hostAnswers = false;
+    upkeep.Idle(3.0f);
+    EXPECT_EQ(net.Count("Disconnected from server"), 1u);
+}
+
+TEST_F(ConnectionUpkeepTest, StatisticsGoToTheLogEveryTenMinutes) {
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    net.stats = "line one\nline two\npartial";
+    upkeep.Idle(5.0f);
+    upkeep.Idle(605.0f);
+    EXPECT_EQ(net.Count("(Key: G=Guaranteed NG=Non-Guaranteed B=Bytes P=Packets)"), 0u);
+    upkeep.Idle(605.5f);
+    EXPECT_EQ(net.Count("(Key: G=Guaranteed NG=Non-Guaranteed B=Bytes P=Packets)"), 1u);
+    EXPECT_EQ(net.Count("line one"), 1u);
+    EXPECT_EQ(net.Count("line two"), 1u);
+    EXPECT_EQ(net.Count("partial"), 0u);
+    // The log's time stamp is renewed as its countdown (1 s here) runs out.
+    EXPECT_EQ(net.timestamps, 2);
+    upkeep.Idle(606.25f);
+    EXPECT_EQ(net.timestamps, 3);
+    upkeep.Stop();
+    EXPECT_EQ(net.logStops, 1);
+}
+
+}  // namespace

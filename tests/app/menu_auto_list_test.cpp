@@ -1,0 +1,226 @@
+#include "app/list_file.h"
+#include "app/menu_auto_list.h"
+#include "expr/globals.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class MenuAutoListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramFolder(folder.Path());
+        menu.AppendSubmenu("&File").AppendCommand(1, "One");
+        Menu& skyfair = menu.AppendSubmenu("&Skyfair");
+        skyfair.AppendCommand(2, "Chat");
+        skyfair.AppendCommand(3, "Next View");
+        skyfair.AppendCommand(4, "Look");
+    }
+    std::unique_ptr<MenuAutoList> Make(bool grayed = false) {
+        return std::make_unique<MenuAutoList>(&menu, 1, 4, listPath, 41000, grayed);
+    }
+    Menu& Submenu() { return *menu.SubmenuAt(1); }
+    std::vector<std::string> Paths(const MenuAutoList& list) {
+        std::vector<std::string> paths;
+        for (const MenuEntry& entry : list.Entries()) paths.push_back(entry.path);
+        return paths;
+    }
+    // The captions of the list's block (below the separator).
+    std::vector<std::string> BlockCaptions() {
+        std::vector<std::string> captions;
+        for (size_t i = 4; i < Submenu().ItemCount(); ++i) captions.push_back(Submenu().ItemAt(i)->caption);
+        return captions;
+    }
+
+    TempFolder folder;
+    Menu menu;
+    std::string listPath = folder.File("scene.lst");
+};
+
+TEST(ListFileTest, LinesAreEntriesAsWritten) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::vector<std::string> entries;
+    };
+    const std::string longLine(300, 'a');
+    const Case cases[] = {
+        {"plain", "a.sce\nb.sce\n", {"a.sce", "b.sce"}},
+        {"last line without line end", "a.sce\nb.sce", {"a.sce", "b.sce"}},
+        {"CRLF", "a.sce\r\nb.sce\r\n", {"a.sce", "b.sce"}},
+        {"blank lines are empty entries", "a.sce\n\n\nb.sce\n", {"a.sce", "", "", "b.sce"}},
+        {"duplicates stay", "a.sce\na.sce\n", {"a.sce", "a.sce"}},
+        {"300 characters give 255 and 45", longLine + "\n", {std::string(255, 'a'), std::string(45, 'a')}},
+        {"255 characters are one entry", std::string(255, 'b') + "\n", {std::string(255, 'b')}},
+        {"NUL cuts the line", std::string("a.s\0ce\nb\0\n", 10), {"a.s", "b"}},
+        {"blanks are kept", " a.sce \n", {" a.sce "}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseListFile(c.contents), c.entries) << c.name;
+}
+
+TEST(ListFileTest, LongFilesAreCutAtTheEntryLimit) {
+    std::string contents;
+    for (int i = 0; i < 10000; ++i) contents += "scene" + std::to_string(i) + ".sce\n";
+    std::vector<std::string> entries = ParseListFile(contents);
+    ASSERT_EQ(entries.size(), kListFileEntryLimit);
+    EXPECT_EQ(entries.back(), "scene998.sce");
+}
+
+TEST(ListFileTest, DefaultListNames) {
+    EXPECT_EQ(DefaultListPath("/p/scene.lst"), "/p/scene.def");
+    EXPECT_EQ(DefaultListPath("/p/list"), "/p/list.def");
+    EXPECT_EQ(DefaultListPath("/p.q/list"), "/p.q/list.def");
+}
+
+TEST_F(MenuAutoListTest, AMissingListIsRebuiltFromItsDefaultList) {
+    folder.Write("SCENES/a.sce", "[Main]\nShortTitle=Field A\n");
+    folder.Write("b.sce", "[Main]\nShortTitle=Field B\nAuthor=Me\n");
+    folder.Write("scene.def", "a.sce\r\nb.sce\n");
+    auto list = Make();
+    EXPECT_EQ(folder.Read("scene.lst"), folder.Path() + "/SCENES/a.sce\n" + folder.Path() + "/b.sce\n");
+    EXPECT_EQ(Paths(*list), (std::vector<std::string> {folder.Path() + "/SCENES/a.sce", folder.Path() + "/b.sce"}));
+    // The separator with the base id lands after the fixed items, the entries below it.
+    EXPECT_EQ(Submenu().ItemAt(3)->type, MenuItem::Type::Separator);
+    EXPECT_EQ(Submenu().ItemAt(3)->id, 41000);
+    EXPECT_EQ(BlockCaptions(), (std::vector<std::string> {"Field A", "Field B"}));
+    EXPECT_EQ(list->IdAtPosition(0), 41001);
+    EXPECT_EQ(list->IdAtPosition(1), 41002);
+    MenuEntryInfo info;
+    ASSERT_TRUE(list->GetEntryInfo(1, info));
+    EXPECT_EQ(info.author, "Me");
+    EXPECT_EQ(info.mailAddress, "none");
+    EXPECT_EQ(info.thumbnailPath, "thumbn.bmp");
+    EXPECT_EQ(info.hintFilePath, "genhint.txt");
+    info.title = "kept";
+    EXPECT_FALSE(list->GetEntryInfo(2, info));
+    EXPECT_EQ(info.title, "kept");
+    EXPECT_EQ(list->IdAtPosition(2), 0);
+}
+
+TEST_F(MenuAutoListTest, WithoutListOrDefaultTheListIsEmpty) {
+    auto list = Make();
+    EXPECT_EQ(list->Count(), 0u);
+    EXPECT_EQ(list->CurrentPath(), "");
+    EXPECT_EQ(Submenu().ItemCount(), 4u);  // only the separator was added
+    list.reset();
+    EXPECT_EQ(folder.Read("scene.lst"), "");
+}
+
+TEST_F(MenuAutoListTest, ChosenEntryMovesFirstAndIsWrittenAtExit) {
+    folder.Write("scene.lst", "one.sce\ntwo.sce\nthree.sce\n");
+    auto list = Make();
+    EXPECT_EQ(list->SelectById(41003), "three.sce");
+    EXPECT_EQ(list->ChosenPath, "three.sce");
+    EXPECT_EQ(Paths(*list), (std::vector<std::string> {"three.sce", "one.sce", "two.sce"}));
+    EXPECT_EQ(list->IdAtPosition(0), list->NextId() - 1);
+    EXPECT_EQ(Submenu().ItemAt(4)->id, list->NextId() - 1);  // directly below the separator
+    EXPECT_EQ(list->PathForId(41003), "");
+    EXPECT_EQ(list->SelectById(41003), "");
+    EXPECT_EQ(list->SelectById(40999), "");
+    list.reset();
+    EXPECT_EQ(folder.Read("scene.lst"), "three.sce\none.sce\ntwo.sce\n");
+}
+
+TEST_F(MenuAutoListTest, UsePathMovesTheFirstOfDuplicatesOrAddsANewPath) {
+    folder.Write("scene.lst", "a.sce\nb.sce\na.sce\n");
+    auto list = Make();
+    EXPECT_FALSE(list->UsePath("b.sce"));
+    EXPECT_EQ(Paths(*list), (std::vector<std::string> {"b.sce", "a.sce", "a.sce"}));
+    EXPECT_FALSE(list->UsePath("a.sce"));
+    EXPECT_EQ(Paths(*list), (std::vector<std::string> {"a.sce", "b.sce", "a.sce"}));
+    // The front entry's own path gets a new id and stays in front.
+    int32_t before = list->IdAtPosition(0);
+    EXPECT_FALSE(list->UsePath("a.sce"));
+    EXPECT_NE(list->IdAtPosition(0), before);
+    EXPECT_EQ(Paths(*list).front(), "a.sce");
+    EXPECT_TRUE(list->UsePath("c.sce"));
+    EXPECT_EQ(list->CurrentPath(), "c.sce");
+    EXPECT_EQ(list->ChosenPath, "c.sce");
+    EXPECT_EQ(list->Count(), 4u);
+}
+
+TEST_F(MenuAutoListTest, GrayedListsGrayOnlyTheItemsOfTheFile) {
+    folder.Write("scene.lst", "a.sce\n");
+    auto list = Make(true);
+    EXPECT_FALSE(Submenu().ItemAt(4)->enabled);
+    list->UsePath("b.sce");
+    EXPECT_TRUE(Submenu().ItemAt(4)->enabled);
+    EXPECT_FALSE(Submenu().ItemAt(5)->enabled);
+}
+
+TEST_F(MenuAutoListTest, RemovedMenuItemsKeepTheEntriesAndLaterEntriesAppear) {
+    folder.Write("scene.lst", "a.sce\nb.sce\n");
+    auto list = Make();
+    list->RemoveMenuItems();
+    EXPECT_EQ(Submenu().ItemCount(), 4u);
+    EXPECT_EQ(list->Count(), 2u);
+    list->AddEntry("c.sce");
+    EXPECT_EQ(Submenu().ItemCount(), 5u);
+    EXPECT_EQ(Submenu().ItemAt(4)->caption, "No Title");
+}
+
+TEST_F(MenuAutoListTest, AResetRequestDeletesTheListSoTheNextStartRebuildsIt) {
+    folder.Write("scene.def", "x.sce\n");
+    folder.Write("scene.lst", "y.sce\n");
+    auto list = Make();
+    list->ResetRequested = true;
+    list.reset();
+    struct stat info {};
+    EXPECT_NE(stat(listPath.c_str(), &info), 0);
+    menu = Menu();
+    SetUp();
+    list = Make();
+    EXPECT_EQ(list->CurrentPath(), folder.Path() + "/x.sce");
+}
+
+TEST_F(MenuAutoListTest, ThumbnailsAreFoundBesideTheListedFile) {
+    folder.Write("SCENES/field/field.sce", "[Main]\nThumbnailFile=pic.bmp\nPreviewFile=gone.txt\n");
+    folder.Write("SCENES/field/pic.bmp", "BM");
+    folder.Write("scene.lst", folder.Path() + "/SCENES/field/field.sce\n");
+    auto list = Make();
+    MenuEntryInfo info;
+    ASSERT_TRUE(list->GetEntryInfo(0, info));
+    EXPECT_EQ(info.thumbnailPath, folder.Path() + "/SCENES/field/pic.bmp");
+    EXPECT_EQ(info.hintFilePath, "genhint.txt");
+}
+
+TEST_F(MenuAutoListTest, LongValuesAreCutAndUnreadableListsStayEmpty) {
+    folder.Write("a.sce", "[Main]\nShortTitle=" + std::string(100, 't') + "\n");
+    folder.Write("scene.lst", std::string("a.sce\n\0\0\0\n", 10));
+    auto list = Make();
+    ASSERT_EQ(list->Count(), 2u);
+    EXPECT_EQ(list->Entries().front().title, std::string(62, 't'));
+    EXPECT_EQ(list->Entries().back().path, "");
+    EXPECT_EQ(list->Entries().back().title, "No Title");
+}
+
+TEST_F(MenuAutoListTest, IdsAreNumberedAgainWhenTheirBlockIsUsedUp) {
+    folder.Write("scene.lst", "a.sce\nb.sce\n");
+    auto list = Make();
+    for (int i = 0; i < 1500; ++i) list->UsePath(i % 2 ? "a.sce" : "b.sce");
+    EXPECT_LT(list->NextId(), 42000);
+    EXPECT_GE(list->IdAtPosition(1), list->FirstId);
+    // The menu items follow their entries' ids.
+    EXPECT_EQ(Submenu().ItemAt(4)->id, list->IdAtPosition(0));
+    EXPECT_EQ(Submenu().ItemAt(5)->id, list->IdAtPosition(1));
+    EXPECT_EQ(list->PathForId(list->IdAtPosition(1)), Paths(*list)[1]);
+}
+
+TEST_F(MenuAutoListTest, TenThousandLinesAreReadUpToTheEntryLimit) {
+    std::string contents;
+    for (int i = 0; i < 10000; ++i) contents += "s" + std::to_string(i) + ".sce\n";
+    folder.Write("scene.lst", contents);
+    auto list = Make();
+    EXPECT_EQ(list->Count(), kListFileEntryLimit);
+    EXPECT_EQ(list->IdAtPosition(998), 41999);
+    list->UsePath("new.sce");
+    EXPECT_EQ(list->Count(), kListFileEntryLimit);
+    EXPECT_EQ(list->CurrentPath(), "new.sce");
+    for (int position = 0; position < 999; ++position) EXPECT_LT(list->IdAtPosition(position), 42000);
+}
+
+}  // namespace

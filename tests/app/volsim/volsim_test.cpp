@@ -1,0 +1,212 @@
+// volsim as a process, on program folders laid out by the tests from data/.
+
+#include "platform/render/png_codec.h"
+#include "platform/system/ini.h"
+#include "platform/system/text.h"
+#include "tests/app/volsim/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kShutdownKeys[24][2] = {
+    {"Main", "SourceEditor"},       {"Main", "ShowControlPanelOnStart"}, {"Main", "ShowHintsOnStart"},
+    {"Main", "InterfaceComm"},      {"MainScreen", "PositionX"},         {"MainScreen", "PositionY"},
+    {"MainScreen", "Width"},        {"MainScreen", "Height"},            {"MainScreen", "IsMaximized"},
+    {"ControlDisplay", "PositionX"}, {"ControlDisplay", "PositionY"},    {"Graphics", "HighLights"},
+    {"Graphics", "Reflections"},    {"Graphics", "Transparency"},        {"Graphics", "LowDetail"},
+    {"Graphics", "Shadows"},        {"Graphics", "SurfaceRenderingMode"}, {"Physics", "Mode"},
+    {"View", "Mode"},               {"Physics", "Collisions"},           {"Effects", "Volantis"},
+    {"Effects", "Crash"},           {"MicInput", "MicRecConfDis"},       {"MicInput", "MicRecALADis"}};
+
+constexpr const char* kAnswers =
+    "answer dialog \"Join Skyfair\" ok name=tester password=pw lan=1\n"
+    "answer dialog \"Select Interface Port\" ok port=none\n"
+    "answer message \"Scene Not Found\" ok\n";
+
+class VolsimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
+        FlushProfileCache();
+    }
+    void TearDown() override { FlushProfileCache(); }
+    ProcessResult Run(std::vector<std::string> arguments, const std::string& script,
+                      const std::function<void(pid_t, const std::string&)>& onOutput = nullptr) {
+        std::vector<std::string> all = {"--root", folder.Path()};
+        if (!script.empty()) all.insert(all.end(), {"--script", folder.Write("script.txt", script)});
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunProcess(VOLSIM_PATH, all, onOutput);
+    }
+    bool Exists(const std::string& relative) {
+        struct stat info {};
+        return stat(folder.File(relative).c_str(), &info) == 0;
+    }
+    // The keys of VL.INI outside [Multiplayer], in file order, as "Section.Key".
+    std::vector<std::string> SettingsKeys() {
+        std::vector<std::string> keys;
+        std::string section;
+        for (const std::string& line : SplitLines(folder.Read("VL.INI"))) {
+            if (line.empty()) continue;
+            if (line.front() == '[') {
+                section = line.substr(1, line.find(']') - 1);
+            } else if (section != "Multiplayer") {
+                keys.push_back(section + "." + line.substr(0, line.find('=')));
+            }
+        }
+        return keys;
+    }
+    // The 24 keys, written one after the other: each lands in its section, the sections in the
+    // order they were first written.
+    void ExpectTheShutdownKeys() {
+        std::vector<std::string> sections, expected;
+        for (const auto& key : kShutdownKeys)
+            if (std::find(sections.begin(), sections.end(), key[0]) == sections.end()) sections.push_back(key[0]);
+        for (const std::string& section : sections)
+            for (const auto& key : kShutdownKeys)
+                if (section == key[0]) expected.push_back(section + "." + key[1]);
+        EXPECT_EQ(SettingsKeys(), expected);
+        struct stat info {};
+        ASSERT_EQ(stat(folder.File("VL.INI").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    std::string Setting(const char* section, const char* key) {
+        FlushProfileCache();
+        return ReadProfileString(folder.File("VL.INI"), section, key, "<missing>");
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(VolsimTest, AScriptedRunDrawsItsFramesAndWritesTheSettings) {
+    ProcessResult run = Run({"--frames", "120", "--fixed-step-ms", "16", "--screenshot",
+                             folder.File("f.png") + "@119", "--trace"},
+                            kAnswers);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectTheShutdownKeys();
+    EXPECT_EQ(Setting("Main", "InterfaceComm"), "none");
+    EXPECT_EQ(Setting("Multiplayer", "PlayerName"), "tester");
+    EXPECT_EQ(Setting("Multiplayer", "LANGame"), "1");
+    EXPECT_TRUE(Exists("scene.lst"));
+    EXPECT_EQ(folder.Read("inter.lst"), folder.Path() + "/default.int\n");
+
+    // The trace: a header and one line per frame; the first frame steps nothing.
+    std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 121u);
+    EXPECT_EQ(lines[0].rfind("frame,time,step,", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("0,0.000000,0.000000,", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("1,0.016000,0.016000,", 0), 0u);
+    EXPECT_EQ(lines[120].rfind("119,1.904000,0.016000,", 0), 0u);
+
+    std::string png = folder.Read("f.png");
+    std::optional<Image> image = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 640u);
+    ASSERT_EQ(image->height, 480u);
+    auto pixel = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &image->bgra[(static_cast<size_t>(y) * image->width + x) * 4];
+        return (uint32_t {p[2]} << 16) | (uint32_t {p[1]} << 8) | p[0];
+    };
+    // The menu bar is drawn over the scene.
+    EXPECT_NE(pixel(2, 2), pixel(320, 240));
+    bool uniform = true;
+    for (uint32_t y = 40; y < 480; y += 7)
+        for (uint32_t x = 0; x < 640; x += 7) uniform = uniform && pixel(x, y) == pixel(320, 240);
+    // The stand-in scene only clears to the background colour; the drawn default field
+    // is checked here once the scene's drawing runs in the program.
+    if (!Exists("SCENES/default/default.sce")) {
+        EXPECT_TRUE(uniform) << "without a scene file only the background is cleared";
+    }
+}
+
+TEST_F(VolsimTest, ACancelledJoinEndsTheProgramWithoutSettings) {
+    ProcessResult run = Run({"--frames", "10"}, "answer dialog \"Join Skyfair\" cancel\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Exists("VL.INI"));
+    EXPECT_FALSE(Exists("scene.lst"));
+}
+
+TEST_F(VolsimTest, ADialogWithoutAnAnswerFailsTheRun) {
+    ProcessResult run = Run({"--frames", "10"}, "# no answers\n");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("script: dialog \"Join Skyfair\" UNANSWERED"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists("VL.INI"));
+}
+
+TEST_F(VolsimTest, ADeviceThatCannotBeMadeEndsWithTheFrameworksMessageAndTheSettingsWritten) {
+    ProcessResult run = Run({"--frames", "10", "--fail-device-creation"},
+                            std::string(kAnswers) + "answer message Volantis ok\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("script: message \"Volantis\": Generic application error."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("This sample will now exit."), std::string::npos);
+    ExpectTheShutdownKeys();
+    EXPECT_TRUE(Exists("scene.lst"));
+}
+
+TEST_F(VolsimTest, TimedCommandsAndAcceleratorKeysReachTheProgram) {
+    ProcessResult byCommand = Run({"--frames", "1000", "--fixed-step-ms", "16", "--trace"},
+                                  std::string(kAnswers) + "frame 10: 40006\n");
+    ASSERT_EQ(byCommand.status, 0) << byCommand.err;
+    EXPECT_EQ(SplitLines(byCommand.out).size(), 11u);  // header and frames 0 to 9
+
+    ProcessResult byKey = Run({"--frames", "1000", "--fixed-step-ms", "16", "--trace"},
+                              std::string(kAnswers) + "frame 5: key X alt\n");
+    ASSERT_EQ(byKey.status, 0) << byKey.err;
+    EXPECT_EQ(SplitLines(byKey.out).size(), 6u);
+    ExpectTheShutdownKeys();
+}
+
+TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
+    folder.Write("VL.INI",
+                 "[Main]\r\nInterfaceComm=none\r\nShowHintsOnStart=7\r\n\x01\x02\xff garbage\r\n"
+                 "[MainScreen]\r\nPositionX=99999\r\nPositionY=-5\r\nWidth=abc\r\nHeight=480\r\nIsMaximized=7\r\n"
+                 "[Graphics]\r\nSurfaceRenderingMode=7\r\nShadows=x\r\n");
+    std::string list;
+    for (int i = 0; i < 10000; ++i) list += "SCENES\\s" + std::to_string(i) + std::string("\0.sce\n", 6);
+    folder.Write("scene.lst", list);
+    folder.Write("inter.lst", std::string(300, 'i') + "\n\n\0\0\n");
+    ProcessResult run = Run({"--frames", "5"}, kAnswers);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Setting("MainScreen", "PositionX"), "0");
+    EXPECT_EQ(Setting("MainScreen", "Width"), "640");
+    EXPECT_EQ(Setting("MainScreen", "IsMaximized"), "1");
+    EXPECT_EQ(Setting("Main", "ShowHintsOnStart"), "1");
+    EXPECT_EQ(Setting("Graphics", "SurfaceRenderingMode"), "7");
+    EXPECT_EQ(Setting("Graphics", "Shadows"), "0");
+    // The missing start scene was reported; the lists are written back bounded.
+    EXPECT_NE(run.err.find("script: message \"Scene Not Found\""), std::string::npos) << run.err;
+    std::vector<std::string> scenes = SplitLines(folder.Read("scene.lst"));
+    EXPECT_EQ(scenes.size(), 999u);
+    EXPECT_EQ(scenes.front(), "SCENES\\s0");
+    EXPECT_EQ(folder.Read("inter.lst").find('\0'), std::string::npos);
+}
+
+TEST_F(VolsimTest, ATerminationSignalLeavesThroughTheNormalShutdown) {
+    bool signalled = false;
+    ProcessResult run = Run({"--trace"}, kAnswers, [&](pid_t pid, const std::string& out) {
+        if (!signalled && out.find("\n3,") != std::string::npos) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    });
+    ASSERT_TRUE(signalled) << run.err;
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    ExpectTheShutdownKeys();
+}
+
+TEST_F(VolsimTest, HelpListsTheTestOptions) {
+    ProcessResult run = RunProcess(VOLSIM_PATH, {"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--root", "--script", "--frames", "--fixed-step-ms", "--screenshot", "--trace"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(RunProcess(VOLSIM_PATH, {"--frames"}).status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#pragma once
+// Seed corpora of the mesh fuzz targets, written by our own writers.
+
+#include <string>
+
+// Each writes a set of small files into folder (which must exist).
+void WriteXFileCorpus(const std::string& folder);
+void WriteMeshFileCorpus(const std::string& folder);

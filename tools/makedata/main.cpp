@@ -1,0 +1,37 @@
+// Makes the data that the project ships or tests with, all from our own writers:
+//   makedata samples DATA_FOLDER    sample meshes (MODELS) and maps (MAPS)
+//   makedata corpus-x FOLDER        seed corpus of the .x reader's fuzz target
+//   makedata corpus-3df FOLDER      seed corpus of the mesh importer's fuzz target
+
+#include "tools/makedata/corpus.h"
+#include "tools/makedata/samples.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df FOLDER\n", argv[0]);
+        return 2;
+    }
+    std::string command = argv[1], folder = argv[2];
+    try {
+        std::filesystem::create_directories(folder);
+        if (command == "samples") {
+            WriteSampleData(folder);
+        } else if (command == "corpus-x") {
+            WriteXFileCorpus(folder);
+        } else if (command == "corpus-3df") {
+            WriteMeshFileCorpus(folder);
+        } else {
+            std::fprintf(stderr, "unknown command %s\n", command.c_str());
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,284 @@
+#include "tools/makedata/samples.h"
+
+#include "platform/render/image.h"
+#include "tools/meshwriters/bmp_writer.h"
+#include "tools/meshwriters/mesh3df_writer.h"
+#include "tools/meshwriters/x_writer.h"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+void Save(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// A mesh in program axes (x right, y up, z forward) with faces clockwise seen from the
+// side their normals point to, as the drawing device wants them.
+struct ProgramMesh {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<std::array<uint16_t, 3>> faces;
+
+    uint16_t Add(const Vector3& p, const Vector3& n) {
+        positions.push_back(p);
+        normals.push_back(n);
+        return static_cast<uint16_t>(positions.size() - 1);
+    }
+    void Triangle(uint16_t a, uint16_t b, uint16_t c) {
+        Vector3 facing = Vec3Cross(positions[b] - positions[a], positions[c] - positions[a]);
+        if (Vec3Dot(facing, normals[a] + normals[b] + normals[c]) < 0.0f) std::swap(b, c);
+        faces.push_back({a, b, c});
+    }
+    // A flat four-cornered face with its own normal, pointing away from inside.
+    void Face(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, const Vector3& inside) {
+        Vector3 n = Vec3Normalize(Vec3Cross(b - a, c - a));
+        Vector3 centre = (a + b + c + d) * 0.25f;
+        if (Vec3Dot(n, centre - inside) < 0.0f) n = -n;
+        uint16_t ia = Add(a, n), ib = Add(b, n), ic = Add(c, n), id = Add(d, n);
+        Triangle(ia, ib, ic);
+        Triangle(ia, ic, id);
+    }
+    // A six-sided solid from its rear face (corners 0-3) and front face (4-7), each listed
+    // left-bottom, right-bottom, right-top, left-top.
+    void Solid(const std::array<Vector3, 8>& c) {
+        Vector3 inside{};
+        for (const Vector3& p : c) inside += p * 0.125f;
+        Face(c[0], c[1], c[2], c[3], inside);  // rear
+        Face(c[4], c[5], c[6], c[7], inside);  // front
+        Face(c[0], c[1], c[5], c[4], inside);  // bottom
+        Face(c[3], c[2], c[6], c[7], inside);  // top
+        Face(c[0], c[3], c[7], c[4], inside);  // left
+        Face(c[1], c[2], c[6], c[5], inside);  // right
+    }
+    // A box between two corners.
+    void Box(const Vector3& lo, const Vector3& hi) {
+        Solid({Vector3{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+               Vector3{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}});
+    }
+    // A solid tapered along z: a rear section and a front section, each given by its x
+    // half-width and its y range.
+    void Tapered(float rearZ, float rearHalf, float rearBottom, float rearTop, float frontZ, float frontHalf,
+                 float frontBottom, float frontTop) {
+        Solid({Vector3{-rearHalf, rearBottom, rearZ}, {rearHalf, rearBottom, rearZ}, {rearHalf, rearTop, rearZ},
+               {-rearHalf, rearTop, rearZ}, Vector3{-frontHalf, frontBottom, frontZ}, {frontHalf, frontBottom, frontZ},
+               {frontHalf, frontTop, frontZ}, {-frontHalf, frontTop, frontZ}});
+    }
+    // One wing half from its root (x = 0) to its tip (x = side * span): chord from rear to
+    // front z, thickness upwards from the bottom y, each at root and tip.
+    void WingHalf(float side, float span, float rootRear, float rootFront, float rootY, float tipRear, float tipFront,
+                  float tipY, float thickness) {
+        float tipX = side * span;
+        std::array<Vector3, 8> c = {Vector3{0, rootY, rootRear},        {tipX, tipY, tipRear},
+                                    {tipX, tipY + thickness, tipRear},   {0, rootY + thickness, rootRear},
+                                    Vector3{0, rootY, rootFront},       {tipX, tipY, tipFront},
+                                    {tipX, tipY + thickness, tipFront}, {0, rootY + thickness, rootFront}};
+        Solid(c);
+    }
+    // A flat disc facing +z and -z.
+    void Disc(float z, float radius, uint16_t sides) {
+        for (float facing : {1.0f, -1.0f}) {
+            Vector3 n{0, 0, facing};
+            uint16_t centre = Add({0, 0, z}, n);
+            uint16_t first = static_cast<uint16_t>(positions.size());
+            for (uint16_t i = 0; i < sides; ++i) {
+                float angle = 2 * kPi * i / sides;
+                Add({radius * std::cos(angle), radius * std::sin(angle), z}, n);
+            }
+            for (uint16_t i = 0; i < sides; ++i)
+                Triangle(centre, static_cast<uint16_t>(first + i), static_cast<uint16_t>(first + (i + 1) % sides));
+        }
+    }
+};
+
+Mesh3dfMaterial Colour(uint16_t index, uint8_t r, uint8_t g, uint8_t b) {
+    Mesh3dfMaterial m;
+    m.index = index;
+    m.red = r;
+    m.green = g;
+    m.blue = b;
+    return m;
+}
+
+// A planar map laid on the wing plane: u along the chord (program z), v along the span
+// (program x); a = 90 degrees turns the span into the mapping's y axis.
+Mesh3dfMaterial WingMap(uint16_t index, uint16_t mapIndex, float span, float chord) {
+    Mesh3dfMaterial m = Colour(index, 255, 255, 255);
+    m.mappingType = 1;
+    m.mapIndex = mapIndex;
+    m.angleA = kPi / 2;
+    m.s93 = span;
+    m.s89 = chord;
+    m.shininess41 = 0.6f;
+    return m;
+}
+
+Mesh3dfPart Part(const char* name, const ProgramMesh& mesh, uint16_t material) {
+    return PartFromProgramMesh(name, mesh.positions, mesh.normals, mesh.faces, material);
+}
+
+std::string TrainerMesh() {
+    // Materials 10 to 16 and map 10, so the glider's numbers (20 and up) never collide.
+    Mesh3dfMaterial body = Colour(10, 240, 240, 235);
+    body.shininess41 = 0.5f;
+    Mesh3dfMaterial wing = WingMap(11, 10, 1.5f, 0.25f);
+    Mesh3dfMaterial canopy = Colour(12, 30, 40, 70);
+    canopy.reflect61 = 0.6f;
+    Mesh3dfMaterial gear = Colour(13, 90, 90, 90);
+    Mesh3dfMaterial prop = Colour(14, 110, 110, 110);
+    prop.blend53 = 1.0f;
+    Mesh3dfMaterial tail = Colour(15, 200, 30, 30);
+
+    ProgramMesh fuselage, wings, stabiliser, fin, canopyMesh, legs, disc;
+    fuselage.Tapered(-0.85f, 0.015f, 0.0f, 0.05f, 0.35f, 0.06f, -0.06f, 0.08f);
+    wings.WingHalf(-1.0f, 0.75f, -0.12f, 0.13f, 0.10f, -0.1f, 0.11f, 0.13f, 0.02f);
+    wings.WingHalf(1.0f, 0.75f, -0.12f, 0.13f, 0.10f, -0.1f, 0.11f, 0.13f, 0.02f);
+    stabiliser.Box({-0.25f, 0.045f, -0.85f}, {0.25f, 0.055f, -0.68f});
+    fin.Tapered(-0.86f, 0.005f, 0.05f, 0.22f, -0.72f, 0.005f, 0.05f, 0.07f);
+    canopyMesh.Tapered(0.0f, 0.04f, 0.08f, 0.12f, 0.2f, 0.045f, 0.08f, 0.1f);
+    // Main legs down to the wheel axles (wheel centres 0.045 above the contacts) and a
+    // tail-wheel leg.
+    legs.Box({-0.165f, -0.16f, 0.09f}, {-0.155f, -0.04f, 0.11f});
+    legs.Box({0.155f, -0.16f, 0.09f}, {0.165f, -0.04f, 0.11f});
+    legs.Box({-0.16f, -0.16f, 0.095f}, {0.16f, -0.15f, 0.105f});
+    legs.Box({-0.003f, -0.055f, -0.805f}, {0.003f, 0.005f, -0.795f});
+    disc.Disc(0.37f, 0.13f, 24);
+
+    Mesh3dfFile file{{Mesh3dfMap{10, "trainer_wing.bmp"}, body, wing, canopy, gear, prop, tail,
+                      Part("Fuselage", fuselage, 10), Part("Wing", wings, 11), Part("Stabiliser", stabiliser, 15),
+                      Part("Fin", fin, 15), Part("Canopy", canopyMesh, 12), Part("GearLegs", legs, 13),
+                      Part("PropDisc", disc, 14)}};
+    return Write3df(file);
+}
+
+std::string GliderMesh() {
+    Mesh3dfMaterial body = Colour(20, 250, 250, 250);
+    body.shininess41 = 0.4f;
+    Mesh3dfMaterial wing = WingMap(21, 20, 1.6f, 0.18f);
+    Mesh3dfMaterial tail = Colour(22, 40, 80, 200);
+
+    ProgramMesh pod, boom, wings, stabiliser, fin;
+    pod.Tapered(-0.12f, 0.02f, -0.01f, 0.03f, 0.34f, 0.03f, -0.03f, 0.03f);
+    boom.Box({-0.008f, 0.0f, -0.76f}, {0.008f, 0.016f, -0.12f});
+    wings.WingHalf(-1.0f, 0.8f, -0.06f, 0.12f, 0.03f, -0.04f, 0.06f, 0.07f, 0.012f);
+    wings.WingHalf(1.0f, 0.8f, -0.06f, 0.12f, 0.03f, -0.04f, 0.06f, 0.07f, 0.012f);
+    stabiliser.Box({-0.18f, 0.016f, -0.76f}, {0.18f, 0.022f, -0.66f});
+    fin.Tapered(-0.78f, 0.004f, 0.016f, 0.14f, -0.68f, 0.004f, 0.016f, 0.03f);
+
+    Mesh3dfFile file{{Mesh3dfMap{20, "glider_skin.bmp"}, body, wing, tail, Part("Pod", pod, 20),
+                      Part("Boom", boom, 20), Part("Wing", wings, 21), Part("Stabiliser", stabiliser, 22),
+                      Part("Fin", fin, 22)}};
+    return Write3df(file);
+}
+
+// The glider's canopy: the upper half of an ellipsoid on the pod, tinted glass whose
+// alpha below 1 puts it into the blended pass.
+std::string GliderCanopy() {
+    XWriteMesh mesh;
+    mesh.name = "Canopy";
+    const uint32_t around = 12, along = 10;
+    const Vector3 centre{0.0f, 0.03f, 0.17f}, radius{0.027f, 0.035f, 0.12f};
+    for (uint32_t j = 0; j <= along; ++j) {
+        float phi = -kPi / 2 + kPi * j / along;  // rear tip to front tip
+        for (uint32_t i = 0; i <= around; ++i) {
+            float theta = kPi * i / around;  // right side, over the top, to the left side
+            Vector3 unit{std::cos(theta) * std::cos(phi), std::sin(theta) * std::cos(phi), std::sin(phi)};
+            mesh.positions.push_back(
+                {centre.x + radius.x * unit.x, centre.y + radius.y * unit.y, centre.z + radius.z * unit.z});
+            mesh.normals.push_back(Vec3Normalize({unit.x / radius.x, unit.y / radius.y, unit.z / radius.z}));
+        }
+    }
+    const uint32_t row = around + 1;
+    for (uint32_t j = 0; j < along; ++j)
+        for (uint32_t i = 0; i < around; ++i) {
+            std::vector<uint32_t> face = {j * row + i, j * row + i + 1, (j + 1) * row + i + 1, (j + 1) * row + i};
+            // Clockwise seen from outside; the diagonals tell even where an edge has shrunk
+            // to the tip's point.
+            Vector3 facing = Vec3Cross(mesh.positions[face[2]] - mesh.positions[face[0]],
+                                       mesh.positions[face[3]] - mesh.positions[face[1]]);
+            Vector3 outward = mesh.normals[face[0]] + mesh.normals[face[2]];
+            if (Vec3Dot(facing, outward) < 0.0f) std::swap(face[1], face[3]);
+            mesh.faces.push_back(face);
+        }
+    mesh.faceNormals = mesh.faces;
+    XWriteMaterial glass;
+    glass.name = "Glass";
+    glass.diffuse[0] = 0.55f;
+    glass.diffuse[1] = 0.7f;
+    glass.diffuse[2] = 0.9f;
+    glass.diffuse[3] = 0.45f;
+    glass.power = 30.0f;
+    glass.specular[0] = glass.specular[1] = glass.specular[2] = 1.0f;
+    mesh.materials = {glass};
+    mesh.faceMaterials = {0};
+    XWriteFrame frame;
+    frame.name = "CanopyFrame";
+    frame.transform = MatrixIdentity();
+    frame.meshes = {mesh};
+    XWriteFile file;
+    file.frames = {frame};
+    return WriteXFile(file, XWriteForm::TextCompressed);
+}
+
+// Pictures: 64 x 64, drawn pixel by pixel.
+template <class Colour>
+Image Picture(uint32_t size, Colour colour) {
+    Image image = MakeImage(size, size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) image.SetPixel(x, y, colour(static_cast<float>(x) / size, static_cast<float>(y) / size));
+    return image;
+}
+
+// Red with white stripes along the span and a darker leading edge.
+Image TrainerWing() {
+    return Picture(64, [](float u, float v) -> Argb {
+        (void)v;
+        float band = std::fmod(u * 4.0f + 4.0f, 1.0f);
+        if (u < 0.08f) return MakeArgb(255, 150, 20, 20);
+        return band < 0.5f ? MakeArgb(255, 210, 30, 30) : MakeArgb(255, 245, 245, 245);
+    });
+}
+
+// White with a blue band and a thin red line.
+Image GliderSkin() {
+    return Picture(64, [](float u, float v) -> Argb {
+        (void)u;
+        if (v > 0.45f && v < 0.55f) return MakeArgb(255, 40, 80, 200);
+        if (v > 0.58f && v < 0.61f) return MakeArgb(255, 200, 40, 40);
+        return MakeArgb(255, 250, 250, 250);
+    });
+}
+
+// A roundel with a clear background (alpha 0 outside the circle).
+Image Roundel() {
+    return Picture(64, [](float u, float v) -> Argb {
+        float dx = u - 0.5f, dy = v - 0.5f;
+        float r = std::sqrt(dx * dx + dy * dy);
+        if (r > 0.48f) return MakeArgb(0, 0, 0, 0);
+        if (r > 0.32f) return MakeArgb(255, 30, 60, 170);
+        if (r > 0.17f) return MakeArgb(255, 250, 250, 250);
+        return MakeArgb(255, 210, 30, 30);
+    });
+}
+
+}  // namespace
+
+void WriteSampleData(const std::string& dataFolder) {
+    Save(dataFolder + "/MODELS/trainer.3df", TrainerMesh());
+    Save(dataFolder + "/MODELS/glider.3df", GliderMesh());
+    Save(dataFolder + "/MODELS/glider_canopy.x", GliderCanopy());
+    Save(dataFolder + "/MAPS/trainer_wing.bmp", WriteBmp(TrainerWing(), false));
+    Save(dataFolder + "/MAPS/glider_skin.bmp", WriteBmp(GliderSkin(), false));
+    Save(dataFolder + "/MAPS/vl_roundel.bmp", WriteBmp(Roundel(), true));
+}

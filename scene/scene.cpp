@@ -2,6 +2,7 @@
 
 #include "model/model.h"
 #include "scene/globals.h"
+#include "scene/mesh_tables.h"
 #include "scene/scene_messages.h"
 
 Scene::Scene(std::string sceneFilePath) : QParmObject(std::move(sceneFilePath), std::string()) {}
@@ -13,6 +14,8 @@ Scene::~Scene() {
     lights.clear();
     for (auto& slot : modelSlots) slot.reset();
     mainModel = nullptr;
+    ClearMaterialAndMapTables();
+    renderList.clear();
     colliders.clear();
 
     if (CurrentScene == this) CurrentScene = nullptr;

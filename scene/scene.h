@@ -26,6 +26,7 @@
 #include "model/wind.h"
 #include "platform/math/math3d.h"
 #include "scene/light.h"
+#include "scene/render_entry.h"
 
 #include <array>
 #include <cstdint>
@@ -132,6 +133,7 @@ public:
     std::vector<SceneWind> winds;
     std::vector<Collider> colliders;
     std::array<std::unique_ptr<Model>, kSceneSlotCount> modelSlots;
+    std::vector<RenderEntry> renderList;  // the blended grids of the frame being drawn
 
     Model* mainModel = nullptr;
     ModelSpawn* mainInstance = nullptr;   // the flown instance, or null
@@ -159,8 +161,6 @@ private:
     void RemoveAllInstances();
     // Destroys the instances of the model (before the model itself goes).
     void RemoveInstancesOf(const Model* model);
-    void CreateModelDeviceObjects(Device& device);
-    void ReleaseModelDeviceObjects();
     Model* PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char* how);
 
     bool slotOverflowReported_ = false;

@@ -11,7 +11,8 @@ void Scene::SetLights(Device& device) {
 }
 
 int Scene::CreateDeviceObjects(Device& device) {
-    CreateModelDeviceObjects(device);
+    for (auto& model : modelSlots)
+        if (model) model->CreateDeviceObjects(device);
     device.SetRenderState(RenderState::FogVertexMode, FogMode::Linear);
     device.SetRenderStateFloat(RenderState::FogStart, static_cast<float>(fogStart));
     device.SetRenderStateFloat(RenderState::FogEnd, static_cast<float>(fogEnd));
@@ -20,6 +21,7 @@ int Scene::CreateDeviceObjects(Device& device) {
 }
 
 int Scene::ReleaseDeviceObjects() {
-    ReleaseModelDeviceObjects();
+    for (auto& model : modelSlots)
+        if (model) model->ReleaseDeviceObjects();
     return 0;
 }

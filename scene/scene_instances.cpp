@@ -16,5 +16,3 @@ void Scene::ResetInstances() {}
 bool Scene::FlownModelDefersLaunch() const { return false; }
 void Scene::RemoveAllInstances() {}
 void Scene::RemoveInstancesOf(const Model*) {}
-void Scene::CreateModelDeviceObjects(Device&) {}
-void Scene::ReleaseModelDeviceObjects() {}

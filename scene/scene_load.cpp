@@ -5,6 +5,7 @@
 #include "model/model.h"
 #include "platform/system/ini.h"
 #include "scene/globals.h"
+#include "scene/object3d_registry.h"
 #include "scene/scene.h"
 #include "scene/scene_messages.h"
 
@@ -133,4 +134,5 @@ void Scene::ReadViewerSection() {
     target = {};
 }
 
-void Scene::ResetRecordingNumbers() {}
+// The 3D objects of the models loaded from now on are numbered from 0 (recording numbers).
+void Scene::ResetRecordingNumbers() { ResetObject3DRegistry(); }

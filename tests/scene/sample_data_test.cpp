@@ -17,7 +17,8 @@ namespace {
 const std::string kDataFolder = std::string(VL_SOURCE_DIR) + "/data";
 
 const char* const kSampleFiles[] = {"MODELS/trainer.3df", "MODELS/glider.3df", "MODELS/glider_canopy.x",
-                                    "MAPS/trainer_wing.bmp", "MAPS/glider_skin.bmp", "MAPS/vl_roundel.bmp"};
+                                    "MAPS/trainer_wing.bmp", "MAPS/glider_skin.bmp", "MAPS/vl_roundel.bmp",
+                                    "MAPS/grass.bmp",        "MAPS/runway.bmp"};
 
 // Data files are looked up in the shipped program folder.
 class SampleDataTest : public SceneTest {

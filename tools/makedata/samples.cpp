@@ -5,6 +5,7 @@
 #include "tools/meshwriters/mesh3df_writer.h"
 #include "tools/meshwriters/x_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -272,6 +273,34 @@ Image Roundel() {
     });
 }
 
+// A fixed speckle in 0..1 for a pixel (no random generator: the same file every time).
+float Speckle(float u, float v) {
+    uint32_t h = static_cast<uint32_t>(u * 4096.0f) * 73856093u ^ static_cast<uint32_t>(v * 4096.0f) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
+uint8_t Channel(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
+
+// Grass of the default field: speckled greens that tile seamlessly.
+Image Grass() {
+    return Picture(64, [](float u, float v) -> Argb {
+        const float s = Speckle(u, v);
+        return MakeArgb(255, Channel(60 + 35 * s), Channel(115 + 45 * s), Channel(40 + 20 * s));
+    });
+}
+
+// The mown runway strip: two lighter bands along its length, tiling along v.
+Image Runway() {
+    return Picture(64, [](float u, float v) -> Argb {
+        const float s = Speckle(u, v);
+        const float band = u < 0.5f ? 0.0f : 18.0f;
+        return MakeArgb(255, Channel(105 + band + 25 * s), Channel(150 + band + 30 * s), Channel(75 + band + 15 * s));
+    });
+}
+
 }  // namespace
 
 void WriteSampleData(const std::string& dataFolder) {
@@ -281,4 +310,6 @@ void WriteSampleData(const std::string& dataFolder) {
     Save(dataFolder + "/MAPS/trainer_wing.bmp", WriteBmp(TrainerWing(), false));
     Save(dataFolder + "/MAPS/glider_skin.bmp", WriteBmp(GliderSkin(), false));
     Save(dataFolder + "/MAPS/vl_roundel.bmp", WriteBmp(Roundel(), true));
+    Save(dataFolder + "/MAPS/grass.bmp", WriteBmp(Grass(), false));
+    Save(dataFolder + "/MAPS/runway.bmp", WriteBmp(Runway(), false));
 }

@@ -1,5 +1,8 @@
 // The shipped default field scene loads cleanly and is built as its comments say.
 
+#include "model/model_object3d.h"
+#include "platform/render/recording_device.h"
+#include "scene/object3d_maker.h"
 #include "tests/scene/runtime/scene_fixture.h"
 
 namespace {
@@ -9,6 +12,11 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         SetProgramFolder(VL_DATA_FOLDER);
+        InstallObject3DMaker();
+    }
+    void TearDown() override {
+        SceneTest::TearDown();
+        MakeObject3D = nullptr;
     }
 };
 
@@ -21,6 +29,7 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
     EXPECT_EQ(s.fogOff, 0);
     EXPECT_EQ(s.nextFreeSlot, 504);
     const char* names[] = {"Ground", "Hangar", "Windsock", "Tree"};
+    const size_t objects[] = {2, 3, 2, 2};
     for (int i = 0; i < 4; ++i) {
         Model* model = s.ModelInSlot(500 + i);
         ASSERT_NE(model, nullptr) << names[i];
@@ -28,7 +37,7 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
         EXPECT_EQ(model->ShortTitle, names[i]);
         EXPECT_EQ(model->Static, 1);
         EXPECT_EQ(model->NoPhysics, 1);
-        EXPECT_FALSE(model->Object3DSections.empty()) << names[i];
+        EXPECT_EQ(model->Objects3D.size(), objects[i]) << names[i];
     }
     EXPECT_EQ(s.lights.size(), 1u);
     EXPECT_EQ(s.winds.size(), 2u);
@@ -44,7 +53,14 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
     EXPECT_TRUE(s.FindCollision({-35, 3, 38}, 0.5, false));
     EXPECT_TRUE(s.FindCollision({55, 5, 10}, 0.5, false));
     EXPECT_FALSE(s.FindCollision({0, 1, 50}, 0.5, false));
-    EXPECT_EQ(messages.Count(), 0u);
+
+    // The grids find their maps and the shapes are made.
+    RecordingDevice device;
+    EXPECT_EQ(s.CreateDeviceObjects(device), 0);
+    s.SetLights(device);
+    EXPECT_TRUE(device.GetLightEnable(0));
+    EXPECT_EQ(s.ReleaseDeviceObjects(), 0);
+    for (const auto& m : messages.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
 }
 
 }  // namespace

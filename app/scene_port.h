@@ -38,6 +38,9 @@ public:
 
     virtual std::string ShortTitle() const = 0;
     virtual std::string MainTitle() const = 0;  // the flown model's title
+    // The scene file it was made for, and the flown model's file ("" without one).
+    virtual std::string FilePath() const = 0;
+    virtual std::string MainModelPath() const = 0;
     virtual double TimeFactor() const = 0;
     virtual double FieldOfView() const = 0;     // vertical, radians
     virtual double FogStart() const = 0;
@@ -54,6 +57,13 @@ public:
     virtual void InvalidateDeviceObjects() = 0;
     // Back to the start of the flight without reading the file again.
     virtual void Reset() = 0;
+
+    // The camera: the ground viewer (set) or the flown model's current view (clear).
+    virtual bool GroundViewer() const = 0;
+    virtual void SetGroundViewer(bool groundViewer) = 0;
+    // Makes the next view of the flown model current (wrapping to the first); nothing
+    // without a flown model.
+    virtual void NextView() = 0;
 
     // Fills what it knows of the trace row.
     virtual void Trace(FrameTrace& row) const { (void)row; }

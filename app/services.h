@@ -6,6 +6,7 @@
 // exists its do-nothing implementation (MakeIdleServices) stands in.
 
 #include <memory>
+#include <string>
 
 class Device;
 class Menu;
@@ -37,6 +38,8 @@ public:
 class MicrophoneInput {
 public:
     virtual ~MicrophoneInput() = default;
+    // Prepares the input for the main window (before a Start that follows a port change).
+    virtual void Prepare() {}
     virtual void Start() {}
     virtual bool Running() const { return false; }
     virtual void Stop() {}
@@ -59,6 +62,11 @@ public:
     virtual void PlaybackFrame(Device& device) { (void)device; }
     // Closes an open recording; deletes the recorder's work file.
     virtual void CloseRecording() {}
+    // While recording: an entry naming the scene and model files just loaded ("" without
+    // a model), so that playback loads them at this point.
+    virtual void WriteSceneHeader(const std::string& scenePath, const std::string& modelPath) {
+        (void)scenePath, (void)modelPath;
+    }
     virtual void DeleteWorkFile() {}
 };
 
@@ -82,6 +90,8 @@ class ControlPanel {
 public:
     virtual ~ControlPanel() = default;
     virtual void Open() {}
+    // Draws the open panel again (after the input changed).
+    virtual void Redraw() {}
 };
 
 struct AppServices {

@@ -117,8 +117,3 @@ std::string Volantis::StatusLine() {
             return StatusText;
     }
 }
-
-void Volantis::HandleCommand(int command, CommandSource source) {
-    // Every command goes to the framework until the command table exists.
-    CD3DApplication::HandleCommand(command, source);
-}

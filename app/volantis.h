@@ -91,7 +91,24 @@ public:
     // The status line the frame shows (for the trace, when the scene does not tell).
     static std::string StatusLine();
 
+    // The scene replacement of the scene and model commands: the current scene goes, the
+    // new one is loaded for the scene file (with the flown model of the model file unless
+    // it is ""), the title names the scene (and with modelTitle the model), the device is
+    // reset and the next frame step skipped.
+    void ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle);
+
 private:
+    // One command of the table; false when it does not go on to the framework.
+    bool RunCommand(int command);
+    // Identifiers outside the table: list items and participants.
+    void RunListCommand(int command);
+    void OpenSceneFile();
+    void OpenModelFile();
+    void ReloadSceneAndModel();
+    void OpenInterfaceConfig();
+    void SelectInterfacePort();
+    void ResetFlight();
+    void OpenConfigureInputs();
     void Shutdown();
     void TrackPlacement(WindowPlacementSettings& placement);
     void RunTimedActions(long frame);

@@ -19,6 +19,11 @@ uint8_t ZoomWindowPass = 0;
 
 int32_t ConnectionStatus = 0;
 
+int32_t CameraState = 0;
+uint8_t AutoOrbitPending = 0;
+uint8_t ViewKeyPulseActive = 0;
+int32_t ViewKeyPulseFrames = 0;
+
 TexturePtr BackgroundTexture;
 MeshPartTableType MeshPartTable;
 MaterialTableType MaterialTable;

@@ -34,6 +34,14 @@ extern uint8_t ZoomWindowPass; // set while the zoom window is drawn
 
 extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected, 3 joined
 
+// The camera of the frame step: 0 armed, 1 crash zoom-in, 2 slow orbit after the zoom,
+// 3 manual (a camera key was used).
+extern int32_t CameraState;
+extern uint8_t AutoOrbitPending;       // slow orbit around the model at rest
+// A menu camera command holds its key for ViewKeyPulseFrames + 1 frame steps.
+extern uint8_t ViewKeyPulseActive;
+extern int32_t ViewKeyPulseFrames;
+
 // The maps folder's BGROUND.BMP, which reflective mesh parts reflect; none when it could not
 // be loaded. Loaded and released with the application's device resources.
 extern TexturePtr BackgroundTexture;

@@ -28,7 +28,8 @@ void AddSubmenu(Menu& menu, const char* caption, std::initializer_list<MenuLine>
 Menu BuildMainMenu() {
     Menu menu;
     AddSubmenu(menu, "&File",
-               {{cmd::Reset, "&Reset\tF12"}, {0, ""}, {cmd::ChangeDevice, "&Change display...\tF2"},
+               {{cmd::OpenScene, "Open Scene..."}, {cmd::OpenModel, "Open Model..."}, {cmd::ReloadScene, "Reload"},
+                {0, ""}, {cmd::Reset, "&Reset\tF12"}, {0, ""}, {cmd::ChangeDevice, "&Change display...\tF2"},
                 {cmd::Calibrate, "C&alibrate... \tF3"}, {cmd::InterfacePort, "&Interface..."},
                 {cmd::ShowControls, "S&how Controls \tAlt+F2"}, {0, ""}, {cmd::Exit, "E&xit"}});
     AddSubmenu(menu, "&Skyfair",

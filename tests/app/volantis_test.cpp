@@ -36,6 +36,8 @@ public:
     void LoadMainModel(const std::string&) override {}
     std::string ShortTitle() const override { return "Test Field"; }
     std::string MainTitle() const override { return {}; }
+    std::string FilePath() const override { return {}; }
+    std::string MainModelPath() const override { return {}; }
     double TimeFactor() const override { return log_.timeFactor; }
     double FieldOfView() const override { return 0.75; }
     double FogStart() const override { return 5.0; }
@@ -53,6 +55,9 @@ public:
     void ReleaseDeviceObjects() override { ++log_.releases; }
     void InvalidateDeviceObjects() override {}
     void Reset() override { ++log_.resets; }
+    bool GroundViewer() const override { return true; }
+    void SetGroundViewer(bool) override {}
+    void NextView() override {}
 
 private:
     SceneLog& log_;

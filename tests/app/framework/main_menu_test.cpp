@@ -29,7 +29,8 @@ TEST(MainMenu, HoldsTheSubmenusAndCaptionsInOrder) {
     EXPECT_EQ(titles, (std::vector<std::string> {"&File", "&Skyfair", "&Model", "&Controls", "&Graphics", "&Physics",
                                                  "&View", "&Effects", "&Help"}));
     EXPECT_EQ(Items(*menu.SubmenuAt(0)),
-              (std::vector<std::string> {"40102 Reset|F12", "-", "40002 Change display...|F2", "40028 Calibrate... |F3",
+              (std::vector<std::string> {"40029 Open Scene...|", "40030 Open Model...|", "40033 Reload|", "-",
+                                         "40102 Reset|F12", "-", "40002 Change display...|F2", "40028 Calibrate... |F3",
                                          "40038 Interface...|", "40049 Show Controls |Alt+F2", "-", "40006 Exit|"}));
     EXPECT_EQ(Items(*menu.SubmenuAt(1)), (std::vector<std::string> {"40116 Chat|Cntrl+F3", "40032 Next View|Cntrl+F10",
                                                                     "40103 Look at My Model|Cntrl+F11"}));

@@ -211,10 +211,10 @@ TEST_F(ShellTest, AnOpenMenuHoldsTheSceneAndAClickedItemPostsItsCommand) {
     // The last scene image stays on screen under the menu.
     EXPECT_TRUE(Near(held.At(600, 450), app.sceneRed, app.sceneGreen, app.sceneBlue));
 
-    ImVec2 reset = MenuItemCentre("##Menu_00", 0);
-    Click(reset.x, reset.y);
+    ImVec2 openScene = MenuItemCentre("##Menu_00", 0);
+    Click(openScene.x, openScene.y);
     EXPECT_FALSE(app.Ui().MenuOpen());
-    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Reset}));
+    EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::OpenScene}));
     EXPECT_EQ(app.commands[0].second, CommandSource::Menu);
     EXPECT_TRUE(app.Ready);
     int after = app.hooks.render;

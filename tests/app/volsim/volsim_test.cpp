@@ -162,6 +162,39 @@ TEST_F(VolsimTest, TimedCommandsAndAcceleratorKeysReachTheProgram) {
     ExpectTheShutdownKeys();
 }
 
+TEST_F(VolsimTest, MenuCommandsChangeTheSettingsWrittenAtExitAndLoadScenesAndModels) {
+    folder.Write("SCENES/lake/lake.sce", "[Main]\nShortTitle=Lake\n");
+    ProcessResult run = Run({"--frames", "1000", "--fixed-step-ms", "16", "--trace"},
+                            std::string(kAnswers) +
+                                "answer file Open ok path=SCENES/lake/lake.sce\n"
+                                "answer file Open ok path=trainer.3dm\n"
+                                "frame 2: 40085\nframe 2: 40089\nframe 2: 40105\nframe 2: 40079\n"
+                                "frame 2: 40082\nframe 2: 40101\nframe 2: 40098\nframe 2: 40099\n"
+                                "frame 4: 40029\nframe 6: 40030\nframe 8: 40033\nframe 10: 40006\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectTheShutdownKeys();
+    EXPECT_EQ(Setting("Graphics", "SurfaceRenderingMode"), "2");
+    EXPECT_EQ(Setting("Physics", "Mode"), "2");
+    EXPECT_EQ(Setting("View", "Mode"), "2");
+    EXPECT_EQ(Setting("Graphics", "HighLights"), "0");
+    EXPECT_EQ(Setting("Graphics", "LowDetail"), "1");
+    EXPECT_EQ(Setting("Physics", "Collisions"), "0");
+    EXPECT_EQ(Setting("Effects", "Volantis"), "0");
+    EXPECT_EQ(Setting("Effects", "Crash"), "0");
+    // The opened scene heads the scene list; each load skips the step of its frame.
+    std::vector<std::string> scenes = SplitLines(folder.Read("scene.lst"));
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.front(), folder.File("SCENES/lake/lake.sce"));
+    std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_EQ(lines.size(), 11u);
+    for (int frame = 1; frame < 10; ++frame) {
+        const std::string& line = lines[frame + 1];
+        const size_t stepStart = line.find(',', line.find(',') + 1) + 1;
+        const bool skipped = frame == 4 || frame == 6 || frame == 8;
+        EXPECT_EQ(line.substr(stepStart, 8), skipped ? "0.000000" : "0.016000") << line;
+    }
+}
+
 TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
     folder.Write("VL.INI",
                  "[Main]\r\nInterfaceComm=none\r\nShowHintsOnStart=7\r\n\x01\x02\xff garbage\r\n"

@@ -1,0 +1,267 @@
+// The main window's commands: the table by command identifier, the switches and choices of
+// the Graphics, Physics, View and Effects menus with their check marks, the camera
+// commands, the interface commands and the list items. Commands the table does not end
+// go on to the framework's handler, which acts on 40002-40006.
+
+#include "app/framework/command_ids.h"
+#include "app/globals.h"
+#include "app/menu_auto_list.h"
+#include "app/port_dialog.h"
+#include "app/volantis.h"
+#include "expr/globals.h"
+#include "input/control_channels.h"
+#include "input/interface_config.h"
+#include "input/serial_transmitter.h"
+#include "model/globals.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/window/key_map.h"
+#include "scene/globals.h"
+
+namespace {
+
+// Frame steps a menu camera command holds its key after the first.
+constexpr int32_t kViewKeyPulseFrames = 9;
+
+// A switch: inverted, then its item checked when the new value is on (or, for an item that
+// names the opposite, off).
+void ToggleSwitch(Menu& menu, int id, uint8_t& value, bool checkedWhenOn = true) {
+    value = value != 0 ? 0 : 1;
+    menu.SetChecked(id, (value != 0) == checkedWhenOn);
+}
+
+// A choice of a group of items: the value set, the chosen item checked and the others of
+// the group unchecked.
+void Choose(Menu& menu, int firstId, int lastId, int chosenId, int32_t& value, int32_t newValue) {
+    value = newValue;
+    for (int id = firstId; id <= lastId; ++id) menu.SetChecked(id, id == chosenId);
+}
+
+}  // namespace
+
+void Volantis::HandleCommand(int command, CommandSource source) {
+    // The identifier is the low word; whether a menu or an accelerator sent it does not
+    // matter here.
+    if (RunCommand(command & 0xFFFF)) CD3DApplication::HandleCommand(command, source);
+}
+
+bool Volantis::RunCommand(int command) {
+    Menu& menu = MainMenu;
+    switch (command) {
+        case cmd::ChangeDevice:
+            // The list items' rule finds nothing and skips the next step; the framework
+            // then offers the device choice.
+            RunListCommand(command);
+            return true;
+        case cmd::ToggleFullscreen:
+            SkipNextStep = 1;
+            if (Active && Ready && Failed(SwitchFullscreen())) ShowError(kResizeFailed, ErrorMustExit);
+            return false;
+        case cmd::ToggleFrameMoving:
+            return true;
+        case cmd::SingleStep:
+            if (FrameMoving)
+                FrameMoving = false;
+            else
+                SingleStep = true;
+            return true;
+        case cmd::Exit:
+            Close();
+            return false;
+        case cmd::About:
+            Pause(true);
+            ShowAboutDialog(Ui());
+            Pause(false);
+            return false;
+
+        case cmd::Calibrate:
+        case cmd::ConfigureInputs:
+            OpenConfigureInputs();
+            return true;
+        case cmd::OpenInterfaceConfig:
+            OpenInterfaceConfig();
+            return true;
+        case cmd::InterfacePort:
+            SelectInterfacePort();
+            return false;
+
+        case cmd::OpenScene:
+            OpenSceneFile();
+            return true;
+        case cmd::OpenModel:
+            OpenModelFile();
+            return true;
+        case cmd::ReloadScene:
+            ReloadSceneAndModel();
+            return true;
+        case cmd::Reset:
+            ResetFlight();
+            return true;
+
+        case cmd::CycleAircraftViews:
+            // The first press shows the flown model's current view, each further press its
+            // next one.
+            if (scene_) {
+                if (!scene_->GroundViewer()) scene_->NextView();
+                scene_->SetGroundViewer(false);
+            }
+            return true;
+        case cmd::CycleSceneViews:
+            // Back to the ground viewer; when it was shown already, the other view mode.
+            if (scene_) {
+                if (scene_->GroundViewer()) {
+                    const int32_t mode = ViewMode == 1 ? 2 : 1;
+                    Choose(menu, cmd::AutoZoom, cmd::ZoomWindow, mode == 1 ? cmd::AutoZoom : cmd::ZoomWindow,
+                           ViewMode, mode);
+                }
+                scene_->SetGroundViewer(true);
+            }
+            return true;
+        case cmd::ZoomIn:
+        case cmd::ZoomOut:
+        case cmd::RotateLeft:
+        case cmd::RotateRight:
+        case cmd::RotateUp:
+        case cmd::RotateDown:
+            // The camera key F4 to F9 as if held for a few frames; the camera releases it.
+            KeyStates[vk::F(4 + command - cmd::ZoomIn)] = 1;
+            ViewKeyPulseFrames = kViewKeyPulseFrames;
+            ViewKeyPulseActive = 1;
+            return true;
+        case cmd::AutoZoom:
+            Choose(menu, cmd::AutoZoom, cmd::ZoomWindow, command, ViewMode, 1);
+            return true;
+        case cmd::ZoomWindow:
+            Choose(menu, cmd::AutoZoom, cmd::ZoomWindow, command, ViewMode, 2);
+            return true;
+
+        case cmd::Highlights:
+            ToggleSwitch(menu, command, HighLights);
+            return true;
+        case cmd::Reflections:
+            ToggleSwitch(menu, command, Reflections);
+            return true;
+        case cmd::Transparency:
+            ToggleSwitch(menu, command, Transparency);
+            return true;
+        case cmd::HighDetail:
+            ToggleSwitch(menu, command, LowDetail, false);
+            return true;
+        case cmd::Shadows:
+            ToggleSwitch(menu, command, Shadows);
+            return true;
+        case cmd::RenderDots:
+        case cmd::RenderWireframe:
+        case cmd::RenderFlat:
+        case cmd::RenderSmooth:
+            Choose(menu, cmd::RenderDots, cmd::RenderSmooth, command, RenderMode, command - cmd::Shadows);
+            return true;
+        case cmd::HighAccuracy:
+        case cmd::MediumAccuracy:
+        case cmd::LowAccuracy:
+            Choose(menu, cmd::HighAccuracy, cmd::LowAccuracy, command, PhysicsAccuracy, command - cmd::RenderSmooth);
+            return true;
+        case cmd::Collisions:
+            ToggleSwitch(menu, command, CollisionsEnabled);
+            return true;
+        case cmd::AutoOrbit:
+            ToggleSwitch(menu, command, AutoOrbitEnabled);
+            AutoOrbitPending = AutoOrbitEnabled;
+            return true;
+        case cmd::CrashExamination:
+            ToggleSwitch(menu, command, CrashExamination);
+            CameraState = CrashExamination != 0 ? 0 : 3;
+            return true;
+
+        // Commands of the tool windows, the session, quick edit, help, recording and the
+        // outside programs: their parts are not part of the program yet.
+        case cmd::EditModelSource:
+        case cmd::NextPlayerView:
+        case cmd::ResetModelList:
+        case cmd::ResetSceneList:
+        case cmd::ResetInterfaceList:
+        case cmd::Help:
+        case cmd::Record:
+        case cmd::Stop:
+        case cmd::Play:
+        case cmd::ShowControls:
+        case cmd::WebPage:
+        case cmd::QuickEdit:
+        case cmd::QuickEditScene:
+        case cmd::ControlPanel:
+        case cmd::Hints:
+        case cmd::ModelDesigner:
+        case cmd::LookAtMyModel:
+        case cmd::ParticipantModel:
+        case cmd::ServerFull:
+        case cmd::LoginReply:
+        case cmd::ParticipantLeft:
+        case cmd::Chat:
+        case cmd::ChatLineReady:
+        case cmd::AdvancedConfiguration:
+            return true;
+
+        default:
+            RunListCommand(command);
+            return true;
+    }
+}
+
+void Volantis::RunListCommand(int command) {
+    // The players submenu's items select the view on a participant (with the session).
+    if (command >= 44000) return;
+    if (RecordingState == 2) return;
+    // The session's aircraft list exists only once a session has been joined; its items
+    // are flown with the session. The interface configurations:
+    const std::string path = InterfacesList ? InterfacesList->SelectById(command) : std::string();
+    if (!path.empty()) {
+        InterfaceConfigPath = path;
+        ReloadControlChannels();
+        OpenConfigureInputs();
+    }
+    SkipNextStep = 1;
+}
+
+void Volantis::OpenInterfaceConfig() {
+    FileDialogOptions options;
+    options.filters = {{"Interface Conf. Files", "*.int"}};
+    options.initialFolder = ProgramFolder;
+    options.pathMustExist = true;
+    options.fileMustExist = true;
+    if (std::optional<std::string> file = ShowFileDialog(Ui(), options)) {
+        InterfaceConfigPath = *file;
+        ReloadControlChannels();
+        if (InterfacesList) InterfacesList->UsePath(*file);
+        OpenConfigureInputs();
+    }
+    SkipNextStep = 1;
+}
+
+void Volantis::SelectInterfacePort() {
+    Pause(true);
+    ShowPortDialog(Ui());
+    // Closes the serial port; any name but "none" and "Microphone" is opened again.
+    ReopenTransmitterPort();
+    MicrophoneInput& microphone = *services_.microphone;
+    if (InterfacePortName == "Microphone") {
+        microphone.Prepare();
+        if (microphone.Running()) microphone.Stop();
+        services_.controlPanel->Redraw();
+        microphone.Start();
+    } else if (microphone.Running()) {
+        microphone.Stop();
+    }
+    Pause(false);
+}
+
+void Volantis::ResetFlight() {
+    if (RecordingState == 2) return;
+    if (scene_) scene_->Reset();
+    if (AutoOrbitEnabled != 0) AutoOrbitPending = 1;
+    if (GetDevice()) ResetDevice();
+    SkipNextStep = 1;
+}
+
+void Volantis::OpenConfigureInputs() {
+    // The Configure Inputs window is not part of the program yet: its command stays
+    // enabled.
+}

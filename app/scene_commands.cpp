@@ -1,0 +1,76 @@
+// The commands that replace the scene or its flown model, and the one procedure through
+// which every replacement goes.
+
+#include "app/globals.h"
+#include "app/menu_auto_list.h"
+#include "app/volantis.h"
+#include "expr/globals.h"
+#include "platform/render/device.h"
+#include "platform/ui/file_dialog.h"
+#include "scene/globals.h"
+
+namespace {
+
+// The open dialog of the scene and model commands: one filter, a name starting empty.
+std::optional<std::string> ChooseFile(UiShell& ui, const char* description, const char* pattern,
+                                      const std::string& folder) {
+    FileDialogOptions options;
+    options.filters = {{description, pattern}};
+    options.initialFolder = folder;
+    options.pathMustExist = true;
+    options.fileMustExist = true;
+    return ShowFileDialog(ui, options);
+}
+
+}  // namespace
+
+void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle) {
+    // The paths are copies: they may be the scene's own, and it goes first.
+    if (scene_) {
+        scene_->ReleaseDeviceObjects();
+        scene_.reset();
+        CurrentScene = nullptr;
+    }
+    scene_ = scenes_->CreateScene(scenePath);
+    scene_->Load();
+    if (services_.sound->HasListener())
+        services_.sound->SetRolloffFactor(static_cast<float>(scene_->SoundRolloffFactor()));
+    if (!modelPath.empty()) {
+        scene_->LoadMainModel(modelPath);
+        if (AutoOrbitEnabled != 0) AutoOrbitPending = 1;
+    }
+    if (Device* device = GetDevice()) scene_->CreateDeviceObjects(*device);
+
+    std::string title = "Volantis:" + scene_->ShortTitle();
+    if (modelTitle) title += "; " + scene_->MainTitle();
+    SetTitle(title);
+
+    if (RecordingState == 1) services_.recorder->WriteSceneHeader(scenePath, modelPath);
+    if (GetDevice()) ResetDevice();
+    SkipNextStep = 1;
+}
+
+void Volantis::OpenSceneFile() {
+    if (RecordingState == 2) return;
+    if (std::optional<std::string> file = ChooseFile(Ui(), "Scene Files", "*.sce", ProgramFolder)) {
+        ReplaceScene(*file, "", false);
+        if (ScenesList) ScenesList->UsePath(*file);
+    }
+    SkipNextStep = 1;
+}
+
+void Volantis::OpenModelFile() {
+    if (RecordingState == 2) return;
+    if (std::optional<std::string> file = ChooseFile(Ui(), "Model Files", "*.3dm", ModelsFolder)) {
+        ReplaceScene(scene_ ? scene_->FilePath() : std::string(), *file, true);
+        // The session's aircraft list (after a join) remembers the model.
+        if (ModelsList) ModelsList->UsePath(*file);
+    }
+    SkipNextStep = 1;
+}
+
+void Volantis::ReloadSceneAndModel() {
+    if (RecordingState == 2) return;
+    if (scene_ && !scene_->MainModelPath().empty()) ReplaceScene(scene_->FilePath(), scene_->MainModelPath(), true);
+    SkipNextStep = 1;
+}

@@ -1,0 +1,522 @@
+// The main window's commands in one process, against a fake scene: the table's effects on
+// the settings and check marks, the camera commands, reset, the interface commands and the
+// scene and model commands with scripted file-dialog answers.
+
+#include "app/framework/command_ids.h"
+#include "app/globals.h"
+#include "app/menu_auto_list.h"
+#include "app/settings.h"
+#include "app/volantis.h"
+#include "expr/globals.h"
+#include "input/interface_config.h"
+#include "input/serial_transmitter.h"
+#include "model/globals.h"
+#include "platform/render/device.h"
+#include "platform/system/ini.h"
+#include "platform/window/event_injection.h"
+#include "platform/window/key_map.h"
+#include "scene/globals.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Stem(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
+// Every call the application made on its scenes, in order ("load field", "model trainer").
+struct CallLog {
+    std::vector<std::string> calls;
+    int renders = 0;
+    void Add(const std::string& call) { calls.push_back(call); }
+};
+
+class FakeScene final : public SimScene {
+public:
+    FakeScene(CallLog& log, std::string path) : log_(log), path_(std::move(path)) {}
+    void Load() override { log_.Add("load " + Stem(path_)); }
+    void LoadMainModel(const std::string& modelPath) override {
+        modelPath_ = modelPath;
+        log_.Add("model " + Stem(modelPath));
+    }
+    std::string ShortTitle() const override { return Stem(path_); }
+    std::string MainTitle() const override { return modelPath_.empty() ? "" : "The " + Stem(modelPath_); }
+    std::string FilePath() const override { return path_; }
+    std::string MainModelPath() const override { return modelPath_; }
+    double TimeFactor() const override { return 1.0; }
+    double FieldOfView() const override { return 0.75; }
+    double FogStart() const override { return 5.0; }
+    double FogEnd() const override { return 100.0; }
+    double SoundRolloffFactor() const override { return 0.3; }
+    void FrameMove(double) override {}
+    void Render(Device& device) override {
+        ++log_.renders;
+        device.BeginScene();
+        device.EndScene();
+    }
+    void SetLights(Device&) override {}
+    void CreateDeviceObjects(Device&) override { log_.Add("create devices " + Stem(path_)); }
+    void ReleaseDeviceObjects() override { log_.Add("release devices " + Stem(path_)); }
+    void InvalidateDeviceObjects() override { log_.Add("invalidate " + Stem(path_)); }
+    void Reset() override { log_.Add("reset " + Stem(path_)); }
+    bool GroundViewer() const override { return groundViewer_; }
+    void SetGroundViewer(bool groundViewer) override { groundViewer_ = groundViewer; }
+    void NextView() override { log_.Add("next view"); }
+
+private:
+    CallLog& log_;
+    std::string path_;
+    std::string modelPath_;
+    bool groundViewer_ = true;
+};
+
+class FakeSubsystem final : public SceneSubsystem {
+public:
+    explicit FakeSubsystem(CallLog& log) : log_(log) {}
+    std::unique_ptr<SimScene> CreateScene(const std::string& path) override {
+        log_.Add("new " + path);
+        return std::make_unique<FakeScene>(log_, path);
+    }
+
+private:
+    CallLog& log_;
+};
+
+class FakeMicrophone final : public MicrophoneInput {
+public:
+    explicit FakeMicrophone(CallLog& log) : log_(log) {}
+    void Prepare() override { log_.Add("mic prepare"); }
+    void Start() override {
+        log_.Add("mic start");
+        running_ = true;
+    }
+    bool Running() const override { return running_; }
+    void Stop() override {
+        log_.Add("mic stop");
+        running_ = false;
+    }
+
+private:
+    CallLog& log_;
+    bool running_ = false;
+};
+
+class FakeRecorder final : public FlightRecorder {
+public:
+    explicit FakeRecorder(CallLog& log) : log_(log) {}
+    void WriteSceneHeader(const std::string& scenePath, const std::string& modelPath) override {
+        log_.Add("header " + Stem(scenePath) + " " + Stem(modelPath));
+    }
+
+private:
+    CallLog& log_;
+};
+
+class FakeSound final : public SoundDevice {
+public:
+    explicit FakeSound(CallLog& log) : log_(log) {}
+    bool HasListener() const override { return true; }
+    void SetRolloffFactor(double rolloff) override { log_.Add("rolloff " + std::to_string(rolloff)); }
+
+private:
+    CallLog& log_;
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramFolder(folder.Path());
+        FlushProfileCache();
+        folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n");
+        folder.Write("scene.def", "SCENES\\field\\field.sce\n");
+        folder.Write("SCENES/field/field.sce", "[Main]\nShortTitle=Field\n");
+        folder.Write("SCENES/lake/lake.sce", "[Main]\nShortTitle=Lake\n");
+        folder.Write("MODELS/trainer.3dm", "[Main]\n");
+        folder.Write("other.int", "[Throttle]\n");
+        savedPort = InterfacePortName;
+        ResetState();
+    }
+    void TearDown() override {
+        app.reset();
+        InterfacePortName = savedPort;
+        ResetState();
+        FlushProfileCache();
+    }
+    static void ResetState() {
+        RecordingState = 0;
+        SkipNextStep = 0;
+        AutoOrbitPending = 0;
+        CameraState = 0;
+        ViewKeyPulseActive = 0;
+        ViewKeyPulseFrames = 0;
+        std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
+    }
+    void Start() {
+        ReadSettings();
+        AppServices services = MakeIdleServices();
+        services.microphone = std::make_unique<FakeMicrophone>(log);
+        services.recorder = std::make_unique<FakeRecorder>(log);
+        services.sound = std::make_unique<FakeSound>(log);
+        app = std::make_unique<Volantis>(std::make_unique<FakeSubsystem>(log), std::move(services),
+                                         std::make_unique<OfflineNetSession>());
+        app->Ui().SetScript(&script);
+        app->Clock().UseFixedStep(16);
+        ASSERT_EQ(app->MakeMainWindow(), 0);
+        ASSERT_EQ(app->Create(), 0);
+        log.calls.clear();
+        SkipNextStep = 0;
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count && app->PumpMessages(false); ++i) {
+            app->Clock().Advance();
+            if (app->Active && app->Ready) app->DoFrame();
+        }
+    }
+    void Command(int id) { app->HandleCommand(id, CommandSource::Menu); }
+    void Answer(const std::string& line) {
+        std::string error;
+        ASSERT_TRUE(script.AddLines(line + "\n", error)) << error;
+    }
+    bool Checked(int id) const { return app->MainMenu.IsChecked(id); }
+    // The calls made by the last command, then forgotten.
+    std::vector<std::string> Calls() {
+        std::vector<std::string> calls = std::move(log.calls);
+        log.calls.clear();
+        return calls;
+    }
+    // The device hooks a reset calls, which these tests do not look at.
+    std::vector<std::string> CallsBesideDeviceReset() {
+        std::vector<std::string> calls;
+        for (std::string& call : Calls())
+            if (call.rfind("invalidate", 0) != 0) calls.push_back(std::move(call));
+        return calls;
+    }
+
+    TempFolder folder;
+    CallLog log;
+    DialogScript script;
+    std::unique_ptr<Volantis> app;
+    std::string savedPort;
+};
+
+TEST_F(CommandsTest, SwitchesAreInvertedWithTheirCheckMarks) {
+    Start();
+    struct Switch {
+        int id;
+        uint8_t* value;
+        bool checkedWhenOn;
+    };
+    const Switch switches[] = {
+        {cmd::Highlights, &HighLights, true},           {cmd::Reflections, &Reflections, true},
+        {cmd::Transparency, &Transparency, true},       {cmd::HighDetail, &LowDetail, false},
+        {cmd::Shadows, &Shadows, true},                 {cmd::AutoOrbit, &AutoOrbitEnabled, true},
+        {cmd::CrashExamination, &CrashExamination, true}, {cmd::Collisions, &CollisionsEnabled, true},
+    };
+    for (const Switch& entry : switches) {
+        SCOPED_TRACE(entry.id);
+        const uint8_t before = *entry.value;
+        for (int round = 0; round < 2; ++round) {
+            const uint8_t expected = (round == 0) == (before == 0) ? 1 : 0;
+            Command(entry.id);
+            EXPECT_EQ(*entry.value, expected);
+            EXPECT_EQ(Checked(entry.id), (expected != 0) == entry.checkedWhenOn);
+        }
+        EXPECT_EQ(SkipNextStep, 0);
+    }
+    EXPECT_TRUE(Calls().empty());
+
+    // Auto orbit starts or ends the orbit with it; crash examination arms the camera or
+    // leaves it manual.
+    AutoOrbitEnabled = 1;
+    Command(cmd::AutoOrbit);
+    EXPECT_EQ(AutoOrbitPending, 0);
+    Command(cmd::AutoOrbit);
+    EXPECT_EQ(AutoOrbitPending, 1);
+    CrashExamination = 1;
+    Command(cmd::CrashExamination);
+    EXPECT_EQ(CameraState, 3);
+    Command(cmd::CrashExamination);
+    EXPECT_EQ(CameraState, 0);
+}
+
+TEST_F(CommandsTest, ChoicesSetTheirValueAndCheckOneItemOfTheGroup) {
+    Start();
+    struct Choice {
+        int id;
+        int32_t* value;
+        int32_t expected;
+        int firstId, lastId;
+    };
+    const Choice choices[] = {
+        {cmd::RenderDots, &RenderMode, 1, cmd::RenderDots, cmd::RenderSmooth},
+        {cmd::RenderWireframe, &RenderMode, 2, cmd::RenderDots, cmd::RenderSmooth},
+        {cmd::RenderFlat, &RenderMode, 3, cmd::RenderDots, cmd::RenderSmooth},
+        {cmd::RenderSmooth, &RenderMode, 4, cmd::RenderDots, cmd::RenderSmooth},
+        {cmd::LowAccuracy, &PhysicsAccuracy, 3, cmd::HighAccuracy, cmd::LowAccuracy},
+        {cmd::HighAccuracy, &PhysicsAccuracy, 1, cmd::HighAccuracy, cmd::LowAccuracy},
+        {cmd::MediumAccuracy, &PhysicsAccuracy, 2, cmd::HighAccuracy, cmd::LowAccuracy},
+        {cmd::ZoomWindow, &ViewMode, 2, cmd::AutoZoom, cmd::ZoomWindow},
+        {cmd::AutoZoom, &ViewMode, 1, cmd::AutoZoom, cmd::ZoomWindow},
+    };
+    for (const Choice& entry : choices) {
+        SCOPED_TRACE(entry.id);
+        Command(entry.id);
+        EXPECT_EQ(*entry.value, entry.expected);
+        for (int id = entry.firstId; id <= entry.lastId; ++id) EXPECT_EQ(Checked(id), id == entry.id) << id;
+    }
+    EXPECT_EQ(SkipNextStep, 0);
+}
+
+TEST_F(CommandsTest, ViewCyclingSwitchesBetweenGroundViewerModelViewsAndViewModes) {
+    Start();
+    ViewMode = 1;
+    SimScene& scene = *app->Scene();
+    ASSERT_TRUE(scene.GroundViewer());
+    // F11 through the accelerator: the first press shows the model's current view.
+    InjectKey(app->MainWindow(), vk::F(11), true);
+    InjectKey(app->MainWindow(), vk::F(11), false);
+    Frames(1);
+    EXPECT_FALSE(scene.GroundViewer());
+    EXPECT_TRUE(Calls().empty());
+    Command(cmd::CycleAircraftViews);
+    EXPECT_EQ(Calls(), (std::vector<std::string> {"next view"}));
+    EXPECT_FALSE(scene.GroundViewer());
+
+    // F10 while the model's view is shown only brings back the ground viewer; then it
+    // toggles the view mode.
+    Command(cmd::CycleSceneViews);
+    EXPECT_TRUE(scene.GroundViewer());
+    EXPECT_EQ(ViewMode, 1);
+    Command(cmd::CycleSceneViews);
+    EXPECT_EQ(ViewMode, 2);
+    EXPECT_TRUE(Checked(cmd::ZoomWindow));
+    EXPECT_FALSE(Checked(cmd::AutoZoom));
+    Command(cmd::CycleSceneViews);
+    EXPECT_EQ(ViewMode, 1);
+    EXPECT_TRUE(Checked(cmd::AutoZoom));
+    EXPECT_TRUE(scene.GroundViewer());
+}
+
+TEST_F(CommandsTest, ViewMenuCommandsPulseTheirCameraKey) {
+    Start();
+    for (int id = cmd::ZoomIn; id <= cmd::RotateDown; ++id) {
+        SCOPED_TRACE(id);
+        ViewKeyPulseActive = 0;
+        ViewKeyPulseFrames = 0;
+        Command(id);
+        const int key = vk::F(4 + id - cmd::ZoomIn);
+        EXPECT_EQ(KeyStates[key], 1);
+        EXPECT_EQ(ViewKeyPulseFrames, 9);
+        EXPECT_EQ(ViewKeyPulseActive, 1);
+        KeyStates[key] = 0;
+    }
+    EXPECT_EQ(KeyStates[vk::F(10)], 0);
+    EXPECT_EQ(SkipNextStep, 0);
+}
+
+TEST_F(CommandsTest, ResetRestartsTheFlightAndSkipsTheStepExceptDuringPlayback) {
+    Start();
+    AutoOrbitEnabled = 1;
+    AutoOrbitPending = 0;
+    Command(cmd::Reset);
+    std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "reset field");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "invalidate field"), calls.end()) << "the device is reset";
+    EXPECT_EQ(AutoOrbitPending, 1);
+    EXPECT_EQ(SkipNextStep, 1);
+
+    SkipNextStep = 0;
+    AutoOrbitEnabled = 0;
+    AutoOrbitPending = 0;
+    Command(cmd::Reset);
+    EXPECT_EQ(AutoOrbitPending, 0);
+    EXPECT_EQ(CallsBesideDeviceReset(), (std::vector<std::string> {"reset field"}));
+
+    RecordingState = 2;
+    SkipNextStep = 0;
+    Command(cmd::Reset);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(SkipNextStep, 0);
+}
+
+TEST_F(CommandsTest, FrameworkCommandsAndUnknownIdentifiers) {
+    Start();
+    // Single step: the frames stop moving and one step is taken.
+    ASSERT_TRUE(app->FrameMoving);
+    Command(cmd::SingleStep);
+    EXPECT_FALSE(app->FrameMoving);
+    EXPECT_TRUE(app->SingleStep);
+    Command(cmd::ToggleFrameMoving);
+    EXPECT_TRUE(app->FrameMoving);
+
+    // Scene-list items and unknown identifiers only skip the next step; during playback
+    // not even that. Participants' items do nothing without a session.
+    for (int id : {41001, 40007, 45000, 44001}) {
+        SkipNextStep = 0;
+        Command(id);
+        EXPECT_EQ(SkipNextStep, id < 44000 ? 1 : 0) << id;
+    }
+    RecordingState = 2;
+    SkipNextStep = 0;
+    Command(41001);
+    EXPECT_EQ(SkipNextStep, 0);
+    EXPECT_TRUE(Calls().empty());
+
+    // About pauses the frames while it is shown.
+    RecordingState = 0;
+    Answer("answer dialog Volantis ok");
+    Command(cmd::About);
+    EXPECT_EQ(app->PauseCount, 0);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].title, "Volantis");
+
+    // Exit closes the window through the normal shutdown.
+    Command(cmd::Exit);
+    EXPECT_TRUE(app->QuitRequested());
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, InterfaceConfigurationsFromTheListAndTheFileDialog) {
+    Start();
+    const std::string other = folder.Path() + "/other.int";
+    Answer("answer file Open ok path=other.int");
+    Command(cmd::OpenInterfaceConfig);
+    EXPECT_EQ(InterfaceConfigPath, other);
+    EXPECT_EQ(InterfacesList->CurrentPath(), other);
+    EXPECT_EQ(SkipNextStep, 1);
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Calibrate));
+
+    // The list's item of the default configuration takes it back.
+    int defaultId = 0;
+    for (int id = kInterfacesListBaseId; id < kInterfacesListBaseId + 20 && defaultId == 0; ++id)
+        if (InterfacesList->PathForId(id) == folder.Path() + "/default.int") defaultId = id;
+    ASSERT_NE(defaultId, 0);
+    SkipNextStep = 0;
+    Command(defaultId);
+    EXPECT_EQ(InterfaceConfigPath, folder.Path() + "/default.int");
+    EXPECT_EQ(InterfacesList->CurrentPath(), folder.Path() + "/default.int");
+    EXPECT_EQ(SkipNextStep, 1);
+
+    // A cancelled dialog changes nothing but the step.
+    Answer("answer file Open cancel");
+    SkipNextStep = 0;
+    Command(cmd::OpenInterfaceConfig);
+    EXPECT_EQ(InterfaceConfigPath, folder.Path() + "/default.int");
+    EXPECT_EQ(SkipNextStep, 1);
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, PortSelectionSwitchesBetweenMicrophoneAndSerialInput) {
+    Start();
+    Answer("answer dialog \"Select Interface Port\" ok port=Microphone");
+    Command(cmd::InterfacePort);
+    EXPECT_EQ(InterfacePortName, "Microphone");
+    EXPECT_EQ(Calls(), (std::vector<std::string> {"mic prepare", "mic start"}));
+    EXPECT_FALSE(SerialReaderRunning());
+
+    // Chosen again: the running input is stopped before it starts anew.
+    Answer("answer dialog \"Select Interface Port\" ok port=Microphone");
+    Command(cmd::InterfacePort);
+    EXPECT_EQ(Calls(), (std::vector<std::string> {"mic prepare", "mic stop", "mic start"}));
+
+    Answer("answer dialog \"Select Interface Port\" ok port=none");
+    Command(cmd::InterfacePort);
+    EXPECT_EQ(InterfacePortName, "none");
+    EXPECT_EQ(Calls(), (std::vector<std::string> {"mic stop"}));
+    EXPECT_EQ(app->PauseCount, 0);
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, OpenSceneReplacesTheSceneInOrder) {
+    Start();
+    const std::string lake = folder.Path() + "/SCENES/lake/lake.sce";
+    Answer("answer file Open ok path=SCENES/lake/lake.sce");
+    Command(cmd::OpenScene);
+    EXPECT_EQ(CallsBesideDeviceReset(),
+              (std::vector<std::string> {"release devices field", "new " + lake, "load lake", "rolloff 0.300000",
+                                         "create devices lake"}));
+    EXPECT_EQ(app->WindowTitle(), "Volantis:lake");
+    EXPECT_EQ(app->Scene()->FilePath(), lake);
+    EXPECT_EQ(ScenesList->ChosenPath, lake);
+    EXPECT_EQ(SkipNextStep, 1);
+    int renders = log.renders;
+    Frames(2);
+    EXPECT_GT(log.renders, renders);
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, OpenModelFliesItInTheCurrentSceneAndReloadReadsBothAgain) {
+    Start();
+    const std::string field = folder.Path() + "/SCENES/field/field.sce";
+    const std::string trainer = folder.Path() + "/MODELS/trainer.3dm";
+    // Reload without a flown model only skips the step.
+    Command(cmd::ReloadScene);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(SkipNextStep, 1);
+
+    AutoOrbitEnabled = 1;
+    AutoOrbitPending = 0;
+    SkipNextStep = 0;
+    Answer("answer file Open ok path=trainer.3dm");  // the dialog opens in the models folder
+    Command(cmd::OpenModel);
+    const std::vector<std::string> replacement = {"release devices field", "new " + field,     "load field",
+                                                  "rolloff 0.300000",      "model trainer", "create devices field"};
+    EXPECT_EQ(CallsBesideDeviceReset(), replacement);
+    EXPECT_EQ(app->WindowTitle(), "Volantis:field; The trainer");
+    EXPECT_EQ(app->Scene()->MainModelPath(), trainer);
+    EXPECT_EQ(AutoOrbitPending, 1);
+    EXPECT_EQ(SkipNextStep, 1);
+
+    // While recording, every replacement writes a scene header.
+    RecordingState = 1;
+    Command(cmd::ReloadScene);
+    std::vector<std::string> withHeader = replacement;
+    withHeader.push_back("header field trainer");
+    EXPECT_EQ(CallsBesideDeviceReset(), withHeader);
+    EXPECT_EQ(app->WindowTitle(), "Volantis:field; The trainer");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, AMissingOrCancelledFileKeepsTheSceneAndPlaybackShowsNoDialog) {
+    Start();
+    SimScene* before = app->Scene();
+    Answer("answer file Open ok path=SCENES/gone.sce");
+    Answer("answer message Open ok");
+    Answer("answer file Open cancel");
+    Command(cmd::OpenScene);
+    ASSERT_EQ(script.Log().size(), 3u);
+    EXPECT_EQ(script.Log()[1].kind, "message");
+    EXPECT_EQ(script.Log()[1].text, "gone.sce\nFile not found.\nPlease verify the correct file name was given.");
+    EXPECT_EQ(app->Scene(), before);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(SkipNextStep, 1);
+    EXPECT_EQ(app->WindowTitle(), "Volantis:field");
+    int renders = log.renders;
+    Frames(2);
+    EXPECT_GT(log.renders, renders);
+
+    Answer("answer file Open cancel");
+    SkipNextStep = 0;
+    Command(cmd::OpenModel);
+    EXPECT_EQ(app->Scene(), before);
+    EXPECT_EQ(SkipNextStep, 1);
+
+    // During playback the scene commands do nothing at all.
+    RecordingState = 2;
+    const size_t dialogs = script.Log().size();
+    for (int id : {cmd::OpenScene, cmd::OpenModel, cmd::ReloadScene}) {
+        SkipNextStep = 0;
+        Command(id);
+        EXPECT_EQ(SkipNextStep, 0) << id;
+    }
+    EXPECT_EQ(script.Log().size(), dialogs);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+}  // namespace

@@ -129,6 +129,9 @@ public:
     // Turns the body about the hinge midpoint so that the hinge contacts at world points a
     // and b come back to the ground.
     void ReseatHinge(const Vector3& a, const Vector3& b);
+    // The body point that position places in the current contact state: the centre of
+    // gravity, the contact, the hinge midpoint or the centroid of the four contacts.
+    Vector3 PivotForContactState() const;
 
     // --- state --------------------------------------------------------------------------
     Model* model = nullptr;  // not owned
@@ -190,7 +193,6 @@ private:
     void AcceptNextState();
     void Reenter(double h);
     void LiftToAir(double h);
-    Vector3 PivotForContactState() const;
 
     int32_t reentries_ = 0;
 };

@@ -71,13 +71,14 @@ protected:
         ModelTest::TearDown();
     }
 
+    // Models are loaded into the next free slot, so that every model of a test lives on.
     Model& LoadSample(const char* name) {
-        Model* model = LoadModel(std::string(VL_DATA_FOLDER) + "/MODELS/" + name, "MAINMODEL", false);
+        Model* model = LoadModel(std::string(VL_DATA_FOLDER) + "/MODELS/" + name, "MAINMODEL", true);
         EXPECT_NE(model, nullptr);
         return *model;
     }
     Model& LoadText(const std::string& fileName, const std::string& text) {
-        Model* model = LoadModel(Write(fileName, text), "MAINMODEL", false);
+        Model* model = LoadModel(Write(fileName, text), "MAINMODEL", true);
         EXPECT_NE(model, nullptr);
         return *model;
     }

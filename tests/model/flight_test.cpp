@@ -32,6 +32,27 @@ TEST_F(SampleFlightTest, Explore) {
         if (frame % 30 == 0) Trace("takeoff", frame / 60.0, *spawn);
     }
     std::printf("status %s frozen %d\n", StatusText.c_str(), SimulationFrozen);
+    SetChannel(kThrottle, 0.0f);
+    SetChannel(kElevator, 0.5f);
+    for (int frame = 0; frame < 3600; ++frame) {
+        ASSERT_TRUE(Frame(*spawn));
+        if (frame % 30 == 0) Trace("glide", frame / 60.0, *spawn);
+    }
+    std::printf("status %s frozen %d\n", StatusText.c_str(), SimulationFrozen);
+    for (int i = 0; i < 4; ++i) std::printf("contact %d height %f\n", i, ContactHeight(*spawn, i));
+}
+
+TEST_F(SampleFlightTest, ExploreGlider) {
+    Model& glider = LoadSample("glider.3dm");
+    auto spawn = SpawnAtOffsets(glider);
+    spawn->startPosition.y = 30;
+    spawn->startVelocity = {0, 0, 12};
+    spawn->Reset();
+    for (int frame = 0; frame < 1200; ++frame) {
+        if (!Frame(*spawn)) break;
+        if (frame % 30 == 0) Trace("glider", frame / 60.0, *spawn), std::printf("   pitch %f\n", PitchDegrees(*spawn));
+    }
+    std::printf("status %s frozen %d\n", StatusText.c_str(), SimulationFrozen);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // cost of evaluating the model's expressions. Whole frames are stepped as the scene steps
 // them (1/60 s, two sub-steps at the default 120 calculations per second), so the
 // per-frame work (user variables, masses, crash test) is included.
-//   flight_bench [seconds per measurement]   (default 1)
+//   flight_bench [seconds per measurement]   (default 2, in five rounds)
 
 #include "expr/current_instance.h"
 #include "expr/globals.h"
@@ -24,6 +24,7 @@
 #include "platform/system/messages.h"
 #include "platform/system/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,12 @@ public:
         slot = std::move(model);
         return slot.get();
     }
-    Model* AddModel(std::unique_ptr<Model> model) override { return SetModel(std::move(model)); }
+    Model* AddModel(std::unique_ptr<Model> model) override {
+        auto& slot = slots[nextFree++];
+        slot = std::move(model);
+        return slot.get();
+    }
+    size_t nextFree = 500;
     std::vector<std::unique_ptr<Model>> slots = std::vector<std::unique_ptr<Model>>(1024);
 };
 
@@ -158,7 +164,7 @@ std::string ConstantModelText(const std::string& path, ModelSpawn& spawn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 1.0;
+    const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 2.0;
     CapturingMessageSink messages;
     SetMessageSink(&messages);
     SystemCalcTable.RegisterSystemObjects();
@@ -183,17 +189,20 @@ int main(int argc, char** argv) {
         std::ofstream(constantPath) << ConstantModelText(trainerPath, flying);
     }
 
-    const double airborne = Measure(flying, StartInFlight, false, seconds);
+    // The constant model goes into another slot; its names replace the trainer's only for
+    // expressions built afterwards, so both models keep theirs.
+    Model* constant = LoadModel(constantPath, "CONSTANT", true);
     ModelSpawn standing(trainer);
-    const double ground = Measure(standing, StartOnTheGround, true, seconds);
-
-    SystemCalcTable.Clear();
-    SystemCalcTable.RegisterSystemObjects();
-    RegisterControlChannels();
-    scene.slots = std::vector<std::unique_ptr<Model>>(1024);
-    Model* constant = LoadModel(constantPath, "MAINMODEL", false);
     ModelSpawn constantFlying(constant);
-    const double constantAirborne = Measure(constantFlying, StartInFlight, false, seconds);
+
+    // Rounds in turn, the best of each kept (the machine may be busy with other work).
+    constexpr int kRounds = 5;
+    double airborne = 0.0, ground = 0.0, constantAirborne = 0.0;
+    for (int round = 0; round < kRounds; ++round) {
+        airborne = std::max(airborne, Measure(flying, StartInFlight, false, seconds / kRounds));
+        constantAirborne = std::max(constantAirborne, Measure(constantFlying, StartInFlight, false, seconds / kRounds));
+        ground = std::max(ground, Measure(standing, StartOnTheGround, true, seconds / kRounds));
+    }
 
     std::printf("flight: trainer %.0f substeps/s airborne, %.0f substeps/s on the ground, constant-model %.0f "
                 "substeps/s, ratio %.2f\n",

@@ -69,7 +69,7 @@ void Model::ReadChildModels() {
         }
         Model* child = LoadModel(std::make_unique<Model>(childPath, line), false);
         if (!child) continue;
-        child->Static = ParseDouble(ReadProfileString(dataFilePath, line, "Static", "1.0")) != 0.0 ? 1 : 0;
+        child->SetStaticAtLoad(ParseDouble(ReadProfileString(dataFilePath, line, "Static", "1.0")) != 0.0 ? 1 : 0);
         child->NoPhysics = ParseDouble(ReadProfileString(dataFilePath, line, "NoPhysics", "1.0")) != 0.0 ? 1 : 0;
     }
 }

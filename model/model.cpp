@@ -27,7 +27,9 @@ Model::~Model() {
     Forces.clear();
     WindForces.clear();
     Winds.clear();
+    Sounds.clear();
     Masses.clear();
+    Views.clear();
     for (auto& contact : ContactForces) contact.reset();
     Objects3D.clear();
     Colliders.clear();

@@ -22,6 +22,7 @@
 #include "model/collider.h"
 #include "model/force.h"
 #include "model/force_wind.h"
+#include "model/instance_parts.h"
 #include "model/mass.h"
 #include "model/model_object3d.h"
 #include "model/screen_display.h"
@@ -66,8 +67,11 @@ public:
     double OffsetRotationX = 0.0, OffsetRotationY = 0.0, OffsetRotationZ = 0.0;  // radians
     double OffsetRotationSpeedX = 0.0, OffsetRotationSpeedY = 0.0, OffsetRotationSpeedZ = 0.0;  // rad/s
     double DeferLaunchUntilThrottleOver = 0.0;
-    uint8_t Static = 0;     // set by the creator after loading, and by crashes and resets
+    uint8_t Static = 0;     // set by the creator after loading (SetStaticAtLoad), and by crashes
     uint8_t NoPhysics = 0;  // set by the creator after loading
+    // What the creator set Static to: an instance reset puts it back.
+    uint8_t LoadTimeStatic = 0;
+    void SetStaticAtLoad(uint8_t value) { Static = LoadTimeStatic = value != 0 ? 1 : 0; }
     int32_t ModelNumber = 0;  // 0..1023
     double MaxAcceleration = 100.0;
     double MaxAccelerationW = 20.0;
@@ -92,6 +96,11 @@ public:
     std::vector<BaseMass> Masses;
     std::vector<Collider> Colliders;
     std::vector<BaseScreenDisplay> ScreenDisplays;
+
+    // The views and sounds as the instances use them, in file order; the scene layer fills
+    // them when it loads those components.
+    std::vector<std::unique_ptr<InstanceView>> Views;
+    std::vector<std::unique_ptr<InstanceSound>> Sounds;
 
     // Lists whose components the scene's drawing and sound read; until those are built
     // here the section names are kept as read, in file order.

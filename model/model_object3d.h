@@ -6,6 +6,9 @@
 // them the drawing device. Without a maker (programs and tests that draw nothing) a model
 // keeps only the section names.
 
+#include "expr/participant_slot.h"
+#include "platform/math/math3d.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +22,21 @@ public:
     // Device resources: made while a device exists, released before it goes.
     virtual int CreateDeviceObjects(Device& device) = 0;
     virtual int ReleaseDeviceObjects() = 0;
+
+    // The object's place among the model's 3D objects (its list position): the number of
+    // its part record in a participant slot.
+    virtual int32_t PartIndex() const = 0;
+
+    // Draws the object in one drawing pass at the instance's world matrix. partState is
+    // the participant's record of this part for another player's aircraft (null
+    // otherwise); isPlayer is set for the flown instance. Objects that are not drawn yet
+    // draw nothing.
+    virtual void Render(Device* device, const Matrix& world, uint8_t pass, uint8_t fogOff, const PartState* partState,
+                        bool isPlayer) {}
+
+    // The world box of the object as drawn last.
+    virtual Vector3 WorldBoundsMin() const { return {}; }
+    virtual Vector3 WorldBoundsMax() const { return {}; }
 };
 
 // Makes and reads the object of the list line at indexInModel (from 0), named section, of

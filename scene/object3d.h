@@ -69,10 +69,8 @@ constexpr int32_t kMaxGridResolution = 20;
 constexpr int32_t kMaxGridVertices = (kMaxGridResolution + 1) * (kMaxGridResolution + 1);  // 441
 constexpr int32_t kMaxGridIndices = kMaxGridResolution * kMaxGridResolution * 12;          // 4800
 
-// Multiplayer part records per aircraft: objects at this place in their model or later
-// have no part state, are neither reported nor looked up.
-constexpr int32_t kPartStateCount = 32;
-
+// Multiplayer part records per aircraft (kPartStateCount): objects at this place in their
+// model or later have no part state, are neither reported nor looked up.
 class Object3D : public BaseComponent, public ModelObject3D {
 public:
     // An empty object: kind NotLoaded, no expressions, no parts, no resources.
@@ -98,6 +96,7 @@ public:
     // an .x mesh that cannot be loaded makes nothing, with one line on stderr).
     int CreateDeviceObjects(Device& device) override;
     int ReleaseDeviceObjects() override;
+    int32_t PartIndex() const override { return IndexInModel; }
 
     bool HasPartState() const { return IndexInModel >= 0 && IndexInModel < kPartStateCount; }
 

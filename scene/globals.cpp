@@ -30,11 +30,7 @@ MaterialTableType MaterialTable;
 MapTableType MapTable;
 Object3DRegistryType Object3DRegistry;
 
-int32_t CameraState = 0;
-uint8_t AutoOrbitPending = 0;
 double OrbitThrottleBaseline = -1001.0;
-uint8_t ViewKeyPulseActive = 0;
-int32_t ViewKeyPulseFrames = 0;
 Vector3 ListenerLastEye;
 uint8_t ListenerLastEyeSet = 0;
 uint8_t FollowParticipant = 0;

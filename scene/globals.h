@@ -55,14 +55,8 @@ extern MapTableType MapTable;
 // The 3D objects numbered since the last scene load (recording numbers).
 extern Object3DRegistryType Object3DRegistry;
 
-// The camera of the frame step: 0 armed, 1 crash zoom-in, 2 slow orbit after the zoom,
-// 3 manual (a camera key was used).
-extern int32_t CameraState;
-extern uint8_t AutoOrbitPending;       // slow orbit around the model at rest
+// The rest of the camera of the frame step.
 extern double OrbitThrottleBaseline;   // throttle when the orbit began; below -1000: not taken
-// A menu camera command holds its key for ViewKeyPulseFrames + 1 frame steps.
-extern uint8_t ViewKeyPulseActive;
-extern int32_t ViewKeyPulseFrames;
 extern Vector3 ListenerLastEye;        // the eye of the previous frame step
 extern uint8_t ListenerLastEyeSet;     // ListenerLastEye holds an eye (after the first step)
 extern uint8_t FollowParticipant;      // the camera looks at another player (PlayerViews)

@@ -11,6 +11,7 @@ Scene::~Scene() {
     // Instances use their models until they are gone: the instances go before the slots.
     fovExpression.reset();
     winds.clear();
+    RemoveAllInstances();
     lights.clear();
     for (auto& slot : modelSlots) slot.reset();
     mainModel = nullptr;
@@ -20,11 +21,23 @@ Scene::~Scene() {
 
     if (CurrentScene == this) CurrentScene = nullptr;
     if (CurrentModelScene == this) CurrentModelScene = nullptr;
+    if (CurrentSpawnTarget == &spawnTarget_) CurrentSpawnTarget = nullptr;
 }
 
 void Scene::MakeCurrent() {
     CurrentScene = this;
     CurrentModelScene = this;
+    CurrentSpawnTarget = &spawnTarget_;
+}
+
+bool SceneSpawnTarget::HasModelInSlot(int32_t slot) const { return scene_.ModelInSlot(slot) != nullptr; }
+
+void SceneSpawnTarget::SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed,
+                                  const SpawnVector& rotation, const SpawnVector& rotationSpeed) {
+    if (scene_.instances.size() >= kMaxSpawnedInstances) return;
+    auto vector = [](const SpawnVector& v) { return Vector3{v.x, v.y, v.z}; };
+    scene_.SpawnModel(scene_.ModelInSlot(slot), vector(position), vector(speed), vector(rotation),
+                      vector(rotationSpeed), false);
 }
 
 void ShowSceneDefinitionError(const std::string& text) { ShowMessageBox(text, "Scene Definition Error"); }

@@ -20,16 +20,22 @@
 // Main thread only.
 
 #include "expr/math_line.h"
+#include "expr/participant_slot.h"
 #include "expr/quick_parameters.h"
+#include "expr/spawn.h"
 #include "model/collider.h"
+#include "model/model_spawn.h"
 #include "model/scene_services.h"
 #include "model/wind.h"
 #include "platform/math/math3d.h"
 #include "scene/light.h"
 #include "scene/render_entry.h"
+#include "scene/view_camera.h"
 
 #include <array>
 #include <cstdint>
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,17 +43,33 @@
 
 class Device;
 class Model;
-class ModelSpawn;
+class Scene;
 
 constexpr int32_t kSceneSlotCount = 1024;
 constexpr int32_t kFirstSceneModelSlot = 500;
 // The fog colour the scene's device states use, whatever the background.
 constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
 
+// The most instances the "spawn" built-in adds to a scene; later calls do nothing, so an
+// expression that spawns in every step cannot use up the memory.
+constexpr size_t kMaxSpawnedInstances = 20000;
+
 // A wind zone of the scene with where it stands now (placed by every frame step).
 struct SceneWind {
     Wind zone;
     WindPlacement placement;
+};
+
+// The scene as the target of the "spawn" built-in.
+class SceneSpawnTarget final : public SpawnTarget {
+public:
+    explicit SceneSpawnTarget(Scene& scene) : scene_(scene) {}
+    bool HasModelInSlot(int32_t slot) const override;
+    void SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed, const SpawnVector& rotation,
+                    const SpawnVector& rotationSpeed) override;
+
+private:
+    Scene& scene_;
 };
 
 class Scene : public QParmObject, public ModelScene {
@@ -96,6 +118,23 @@ public:
     ModelSpawn* SpawnModel(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
                            const Vector3& rotationSpeed, bool flown);
 
+    // --- the flown model and the other participants (scene_flown.cpp) --------------------
+    // Loads the flown model ("MAINMODEL", into the slot of its ModelNumber, with Static and
+    // NoPhysics cleared) and spawns it at the [MainModel] start plus its own offsets.
+    void LoadMainModel(std::string modelFileName);
+    // Makes the model of the slot the flown model at serverStart plus its offsets, in place
+    // of the flown instance. An empty slot or one outside the table changes nothing (false).
+    bool SelectMainModel(int32_t slot);
+    // The instance of a participant's aircraft (slot firstAircraftSlot + aircraftIndex), in
+    // place of the participant's previous one; the participant's slot is prepared so the
+    // aircraft stays hidden until it reports. An aircraft the scene does not have changes
+    // nothing (null).
+    ModelSpawn* AddRemotePlayer(ClientThing* participant, int32_t aircraftIndex);
+    void RemoveRemotePlayer(ClientThing* participant);
+    ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const;
+    // The flown instance's next view; nothing without a flown instance.
+    void NextView();
+
     // --- queries of the models (scene_queries.cpp) ---------------------------------------
     Vector3 GetWind(const Vector3& point) override;
     bool FindCollision(const Vector3& centre, double radius, bool includeRemote) override;
@@ -133,6 +172,7 @@ public:
     std::vector<SceneWind> winds;
     std::vector<Collider> colliders;
     std::array<std::unique_ptr<Model>, kSceneSlotCount> modelSlots;
+    std::list<ModelSpawn> instances;      // in creation order; elements never move
     std::vector<RenderEntry> renderList;  // the blended grids of the frame being drawn
 
     Model* mainModel = nullptr;
@@ -161,9 +201,19 @@ private:
     void RemoveAllInstances();
     // Destroys the instances of the model (before the model itself goes).
     void RemoveInstancesOf(const Model* model);
+    // Removes the instance and clears every reference to it (main, flown and last spawned
+    // instance, the current instance, a participant's aircraft).
+    std::list<ModelSpawn>::iterator EraseInstance(std::list<ModelSpawn>::iterator it);
+    void RemoveInstance(ModelSpawn* instance);
+    void FollowFlownInstance(ModelSpawn& instance);
+    void TakeFlownModel(Model& model);
+    void ArmCameraForNewFlight();
     Model* PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char* how);
 
     bool slotOverflowReported_ = false;
+    SceneSpawnTarget spawnTarget_{*this};
+    std::map<const ClientThing*, ModelSpawn*> remotePlayers_;  // each participant's aircraft
+    SceneViewCamera viewCamera_;  // the last drawable camera of the flown model's view
     Vector3 listenerFront_{0.0f, 0.0f, 1.0f};  // the listener's last defined facing  // the message on a model outside the slots was shown
 };
 

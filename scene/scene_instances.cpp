@@ -1,18 +1,129 @@
-// The scene's model instances.
+// The scene's model instances: making them, stepping them, asking them, and removing them
+// with every reference to them.
 
+#include "expr/current_instance.h"
+#include "model/globals.h"
 #include "model/model.h"
+#include "model/model_spawn.h"
+#include "scene/globals.h"
 #include "scene/scene.h"
+#include "scene/view_camera.h"
 
-ModelSpawn* Scene::SpawnModel(Model* model, const Vector3&, const Vector3&, const Vector3&, const Vector3&, bool) {
+#include <cmath>
+
+namespace {
+
+bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
+                              const Vector3& rotationSpeed, bool flown) {
     if (!model) return nullptr;
-    return nullptr;
+    ModelSpawn& e = instances.emplace_back(model);
+    e.position = e.startPosition = position;
+    e.velocity = e.startVelocity = speed;
+    e.isPlayer = flown ? 1 : 0;
+    if (flown) {
+        mainInstance = flownInstance = &e;
+        ZoomActiveDistanceDefault = model->MaxEyeDist;
+        PlayerZoomViewDistance = model->ZoomViewDistance;
+        PlayerZoomActiveDistance = model->ZoomActiveDistance;
+        ShowAux1AsThrottleFlag = model->ShowAux1AsThrottle;
+        LaunchThrottleThreshold = model->DeferLaunchUntilThrottleOver;
+    }
+    lastSpawned = &e;
+    // Turned about x first, then y, then z (row vectors: body axes into world axes).
+    e.rotation = MatrixRotationX(rotation.x) * MatrixRotationY(rotation.y) * MatrixRotationZ(rotation.z);
+    e.startRotation = rotation;
+    e.angularVelocity = e.startAngularVelocity = rotationSpeed;
+    e.isRemote = 0;
+    return &e;
 }
 
-Vector3 Scene::InstanceWindAt(const Vector3&) { return {}; }
-bool Scene::InstanceHit(const Vector3&, double, bool) { return false; }
-void Scene::UpdateInstanceColliders() {}
-void Scene::StepInstances(double) {}
-void Scene::ResetInstances() {}
-bool Scene::FlownModelDefersLaunch() const { return false; }
-void Scene::RemoveAllInstances() {}
-void Scene::RemoveInstancesOf(const Model*) {}
+Vector3 Scene::InstanceWindAt(const Vector3& point) {
+    Vector3 wind;
+    for (ModelSpawn& instance : instances) {
+        CurrentModelInstance = &instance;
+        instance.AddWindAt(point, wind);
+    }
+    return wind;
+}
+
+bool Scene::InstanceHit(const Vector3& centre, double radius, bool includeRemote) {
+    for (ModelSpawn& instance : instances) {
+        CurrentModelInstance = &instance;
+        if (instance.collisionAsker) continue;
+        if (instance.isRemote && !includeRemote) continue;
+        if (instance.HitTest(centre, radius)) return true;
+    }
+    return false;
+}
+
+void Scene::UpdateInstanceColliders() {
+    for (ModelSpawn& instance : instances) instance.UpdateColliders();
+}
+
+void Scene::StepInstances(double dt) {
+    // Instances that the step spawns are appended and stepped in this same loop.
+    for (auto it = instances.begin(); it != instances.end();) {
+        ModelSpawn& instance = *it;
+        CurrentModelInstance = &instance;
+        const bool alive = instance.Update(dt);
+        if (!alive) {
+            it = EraseInstance(it);
+            continue;
+        }
+        if (instance.isPlayer) FollowFlownInstance(instance);
+        ++it;
+    }
+}
+
+void Scene::FollowFlownInstance(ModelSpawn& instance) {
+    if (groundViewer) {
+        if (IsFiniteVector(instance.worldCg)) target = instance.worldCg;
+    } else {
+        Vector3 eye = viewCamera_.eye, lookAt = viewCamera_.target, up = viewCamera_.up;
+        instance.ApplyView(eye, lookAt, up);
+        viewCamera_ = UsableViewCamera(viewCamera_, eye, lookAt, up);
+        viewEye = viewCamera_.eye;
+        viewTarget = viewCamera_.target;
+        viewUp = viewCamera_.up;
+    }
+    if (IsFiniteVector(instance.velocity)) playerVelocity = instance.velocity;
+}
+
+void Scene::ResetInstances() {
+    for (ModelSpawn& instance : instances) instance.Reset();
+}
+
+bool Scene::FlownModelDefersLaunch() const {
+    return flownInstance && flownInstance->model && flownInstance->model->DeferLaunchUntilThrottleOver != 0.0;
+}
+
+std::list<ModelSpawn>::iterator Scene::EraseInstance(std::list<ModelSpawn>::iterator it) {
+    ModelSpawn* const instance = &*it;
+    if (mainInstance == instance) mainInstance = nullptr;
+    if (flownInstance == instance) flownInstance = nullptr;
+    if (lastSpawned == instance) lastSpawned = nullptr;
+    if (CurrentModelInstance == instance) CurrentModelInstance = nullptr;
+    for (auto remote = remotePlayers_.begin(); remote != remotePlayers_.end();)
+        remote = remote->second == instance ? remotePlayers_.erase(remote) : std::next(remote);
+    return instances.erase(it);
+}
+
+void Scene::RemoveInstance(ModelSpawn* instance) {
+    for (auto it = instances.begin(); it != instances.end(); ++it)
+        if (&*it == instance) {
+            EraseInstance(it);
+            return;
+        }
+}
+
+void Scene::RemoveAllInstances() {
+    while (!instances.empty()) EraseInstance(instances.begin());
+}
+
+void Scene::RemoveInstancesOf(const Model* model) {
+    for (auto it = instances.begin(); it != instances.end();) it = it->model == model ? EraseInstance(it) : std::next(it);
+}

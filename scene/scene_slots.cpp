@@ -54,7 +54,7 @@ void Scene::LoadModels() {
         const std::string fileName = ReadProfileString(dataFilePath, line, "FileName", "");
         Model* model = LoadModel(LocateDataFile(fileName, dataFilePath), line, true);
         if (!model) continue;
-        model->Static = ParseDouble(ReadProfileString(dataFilePath, line, "Static", "1.0")) != 0.0 ? 1 : 0;
+        model->SetStaticAtLoad(ParseDouble(ReadProfileString(dataFilePath, line, "Static", "1.0")) != 0.0 ? 1 : 0);
         model->NoPhysics = ParseDouble(ReadProfileString(dataFilePath, line, "NoPhysics", "1.0")) != 0.0 ? 1 : 0;
     }
 }
@@ -66,7 +66,7 @@ void Scene::AddModelFiles(const std::vector<std::string>& names) {
         if (name.empty()) break;
         Model* model = LoadModel(LocateDataFile(name, dataFilePath), "mmodel", true);
         if (!model) continue;
-        model->Static = 0;
+        model->SetStaticAtLoad(0);
         model->NoPhysics = 0;
     }
 }

@@ -97,13 +97,12 @@ public:
     std::vector<Collider> Colliders;
     std::vector<BaseScreenDisplay> ScreenDisplays;
 
-    // The views and sounds as the instances use them, in file order; the scene layer fills
-    // them when it loads those components.
+    // The views (model/view.h, read with the file) and sounds as the instances use them,
+    // in file order; the sound layer fills Sounds when it loads those components.
     std::vector<std::unique_ptr<InstanceView>> Views;
     std::vector<std::unique_ptr<InstanceSound>> Sounds;
 
-    // Lists whose components the scene's drawing and sound read; until those are built
-    // here the section names are kept as read, in file order.
+    // The section names of the lists above, in file order.
     std::vector<std::string> ViewSections;
     std::vector<std::string> SoundSections;
     std::vector<std::string> Object3DSections;
@@ -129,6 +128,7 @@ private:
     void ReadInputVariables();
     void ReadContactForces();
     void ReadSkipRenderLists();
+    void ReadViews();
     void Read3DObjects();
     void ReadChildModels();
 

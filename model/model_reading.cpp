@@ -4,6 +4,7 @@
 #include "input/input_var.h"
 #include "model/globals.h"
 #include "model/model.h"
+#include "model/view.h"
 
 bool Model::ReadFile() {
     ReadMainKeys();
@@ -13,7 +14,7 @@ bool Model::ReadFile() {
     ReadComponentList("Masses", Masses);
     ReadComponentList("Forces", Forces);
     ReadComponentList("WindForces", WindForces);
-    ReadNameList("Views", ViewSections);
+    ReadViews();
     ReadContactForces();
     ReadComponentList("Winds", Winds);
     ReadSkipRenderLists();
@@ -43,6 +44,14 @@ void Model::ReadComponentList(const char* section, std::vector<Component>& list)
     const std::vector<std::string> lines = ReadListLines(section);
     list.reserve(list.size() + lines.size());
     for (const std::string& line : lines) list.emplace_back(line, dataFilePath);
+}
+
+// One view per line, in file order; the first is the current view of a new instance.
+void Model::ReadViews() {
+    const std::vector<std::string> lines = ReadListLines("Views");
+    ViewSections.insert(ViewSections.end(), lines.begin(), lines.end());
+    Views.reserve(Views.size() + lines.size());
+    for (const std::string& line : lines) Views.push_back(std::make_unique<View>(line, dataFilePath));
 }
 
 void Model::ReadNameList(const char* section, std::vector<std::string>& list) {

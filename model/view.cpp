@@ -33,3 +33,10 @@ ViewCamera View::GetView(const Matrix& pose, const Matrix& rotation) {
     camera.up = Vec3TransformCoord(up, rotation);
     return camera;
 }
+
+void View::GetView(const Matrix& pose, const Matrix& rotation, Vector3& eye, Vector3& target, Vector3& up) {
+    const ViewCamera camera = GetView(pose, rotation);
+    eye = camera.eye;
+    target = camera.target;
+    up = camera.up;
+}

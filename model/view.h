@@ -14,6 +14,7 @@
 
 #include "expr/component.h"
 #include "expr/math_line.h"
+#include "model/instance_parts.h"
 #include "platform/math/math3d.h"
 
 #include <memory>
@@ -25,7 +26,7 @@ struct ViewCamera {
     Vector3 up;
 };
 
-class View : public BaseComponent {
+class View : public BaseComponent, public InstanceView {
 public:
     // Reads "Description" and the nine expressions, in the order above. Reports nothing.
     View(const std::string& sectionName, const std::string& dataFilePath);
@@ -34,6 +35,7 @@ public:
     // carried by the pose matrix, the direction and the up vector are carried by the
     // rotation matrix, and the target is eye + direction.
     ViewCamera GetView(const Matrix& pose, const Matrix& rotation);
+    void GetView(const Matrix& pose, const Matrix& rotation, Vector3& eye, Vector3& target, Vector3& up) override;
 
     std::string Description;
 

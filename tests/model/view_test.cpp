@@ -47,3 +47,21 @@ TEST_F(ViewTest, TheNumbersAreEvaluatedEveryTimeTheViewIsAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewTest, AModelReadsItsViewsInFileOrder) {
+    const std::string path = Write("m.3dm",
+                                   "[Main]\nShortTitle=M\n[Views]\nBehind\nInside\n"
+                                   "[Behind]\nPositionZ=-3\nVectorZ=1\nUpVectorY=1\n[Inside]\nVectorX=1\n");
+    Model* model = LoadModel(path, "MAINMODEL", false);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->Views.size(), 2u);
+    EXPECT_EQ(model->ViewSections, (std::vector<std::string>{"Behind", "Inside"}));
+    Vector3 eye, target, up;
+    model->Views[1]->GetView(MatrixIdentity(), MatrixIdentity(), eye, target, up);
+    EXPECT_EQ(target - eye, (Vector3{1, 0, 0}));
+    EXPECT_EQ(messages.Count(), 0u);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "input/control_channels.h"
 #include "model/globals.h"
 #include "model/model.h"
+#include "model/model_spawn.h"
 #include "model/scene_services.h"
 #include "platform/system/ini.h"
 #include "platform/system/messages.h"
@@ -49,6 +50,7 @@ protected:
         PlayerZoomActiveDistance = 15.0;
         PhysicsStepLength = 1.0 / 120.0;
         ContactWarningPending = 1;
+        NoMassWarningPending = NoInertiaWarningPending = NonFiniteMotionWarningPending = 1;
         CameraState = 0;
         AutoOrbitPending = 0;
         OrbitThrottleBaseline = -1001.0;
@@ -66,6 +68,7 @@ protected:
     void TearDown() override {
         scene.reset();
         CurrentModelInstance = nullptr;
+        CurrentSpawnTarget = nullptr;
         SoundListener = nullptr;
         PlayerViews = nullptr;
         CurrentListenerRecorder = nullptr;
@@ -85,6 +88,20 @@ protected:
     // A model file with the given extra text (after a [Main] section with the title).
     std::string WriteModel(const std::string& name, const std::string& title, const std::string& extra = {}) {
         return Write(name, "[Main]\nShortTitle=" + title + "\n" + extra);
+    }
+
+    // A model with three unit masses (so it has a mass and moments of inertia) and no
+    // surfaces: it falls when it flies. extra is appended to its file.
+    std::string WriteFlyer(const std::string& name, const std::string& title, const std::string& extra = {}) {
+        return WriteModel(name, title,
+                          extra + "\n[Masses]\nMx\nMy\nMz\n[Mx]\nPositionX=1\nValue=9.81\n"
+                                  "[My]\nPositionY=1\nValue=9.81\n[Mz]\nPositionZ=1\nValue=9.81\n");
+    }
+
+    std::vector<ModelSpawn*> Instances() const {
+        std::vector<ModelSpawn*> all;
+        for (ModelSpawn& instance : scene->instances) all.push_back(&instance);
+        return all;
     }
 
     void SetThrottle(float value) { TransmitterChannels[0].store(value); }

@@ -1,7 +1,8 @@
 // A scene loaded from arbitrary file contents, with one model file beside it: the input is
 // the scene file, then a NUL byte, then the model file ("m.3dm"; scene [Models] entries
-// and the flown model may name it). After loading, the scene is stepped with every camera
-// key held and asked for wind and collisions; the camera and the listener must stay finite.
+// may name it, and it is also the flown model, a session's aircraft and a remote player's).
+// After loading, the scene is stepped with every camera key held, in both cameras, and asked
+// for wind and collisions; the camera and the listener must stay finite.
 
 #include "expr/current_instance.h"
 #include "expr/globals.h"
@@ -10,6 +11,7 @@
 #include "fuzz/fuzz_folder.h"
 #include "input/control_channels.h"
 #include "model/globals.h"
+#include "model/model_spawn.h"
 #include "platform/system/ini.h"
 #include "platform/system/messages.h"
 #include "scene/globals.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CameraState = 0;
     AutoOrbitPending = 1;
     OrbitThrottleBaseline = -1001.0;
+    ContactWarningPending = NoMassWarningPending = NoInertiaWarningPending = NonFiniteMotionWarningPending = 1;
 
     const std::string path = WriteFuzzFile("s.sce", sceneText);
     WriteFuzzFile("m.3dm", modelText);
@@ -74,15 +78,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         auto scene = std::make_unique<Scene>(path);
         scene->Load();
+        scene->LoadMainModel("m.3dm");
+        scene->AddModelFiles(std::vector<std::string>{"m.3dm"});
+        ClientThing participant;
+        participant.updated = 1;
+        const int32_t index = static_cast<int32_t>(size % 3) - 1;  // -1, 0 or 1: one of them is refused
+        scene->AddRemotePlayer(&participant, index);
+        scene->SelectMainModel(scene->firstAircraftSlot + index);
         for (int step = 0; step < 4; ++step) {
+            scene->groundViewer = step % 2 ? 1 : 0;
+            if (step == 2) scene->NextView();
             for (int key = 0x73; key <= 0x78; ++key) KeyStates[key] = step % 2 ? 2 : 0;
             CrashLatched = step >= 2 ? 1 : 0;
             scene->FrameMove(step == 3 ? 0.0 : 1.0 / 60.0);
             if (!Finite(scene->eye) || !std::isfinite(CameraDistance)) std::abort();
+            if (!Finite(scene->viewEye) || !Finite(scene->viewTarget) || !Finite(scene->viewUp)) std::abort();
             scene->GetWind({0.0f, 5.0f, 0.0f});
             scene->FindCollision({0.0f, 1.0f, 0.0f}, 1.0, true);
         }
         scene->Reset();
+        scene->RemoveRemotePlayer(&participant);
     }
     for (int& key : KeyStates) key = 0;
     SoundListener = nullptr;

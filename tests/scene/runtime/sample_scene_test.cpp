@@ -64,3 +64,32 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SampleSceneTest, TheTrainerRestsOnTheDefaultFieldAndTheCameraWatchesIt) {
+    scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
+    scene->Load();
+    scene->LoadMainModel("trainer.3dm");
+    Scene& s = *scene;
+    ASSERT_NE(s.flownInstance, nullptr);
+    EXPECT_EQ(s.mainTitle, "Trainer");
+    EXPECT_EQ(s.instances.size(), 7u);  // six scenery instances and the trainer
+    for (int i = 0; i < 120; ++i) s.FrameMove(1.0 / 60.0);
+    const ModelSpawn& trainer = *s.flownInstance;
+    const Vector3 settled = trainer.worldCg;
+    for (int i = 0; i < 60; ++i) s.FrameMove(1.0 / 60.0);
+    EXPECT_NE(trainer.contactState, Airborne);
+    EXPECT_LT(Vec3Length(trainer.worldCg - settled), 0.2f) << trainer.velocity.x << " " << trainer.velocity.z;
+    EXPECT_NEAR(trainer.worldCg.y, 0.25f, 0.2f);
+    EXPECT_EQ(s.target, trainer.worldCg);
+    EXPECT_EQ(s.eye, s.viewerStart);
+    EXPECT_EQ(CrashLatched, 0);
+    // Its views cycle in the view camera.
+    s.groundViewer = 0;
+    s.FrameMove(1.0 / 60.0);
+    EXPECT_GT(Vec3Length(s.viewTarget - s.viewEye), 0.5f);
+    for (const auto& m : messages.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
+}
+
+}  // namespace

@@ -214,6 +214,22 @@ private:
     SceneSpawnTarget spawnTarget_{*this};
     std::map<const ClientThing*, ModelSpawn*> remotePlayers_;  // each participant's aircraft
     SceneViewCamera viewCamera_;  // the last drawable camera of the flown model's view
+
+    // A sphere around each instance's collider spheres as the frame step placed them, so
+    // that a collision query passes over instances far from the asking sphere. Valid from
+    // the frame step's placement until an instance is removed; instances spawned since are
+    // tested in full.
+    struct ColliderBound {
+        ModelSpawn* instance = nullptr;
+        Vector3 centre;
+        double radius = 0.0;
+        bool bounded = false;  // false: test the instance in full
+    };
+    std::vector<ColliderBound> colliderBounds_;
+    std::vector<ModelSpawn*> windyInstances_;  // the instances with wind zones, in list order
+    bool colliderBoundsValid_ = false;
+    std::list<ModelSpawn>::iterator lastBounded_;  // the last instance of colliderBounds_
+    bool TestInstance(ModelSpawn& instance, const Vector3& centre, double radius, bool includeRemote);
     Vector3 listenerFront_{0.0f, 0.0f, 1.0f};  // the listener's last defined facing  // the message on a model outside the slots was shown
 };
 

@@ -33,6 +33,7 @@ ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vecto
         LaunchThrottleThreshold = model->DeferLaunchUntilThrottleOver;
     }
     lastSpawned = &e;
+    if (!e.windPlacements.empty()) windyInstances_.push_back(&e);
     // Turned about x first, then y, then z (row vectors: body axes into world axes).
     e.rotation = MatrixRotationX(rotation.x) * MatrixRotationY(rotation.y) * MatrixRotationZ(rotation.z);
     e.startRotation = rotation;
@@ -42,26 +43,67 @@ ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vecto
 }
 
 Vector3 Scene::InstanceWindAt(const Vector3& point) {
+    // Instances without wind zones add nothing: only those with zones are asked. A zone's
+    // expression may spawn an instance, which is appended here and asked in turn.
     Vector3 wind;
-    for (ModelSpawn& instance : instances) {
-        CurrentModelInstance = &instance;
-        instance.AddWindAt(point, wind);
+    for (size_t i = 0; i < windyInstances_.size(); ++i) {
+        ModelSpawn* instance = windyInstances_[i];
+        CurrentModelInstance = instance;
+        instance->AddWindAt(point, wind);
     }
     return wind;
 }
 
+bool Scene::TestInstance(ModelSpawn& instance, const Vector3& centre, double radius, bool includeRemote) {
+    CurrentModelInstance = &instance;
+    if (instance.collisionAsker) return false;
+    if (instance.isRemote && !includeRemote) return false;
+    return instance.HitTest(centre, radius);
+}
+
 bool Scene::InstanceHit(const Vector3& centre, double radius, bool includeRemote) {
-    for (ModelSpawn& instance : instances) {
-        CurrentModelInstance = &instance;
-        if (instance.collisionAsker) continue;
-        if (instance.isRemote && !includeRemote) continue;
-        if (instance.HitTest(centre, radius)) return true;
+    if (!colliderBoundsValid_) {
+        for (ModelSpawn& instance : instances)
+            if (TestInstance(instance, centre, radius, includeRemote)) return true;
+        return false;
     }
+    for (const ColliderBound& bound : colliderBounds_) {
+        // Beyond the bound (with room for rounding) no sphere of the instance can touch.
+        if (bound.bounded) {
+            const double distance = Vec3Length(centre - bound.centre);
+            if (distance > (bound.radius + radius) * 1.0001 + 1e-3) continue;
+        }
+        if (TestInstance(*bound.instance, centre, radius, includeRemote)) return true;
+    }
+    auto spawnedSince = colliderBounds_.empty() ? instances.begin() : std::next(lastBounded_);
+    for (; spawnedSince != instances.end(); ++spawnedSince)
+        if (TestInstance(*spawnedSince, centre, radius, includeRemote)) return true;
     return false;
 }
 
 void Scene::UpdateInstanceColliders() {
-    for (ModelSpawn& instance : instances) instance.UpdateColliders();
+    colliderBounds_.clear();
+    colliderBounds_.reserve(instances.size());
+    for (auto it = instances.begin(); it != instances.end(); ++it) {
+        ModelSpawn& instance = *it;
+        instance.UpdateColliders();
+        ColliderBound bound;
+        bound.instance = &instance;
+        if (!instance.colliders.empty()) {
+            // Around the first centre: by the triangle inequality a point farther than
+            // |c - first| + r from the first centre, for every sphere (c, r), touches none.
+            bound.centre = instance.colliders.front().worldCentre;
+            bound.bounded = IsFiniteVector(bound.centre);
+            for (const ColliderSphere& sphere : instance.colliders) {
+                const double reach = static_cast<double>(Vec3Length(sphere.worldCentre - bound.centre)) + sphere.radius;
+                if (!std::isfinite(reach) || !IsFiniteVector(sphere.worldCentre)) bound.bounded = false;
+                if (reach > bound.radius) bound.radius = reach;
+            }
+        }
+        colliderBounds_.push_back(bound);
+        lastBounded_ = it;
+    }
+    colliderBoundsValid_ = true;
 }
 
 void Scene::StepInstances(double dt) {
@@ -103,6 +145,9 @@ bool Scene::FlownModelDefersLaunch() const {
 
 std::list<ModelSpawn>::iterator Scene::EraseInstance(std::list<ModelSpawn>::iterator it) {
     ModelSpawn* const instance = &*it;
+    colliderBoundsValid_ = false;
+    colliderBounds_.clear();
+    std::erase(windyInstances_, instance);
     if (mainInstance == instance) mainInstance = nullptr;
     if (flownInstance == instance) flownInstance = nullptr;
     if (lastSpawned == instance) lastSpawned = nullptr;

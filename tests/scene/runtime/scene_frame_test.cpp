@@ -177,3 +177,33 @@ TEST_F(SceneFrameTest, CollisionsWithInstancesSkipTheAskerAndOtherPlayersUnlessA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneFrameTest, CollisionQueriesSeeEverySphereOfInstancesSpawnedAndRemovedSinceTheStep) {
+    WriteModel("long.3dm", "Long",
+               "[Colliders]\nNear\nFar\n[Near]\nRadius=0.5\n[Far]\nPositionX=30\nRadius=2\n");
+    Scene& s = LoadScene("[Models]\nLong\n[Long]\nFileName=long.3dm\n[SpawnList]\nA\n[A]\nModelName=Long\n"
+                         "PositionY=10\n");
+    s.FrameMove(kStep);
+    // The far sphere of a long instance, 31.5 m from its first one.
+    EXPECT_TRUE(s.FindCollision({31.5f, 10, 0}, 0.1, false));
+    EXPECT_FALSE(s.FindCollision({32.5f, 10, 0}, 0.1, false));
+    // An instance spawned after the step is found (its spheres where the model's colliders
+    // were last placed).
+    Model* model = s.ModelInSlot(500);
+    s.SpawnModel(model, {0, 50, 0}, {}, {}, {}, false);
+    model->Colliders[0].UpdateWorldPosition(MatrixTranslation(0, 50, 0), false, s.instances.back().colliders[0]);
+    EXPECT_TRUE(s.FindCollision({0, 50.5f, 0}, 0.1, false));
+    // Removing an instance leaves the others found.
+    ModelSpawn* first = &s.instances.front();
+    ClientThing anna;
+    s.AddModelFiles(std::vector<std::string>{"long.3dm"});
+    s.AddRemotePlayer(&anna, 0);
+    s.RemoveRemotePlayer(&anna);
+    EXPECT_EQ(&s.instances.front(), first);
+    EXPECT_TRUE(s.FindCollision({31.5f, 10, 0}, 0.1, false));
+    EXPECT_TRUE(s.FindCollision({0, 50.5f, 0}, 0.1, false));
+}
+
+}  // namespace

@@ -52,7 +52,7 @@ constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
 
 // The most instances the "spawn" built-in adds to a scene; later calls do nothing, so an
 // expression that spawns in every step cannot use up the memory.
-constexpr size_t kMaxSpawnedInstances = 20000;
+constexpr size_t kMaxSpawnedInstances = 4096;
 
 // A wind zone of the scene with where it stands now (placed by every frame step).
 struct SceneWind {

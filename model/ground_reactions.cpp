@@ -8,6 +8,7 @@
 #include "model/model.h"
 #include "model/model_spawn.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -7,6 +7,7 @@
 #include "model/model.h"
 #include "model/model_spawn.h"
 
+#include <algorithm>
 #include <cmath>
 
 uint8_t NoMassWarningPending = 1;

@@ -7,6 +7,7 @@
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "platform/system/files.h"
+#include "scene/object3d_maker.h"
 #include "platform/system/messages.h"
 #include "platform/system/shutdown_signals.h"
 #include "platform/ui/dialog_script.h"
@@ -60,6 +61,8 @@ int RunSimulator(const ProgramOptions& options) {
     SetProgramFolder(options.root.empty() ? ExecutableFolder() : AbsoluteFolder(options.root));
     ReadSettings();
     StartupCommandLine = options.commandLine;
+    // The models read their 3D objects through the scene layer's maker.
+    InstallObject3DMaker();
 
     DialogScript script;
     Volantis::RunOptions run;

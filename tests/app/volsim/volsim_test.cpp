@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
@@ -118,8 +119,8 @@ TEST_F(VolsimTest, AScriptedRunDrawsItsFramesAndWritesTheSettings) {
     bool uniform = true;
     for (uint32_t y = 40; y < 480; y += 7)
         for (uint32_t x = 0; x < 640; x += 7) uniform = uniform && pixel(x, y) == pixel(320, 240);
-    // The stand-in scene only clears to the background colour; the drawn default field
-    // is checked here once the scene's drawing runs in the program.
+    // The scene's drawing is not in the program yet: it only clears to the scene's background
+    // colour; the drawn default field is checked here once the drawing runs.
     if (!Exists("SCENES/default/default.sce")) {
         EXPECT_TRUE(uniform) << "without a scene file only the background is cleared";
     }
@@ -243,3 +244,56 @@ TEST_F(VolsimTest, HelpListsTheTestOptions) {
 }
 
 }  // namespace
+
+// The trainer flown on the default field: the model is opened by its command at frame 2.
+class VolsimFlightTest : public VolsimTest {
+protected:
+    struct Row {
+        double x = 0, y = 0, z = 0;
+    };
+    // The rows from the one after the model was loaded on; each has a finite position.
+    std::vector<Row> Fly(const std::string& keys, int frames) {
+        ProcessResult run = Run({"--frames", std::to_string(frames), "--fixed-step-ms", "16", "--trace"},
+                                std::string(kAnswers) + "answer file Open ok path=trainer.3dm\n" +
+                                    "frame 2: command 40030\n" + keys);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<Row> rows;
+        std::vector<std::string> lines = SplitLines(run.out);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            std::vector<std::string> fields;
+            std::string field;
+            for (char c : lines[i]) {
+                if (c == ',') {
+                    fields.push_back(field);
+                    field.clear();
+                } else {
+                    field += c;
+                }
+            }
+            fields.push_back(field);
+            if (fields.size() < 6 || fields[3].empty()) continue;
+            Row row {ParseDouble(fields[3]), ParseDouble(fields[4]), ParseDouble(fields[5])};
+            EXPECT_TRUE(std::isfinite(row.x) && std::isfinite(row.y) && std::isfinite(row.z)) << lines[i];
+            rows.push_back(row);
+        }
+        return rows;
+    }
+};
+
+TEST_F(VolsimFlightTest, TheTrainerRestsOnTheGroundAndRollsAwayUnderThrottle) {
+    std::vector<Row> resting = Fly("", 120);
+    ASSERT_GT(resting.size(), 100u);
+    // Once the wheels have settled (the position is then the contact pivot) it stays put.
+    const Row& settled = resting[40];
+    for (const Row& row : resting) EXPECT_LT(std::fabs(row.y), 1.0) << "the model rests on the field";
+    for (size_t i = 40; i < resting.size(); ++i) {
+        EXPECT_NEAR(resting[i].x, settled.x, 0.01);
+        EXPECT_NEAR(resting[i].y, settled.y, 0.01);
+        EXPECT_NEAR(resting[i].z, settled.z, 0.01);
+    }
+
+    std::vector<Row> rolling = Fly("frame 10: keydown Q\n", 400);
+    ASSERT_GT(rolling.size(), 350u);
+    double moved = std::hypot(rolling.back().x - settled.x, rolling.back().z - settled.z);
+    EXPECT_GT(moved, 0.3) << "with the throttle held the trainer moves";
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The real scene behind the application's seam: SceneAdapter drives one Scene, and
+// SceneSubsystem's CreateScene makes it the current scene before the application loads it.
+// The scene's drawing is not part of the program yet: Render clears to the scene's
+// background colour.
+
+#include "app/scene_port.h"
+#include "platform/math/math3d.h"
+#include "scene/scene.h"
+
+// The rotations about x, then y, then z (radians) whose product Rx x Ry x Rz is the
+// rotation matrix (body to world).
+Vector3 RotationAngles(const Matrix& rotation);
+
+class SceneAdapter final : public SimScene {
+public:
+    explicit SceneAdapter(std::string path);
+
+    void Load() override { scene_.Load(); }
+    void LoadMainModel(const std::string& modelPath) override { scene_.LoadMainModel(modelPath); }
+
+    std::string ShortTitle() const override { return scene_.shortTitle; }
+    std::string MainTitle() const override { return scene_.mainTitle; }
+    std::string FilePath() const override { return path_; }
+    std::string MainModelPath() const override { return scene_.mainModelPath; }
+    double TimeFactor() const override { return scene_.timeFactor; }
+    double FieldOfView() const override { return scene_.fov; }
+    double FogStart() const override { return scene_.fogStart; }
+    double FogEnd() const override { return scene_.fogEnd; }
+    double SoundRolloffFactor() const override;
+
+    void FrameMove(double seconds) override { scene_.FrameMove(seconds); }
+    void Render(Device& device) override;
+    void SetLights(Device& device) override { scene_.SetLights(device); }
+    void CreateDeviceObjects(Device& device) override { scene_.CreateDeviceObjects(device); }
+    void ReleaseDeviceObjects() override { scene_.ReleaseDeviceObjects(); }
+    void InvalidateDeviceObjects() override { scene_.InvalidateDeviceObjects(); }
+    void Reset() override { scene_.Reset(); }
+
+    bool GroundViewer() const override { return scene_.groundViewer != 0; }
+    void SetGroundViewer(bool groundViewer) override { scene_.groundViewer = groundViewer ? 1 : 0; }
+    void NextView() override { scene_.NextView(); }
+
+    void Trace(FrameTrace& row) const override;
+
+    Scene& Inner() { return scene_; }
+
+private:
+    std::string path_;
+    Scene scene_;
+};
+
+class RealSceneSubsystem final : public SceneSubsystem {
+public:
+    std::unique_ptr<SimScene> CreateScene(const std::string& path) override;
+};

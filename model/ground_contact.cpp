@@ -68,6 +68,15 @@ Vector3 HorizontalNormal(const Vector3& e) { return {-e.z, 0.0f, e.x}; }
 
 }  // namespace
 
+double ModelSpawn::IntegrateToTouchdown(int32_t index, float heightAtEnd, const Matrix& start, double h,
+                                        double minimum) {
+    const double t = TouchdownTime(*model, index, heightAtEnd, start, h);
+    if (!(t >= minimum && t < h)) return 0.0;  // also when t is not a number
+    Integrate(t);
+    AcceptNextState();
+    return t;
+}
+
 bool ModelSpawn::Step(double h) {
     CurrentModelInstance = this;
     switch (contactState) {
@@ -141,13 +150,7 @@ void ModelSpawn::StepAirborne(double h) {
     // Touchdown: integrate up to the moment the lowest contact meets the ground, then pivot
     // on it with the rest of the sub-step.
     const Matrix start = WorldMatrix();
-    double t = TouchdownTime(*model, lowest.index, lowest.height, start, h);
-    if (t >= kTiny10 && t < h) {
-        Integrate(t);
-        AcceptNextState();
-    } else {
-        t = 0.0;
-    }
+    const double t = IntegrateToTouchdown(lowest.index, lowest.height, start, h, kTiny10);
     previousContactState = Airborne;
     contactState = OneContact;
     contactIndex[0] = lowest.index;
@@ -203,13 +206,7 @@ void ModelSpawn::StepOneContact(double h) {
     // A second contact touches: go on on the hinge of the two.
     const Matrix start = WorldMatrix();
     worldCg = Vec3TransformCoord(trueCg, start);
-    double t = TouchdownTime(*model, lowest.index, lowest.height, start, h);
-    if (t >= kTiny10 && t < h) {
-        Integrate(t);
-        AcceptNextState();
-    } else {
-        t = 0.0;
-    }
+    const double t = IntegrateToTouchdown(lowest.index, lowest.height, start, h, kTiny10);
     if (previousContactState == Hinge) {
         previousContactState = OneContact;
         return;
@@ -297,13 +294,7 @@ void ModelSpawn::StepHinge(double h) {
 
     // The third contact touches: stand on all four.
     const Matrix before = WorldMatrix();
-    double t = TouchdownTime(*model, third, thirdHeight, before, h);
-    if (t >= kTiny100 && t < h) {
-        Integrate(t);
-        AcceptNextState();
-    } else {
-        t = 0.0;
-    }
+    const double t = IntegrateToTouchdown(third, thirdHeight, before, h, kTiny100);
     if (previousContactState == FourContacts) {
         previousContactState = Hinge;
         return;

@@ -191,6 +191,10 @@ private:
     void StepHinge(double h);
     void StepFourContacts(double h);
     void AcceptNextState();
+    // Integrates up to the moment the contact at index meets the ground within the sub-step
+    // (its height under start falling to heightAtEnd) and accepts that state, when that
+    // moment lies in [minimum, h); returns the time integrated, else 0.
+    double IntegrateToTouchdown(int32_t index, float heightAtEnd, const Matrix& start, double h, double minimum);
     void Reenter(double h);
     void LiftToAir(double h);
 

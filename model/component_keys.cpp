@@ -10,3 +10,13 @@ std::unique_ptr<MathLine> ReadComponentExpression(const BaseComponent& component
                                                   std::string_view defaultText) {
     return std::make_unique<MathLine>(ReadComponentText(component, key, defaultText));
 }
+
+VectorExpression ReadComponentVector(const BaseComponent& component, std::string_view prefix,
+                                     std::string_view defaultText) {
+    const std::string name(prefix);
+    VectorExpression vector;
+    vector.x = ReadComponentExpression(component, name + "X", defaultText);
+    vector.y = ReadComponentExpression(component, name + "Y", defaultText);
+    vector.z = ReadComponentExpression(component, name + "Z", defaultText);
+    return vector;
+}

@@ -4,33 +4,21 @@
 
 Force::Force(const std::string& sectionName, const std::string& dataFilePath)
     : BaseComponent(dataFilePath, sectionName) {
-    positionX_ = ReadComponentExpression(*this, "PositionX", "0.0");
-    positionY_ = ReadComponentExpression(*this, "PositionY", "0.0");
-    positionZ_ = ReadComponentExpression(*this, "PositionZ", "0.0");
-    vectorX_ = ReadComponentExpression(*this, "VectorX", "0.0");
-    vectorY_ = ReadComponentExpression(*this, "VectorY", "0.0");
-    vectorZ_ = ReadComponentExpression(*this, "VectorZ", "0.0");
+    position_ = ReadComponentVector(*this, "Position");
+    vector_ = ReadComponentVector(*this, "Vector");
     value_ = ReadComponentExpression(*this, "Value", "0.0");
 }
 
 void Force::Evaluate() {
-    position.x = EvaluateAsFloat(*positionX_);
-    position.y = EvaluateAsFloat(*positionY_);
-    position.z = EvaluateAsFloat(*positionZ_);
-    vector.x = EvaluateAsFloat(*vectorX_);
-    vector.y = EvaluateAsFloat(*vectorY_);
-    vector.z = EvaluateAsFloat(*vectorZ_);
+    position = position_.Evaluate();
+    vector = vector_.Evaluate();
     value = value_->Evaluate();
 }
 
 ForceContact::ForceContact(const std::string& sectionName, const std::string& dataFilePath)
     : BaseComponent(dataFilePath, sectionName) {
-    positionX_ = ReadComponentExpression(*this, "PositionX", "0.0");
-    positionY_ = ReadComponentExpression(*this, "PositionY", "0.0");
-    positionZ_ = ReadComponentExpression(*this, "PositionZ", "0.0");
-    vectorX_ = ReadComponentExpression(*this, "VectorX", "0.0");
-    vectorY_ = ReadComponentExpression(*this, "VectorY", "0.0");
-    vectorZ_ = ReadComponentExpression(*this, "VectorZ", "0.0");
+    position_ = ReadComponentVector(*this, "Position");
+    vector_ = ReadComponentVector(*this, "Vector");
     staticFriction_ = ReadComponentExpression(*this, "CoeffOfStaticFriction", "0.0");
     movingFriction_ = ReadComponentExpression(*this, "CoeffOfMovingFriction", "0.0");
     friction_ = ReadComponentExpression(*this, "CoeffOfFriction", "0.0");
@@ -38,12 +26,10 @@ ForceContact::ForceContact(const std::string& sectionName, const std::string& da
 }
 
 void ForceContact::Evaluate() {
-    position.x = EvaluateAsFloat(*positionX_);
-    position.y = EvaluateAsFloat(*positionY_);
-    position.z = EvaluateAsFloat(*positionZ_);
-    vector.x = EvaluateAsFloat(*vectorX_);
+    position = position_.Evaluate();
+    vector.x = EvaluateAsFloat(*vector_.x);
     vector.y = 0.0f;
-    vector.z = EvaluateAsFloat(*vectorZ_);
+    vector.z = EvaluateAsFloat(*vector_.z);
     coeffOfStaticFriction = staticFriction_->Evaluate();
     coeffOfMovingFriction = movingFriction_->Evaluate();
     coeffOfFriction = friction_->Evaluate();

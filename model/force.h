@@ -11,6 +11,7 @@
 
 #include "expr/component.h"
 #include "expr/math_line.h"
+#include "model/component_keys.h"
 #include "platform/math/math3d.h"
 
 #include <memory>
@@ -36,8 +37,8 @@ public:
     double value = 0.0;
 
 private:
-    std::unique_ptr<MathLine> positionX_, positionY_, positionZ_;
-    std::unique_ptr<MathLine> vectorX_, vectorY_, vectorZ_;
+    VectorExpression position_;
+    VectorExpression vector_;
     std::unique_ptr<MathLine> value_;
 };
 
@@ -60,7 +61,7 @@ public:
     Vector3 vector;                      // rolling direction, body axes, y = 0
 
 private:
-    std::unique_ptr<MathLine> positionX_, positionY_, positionZ_;
-    std::unique_ptr<MathLine> vectorX_, vectorY_, vectorZ_;
+    VectorExpression position_;
+    VectorExpression vector_;
     std::unique_ptr<MathLine> staticFriction_, movingFriction_, friction_, offsetFactor_;
 };

@@ -24,15 +24,9 @@ Matrix InverseRotation(const Matrix& rotation) {
 
 ForceWind::ForceWind(const std::string& sectionName, const std::string& dataFilePath)
     : BaseComponent(dataFilePath, sectionName) {
-    positionX_ = ReadComponentExpression(*this, "PositionX", "0.0");
-    positionY_ = ReadComponentExpression(*this, "PositionY", "0.0");
-    positionZ_ = ReadComponentExpression(*this, "PositionZ", "0.0");
-    vectorX_ = ReadComponentExpression(*this, "VectorX", "0.0");
-    vectorY_ = ReadComponentExpression(*this, "VectorY", "0.0");
-    vectorZ_ = ReadComponentExpression(*this, "VectorZ", "0.0");
-    upVectorX_ = ReadComponentExpression(*this, "UpVectorX", "0.0");
-    upVectorY_ = ReadComponentExpression(*this, "UpVectorY", "0.0");
-    upVectorZ_ = ReadComponentExpression(*this, "UpVectorZ", "0.0");
+    position_ = ReadComponentVector(*this, "Position");
+    vector_ = ReadComponentVector(*this, "Vector");
+    upVector_ = ReadComponentVector(*this, "UpVector");
     area_ = ReadComponentExpression(*this, "Area", "0.0");
     lift_ = ReadComponentExpression(*this, "CoeffOfLift", "0.0");
     drag_ = ReadComponentExpression(*this, "CoeffOfDrag", "0.0");
@@ -44,15 +38,9 @@ void ForceWind::ComputeForce(const BodyState& state) {
     const Matrix toBody = InverseRotation(state.rotation);
     const Vector3 bodyVelocity = Vec3TransformCoord(state.velocity, toBody);
 
-    position.x = EvaluateAsFloat(*positionX_);
-    position.y = EvaluateAsFloat(*positionY_);
-    position.z = EvaluateAsFloat(*positionZ_);
-    vector.x = EvaluateAsFloat(*vectorX_);
-    vector.y = EvaluateAsFloat(*vectorY_);
-    vector.z = EvaluateAsFloat(*vectorZ_);
-    upVector.x = EvaluateAsFloat(*upVectorX_);
-    upVector.y = EvaluateAsFloat(*upVectorY_);
-    upVector.z = EvaluateAsFloat(*upVectorZ_);
+    position = position_.Evaluate();
+    vector = vector_.Evaluate();
+    upVector = upVector_.Evaluate();
 
     // The surface's own velocity: rotation about the pivot plus the pivot's motion.
     const Vector3 r = position - state.pivot;

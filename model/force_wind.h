@@ -11,6 +11,7 @@
 
 #include "expr/component.h"
 #include "expr/math_line.h"
+#include "model/component_keys.h"
 #include "platform/math/math3d.h"
 
 #include <memory>
@@ -56,8 +57,8 @@ private:
         magnitude = 0.0;
     }
 
-    std::unique_ptr<MathLine> positionX_, positionY_, positionZ_;
-    std::unique_ptr<MathLine> vectorX_, vectorY_, vectorZ_;
-    std::unique_ptr<MathLine> upVectorX_, upVectorY_, upVectorZ_;
+    VectorExpression position_;
+    VectorExpression vector_;
+    VectorExpression upVector_;
     std::unique_ptr<MathLine> area_, lift_, drag_, offsetFactor_;
 };

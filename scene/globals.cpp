@@ -15,7 +15,11 @@ uint8_t CrashExamination = 1;
 Viewport MainViewport;
 Viewport ZoomViewport;
 int32_t TextAreaHeight = 0;
-uint8_t ZoomWindowPass = 0;
+double ZoomWindowPass = 0.0;
+Matrix ViewMatrix = MatrixIdentity();
+Vector3 CameraPosition;
+double RecordingClock = 0.0;
+CD3DGlyphFont* ScreenFont = nullptr;
 
 int32_t ConnectionStatus = 0;
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class Scene;
+class CD3DGlyphFont;
 
 extern Scene* CurrentScene;  // the one loaded scene, or none
 
@@ -30,7 +31,21 @@ extern uint8_t CrashExamination;
 extern Viewport MainViewport;  // the whole back buffer
 extern Viewport ZoomViewport;  // the top-right third
 extern int32_t TextAreaHeight; // height within which the status line is placed
-extern uint8_t ZoomWindowPass; // set while the zoom window is drawn
+extern double ZoomWindowPass;   // 0.0 while the main view is drawn, 1.0 while the zoom window is
+
+// Written by the scene's drawing for each view it draws: the view matrix (also read by the
+// mesh drawing for reflections and by playback) and the camera position that billboards
+// turn towards.
+extern Matrix ViewMatrix;
+extern Vector3 CameraPosition;
+
+// The clock of the running recording in seconds; the scene's drawing advances it by
+// FrameDeltaSeconds per drawn frame while RecordingState is 1.
+extern double RecordingClock;
+
+// The on-screen font that the scene's drawing prints with; null: no text is printed. The
+// application owns it and drives its device lifecycle.
+extern CD3DGlyphFont* ScreenFont;
 
 extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected, 3 joined
 

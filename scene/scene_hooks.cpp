@@ -3,3 +3,4 @@
 Listener3D* SoundListener = nullptr;
 FollowedPlayerView* PlayerViews = nullptr;
 ListenerRecorder* CurrentListenerRecorder = nullptr;
+DrawRecorder* CurrentRecording = nullptr;

@@ -42,6 +42,20 @@ public:
     virtual bool RecordListener(const Vector3& front, const Vector3& position, const Vector3& velocity) = 0;
 };
 
+// The flight recorder, as far as the drawing goes: each frame's header (written before
+// anything of the frame is drawn) and each placement of a mesh or grid. A false result
+// means the entry could not be made (out of memory): the caller then shows "Please stop
+// your Recording" and stops the recording.
+class DrawRecorder {
+public:
+    virtual ~DrawRecorder() = default;
+    virtual bool RecordFrameHeader(const Matrix& viewMatrix, double clockSeconds) = 0;
+    // world: the placed object's world matrix; recordNumber: the object's recording number;
+    // flag: the mesh's shadow switch, 0 for grids and shapes.
+    virtual bool RecordMesh(const Matrix& world, int32_t recordNumber, uint8_t flag) = 0;
+};
+
 extern Listener3D* SoundListener;            // null: no sound device
 extern FollowedPlayerView* PlayerViews;      // null: no views on other players
 extern ListenerRecorder* CurrentListenerRecorder;  // null: nothing records listener entries
+extern DrawRecorder* CurrentRecording;             // null: nothing records placements

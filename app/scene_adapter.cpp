@@ -21,12 +21,6 @@ SceneAdapter::SceneAdapter(std::string path) : path_(path), scene_(std::move(pat
 
 double SceneAdapter::SoundRolloffFactor() const { return ::SoundRolloffFactor; }
 
-void SceneAdapter::Render(Device& device) {
-    device.BeginScene();
-    device.Clear(ClearFlags::Target | ClearFlags::ZBuffer, scene_.backgroundColour, 1.0f, 0);
-    device.EndScene();
-}
-
 void SceneAdapter::Trace(FrameTrace& row) const {
     if (const ModelSpawn* flown = scene_.mainInstance) {
         constexpr float kDegrees = 180.0f / 3.14159265358979f;
@@ -57,6 +51,36 @@ void SceneAdapter::Trace(FrameTrace& row) const {
     row.status = StatusText;
 }
 
+RealSceneSubsystem::RealSceneSubsystem()
+    : font_(std::make_unique<CD3DGlyphFont>("Arial", 12, GlyphFontFlags::Bold)) {
+    ScreenFont = font_.get();
+}
+
+RealSceneSubsystem::~RealSceneSubsystem() { DeleteFont(); }
+
 std::unique_ptr<SimScene> RealSceneSubsystem::CreateScene(const std::string& path) {
     return std::make_unique<SceneAdapter>(path);
+}
+
+void RealSceneSubsystem::CreateFontTexture(Device& device) {
+    if (font_) font_->CreateGlyphTexture(&device);
+}
+
+void RealSceneSubsystem::RestoreFontBuffers(Device&) {
+    if (font_) font_->RestoreBuffers();
+}
+
+void RealSceneSubsystem::ReleaseFontBuffers() {
+    if (font_) font_->ReleaseBuffers();
+}
+
+void RealSceneSubsystem::DestroyFontTexture() {
+    if (font_) font_->DestroyGlyphTexture();
+}
+
+void RealSceneSubsystem::DeleteFont() {
+    if (!font_) return;
+    if (ScreenFont == font_.get()) ScreenFont = nullptr;
+    font_->DestroyGlyphTexture();
+    font_.reset();
 }

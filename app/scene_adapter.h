@@ -1,11 +1,11 @@
 #pragma once
 // The real scene behind the application's seam: SceneAdapter drives one Scene, and
 // SceneSubsystem's CreateScene makes it the current scene before the application loads it.
-// The scene's drawing is not part of the program yet: Render clears to the scene's
-// background colour.
+// RealSceneSubsystem also owns the screen font, published as ScreenFont while it lives.
 
 #include "app/scene_port.h"
 #include "platform/math/math3d.h"
+#include "platform/render/glyph_font.h"
 #include "scene/scene.h"
 
 // The rotations about x, then y, then z (radians) whose product Rx x Ry x Rz is the
@@ -30,7 +30,7 @@ public:
     double SoundRolloffFactor() const override;
 
     void FrameMove(double seconds) override { scene_.FrameMove(seconds); }
-    void Render(Device& device) override;
+    void Render(Device& device) override { scene_.Render(device); }
     void SetLights(Device& device) override { scene_.SetLights(device); }
     void CreateDeviceObjects(Device& device) override { scene_.CreateDeviceObjects(device); }
     void ReleaseDeviceObjects() override { scene_.ReleaseDeviceObjects(); }
@@ -52,5 +52,23 @@ private:
 
 class RealSceneSubsystem final : public SceneSubsystem {
 public:
+    // Makes the screen font (bold Arial of height 12) and publishes it as ScreenFont.
+    RealSceneSubsystem();
+    ~RealSceneSubsystem() override;
+    RealSceneSubsystem(const RealSceneSubsystem&) = delete;
+    RealSceneSubsystem& operator=(const RealSceneSubsystem&) = delete;
+
     std::unique_ptr<SimScene> CreateScene(const std::string& path) override;
+
+    void CreateFontTexture(Device& device) override;
+    void RestoreFontBuffers(Device& device) override;
+    void ReleaseFontBuffers() override;
+    void DestroyFontTexture() override;
+    // Destroys the font and withdraws it from ScreenFont; later font calls do nothing.
+    void DeleteFont() override;
+
+    CD3DGlyphFont* Font() const { return font_.get(); }
+
+private:
+    std::unique_ptr<CD3DGlyphFont> font_;
 };

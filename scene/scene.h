@@ -145,6 +145,12 @@ public:
     // Back to the start of the flight; nothing without a flown instance.
     void Reset();
 
+    // --- drawing (scene_render.cpp) -----------------------------------------------------
+    // Draws one frame between its own BeginScene and EndScene (a second pair for the zoom
+    // window): the instances, the queued grids, the screen texts. Writes ViewMatrix,
+    // CameraPosition and ZoomWindowPass for each view it draws.
+    void Render(Device& device);
+
     // --- device (scene_device.cpp) -------------------------------------------------------
     int CreateDeviceObjects(Device& device);
     int ReleaseDeviceObjects();
@@ -190,6 +196,13 @@ private:
     void ResetRecordingNumbers();
     void MoveCamera(double dt);
     void MoveListener(double dt);
+
+    // The drawing (scene_render.cpp).
+    Vector3 LookedAtPoint() const;
+    void PlaceMainCamera(const Vector3& lookedAt);
+    void WriteFrameHeader();
+    void DrawScreenTexts();
+    void DrawZoomWindow(Device& device, const Vector3& lookedAt);
 
     // The instances (scene_instances.cpp).
     Vector3 InstanceWindAt(const Vector3& point);

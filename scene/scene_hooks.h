@@ -5,6 +5,10 @@
 
 #include "platform/math/math3d.h"
 
+#include <string>
+
+class ModelSpawn;
+
 // The 3-D sound listener. The frame step sets orientation, position and velocity (world
 // axes, left-handed, y up) and then commits them, once per frame.
 class Listener3D {
@@ -31,6 +35,11 @@ public:
     virtual ~FollowedPlayerView() = default;
     // The participant's extrapolated position now (world coordinates).
     virtual Vector3 ViewedPosition() = 0;
+    // The status line while the participant is followed ("Status:Looking at Player " and
+    // the participant's name).
+    virtual std::string StatusText() = 0;
+    // The scene's instance of the participant's aircraft, or null while it has none.
+    virtual ModelSpawn* CurrentState() = 0;
 };
 
 // The flight recorder, as far as the listener goes.

@@ -271,6 +271,8 @@ TEST_F(SceneCameraTest, ARecordingGetsTheListenerAndStopsWhenAnEntryCannotBeMade
 TEST_F(SceneCameraTest, TheFollowedPlayerIsTheCentreOfTheCameraKeys) {
     struct View final : FollowedPlayerView {
         Vector3 ViewedPosition() override { return {100, 5, 0}; }
+        std::string StatusText() override { return {}; }
+        ModelSpawn* CurrentState() override { return nullptr; }
     } view;
     PlayerViews = &view;
     FollowParticipant = 1;

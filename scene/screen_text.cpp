@@ -1,0 +1,48 @@
+#include "scene/screen_text.h"
+
+#include "expr/globals.h"
+#include "model/globals.h"
+#include "scene/globals.h"
+#include "scene/scene_hooks.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// Whole seconds toward zero, saturating at the 32-bit limits (NaN gives 0).
+int32_t WholeSeconds(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    if (seconds >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (seconds <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(seconds);
+}
+
+}  // namespace
+
+std::string CutScreenText(std::string text) {
+    if (text.size() > kScreenTextLimit) text.resize(kScreenTextLimit);
+    return text;
+}
+
+std::string StatusLineText() {
+    switch (ConnectionStatus) {
+        case 0:
+            return "Connecting to Skyfair Server...";
+        case 1:
+            return "Failed to Connect - Retrying every 3 Minutes...";
+        case 2:
+            return "Connected - Initializing...";
+        default:
+            break;
+    }
+    std::string text = FollowParticipant && PlayerViews ? PlayerViews->StatusText() : StatusText;
+    if (RecordingState == 1) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, " - Recording Mode (%i secs)", static_cast<int>(WholeSeconds(RecordingClock)));
+        text += suffix;
+    }
+    return CutScreenText(std::move(text));
+}

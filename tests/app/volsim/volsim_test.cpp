@@ -116,14 +116,21 @@ TEST_F(VolsimTest, AScriptedRunDrawsItsFramesAndWritesTheSettings) {
     };
     // The menu bar is drawn over the scene.
     EXPECT_NE(pixel(2, 2), pixel(320, 240));
-    bool uniform = true;
+    // The default field is drawn: the sky (its background colour) at the top, the ground
+    // in another colour below the horizon, and no uniform picture.
+    const uint32_t sky = pixel(320, 60);
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(sky, 0x8CB2F2)) << std::hex << sky;  // the field's background colour
+    uint32_t differing = 0;
     for (uint32_t y = 40; y < 480; y += 7)
-        for (uint32_t x = 0; x < 640; x += 7) uniform = uniform && pixel(x, y) == pixel(320, 240);
-    // The scene's drawing is not in the program yet: it only clears to the scene's background
-    // colour; the drawn default field is checked here once the drawing runs.
-    if (!Exists("SCENES/default/default.sce")) {
-        EXPECT_TRUE(uniform) << "without a scene file only the background is cleared";
-    }
+        for (uint32_t x = 0; x < 640; x += 7)
+            if (!near(pixel(x, y), sky)) ++differing;
+    EXPECT_GT(differing, 500u) << "not a uniform colour";
+    EXPECT_FALSE(near(pixel(320, 420), sky)) << "the ground's colour differs from the sky's";
 }
 
 TEST_F(VolsimTest, ACancelledJoinEndsTheProgramWithoutSettings) {

@@ -143,14 +143,33 @@ protected:
     bool fontReady = false;
 };
 
-TEST_F(DefaultScenePicture, SkyGroundTrainerAndStatusLine) {
+TEST_F(DefaultScenePicture, TheSkyAtTheTopAndTheYellowStatusLineAtTheBottomLeft) {
     const Image picture = Draw();
     WritePicture(picture, "default_scene.png");
 
     // The sky: the background colour across the top (away from the screen-display text).
     for (uint32_t x = 100; x < kWidth; x += 60) EXPECT_TRUE(ColorNear(picture.Pixel(x, 30), Sky())) << x;
 
+    if (!fontReady) GTEST_SKIP() << "needs the glyph font";
+    // The trainer's screen displays at the top left and the status line at the bottom left,
+    // both yellow; no yellow in between.
+    ASSERT_FALSE(ScreenDisplayText.empty());
+    uint32_t top = 0, bottom = 0, between = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            if (!Yellow(picture.Pixel(x, y))) continue;
+            if (y < 24) ++top;
+            else if (x < 200 && y >= kHeight - 30 && y < kHeight - 4) ++bottom;
+            else ++between;
+        }
+    EXPECT_GT(top, 100u);
+    EXPECT_GT(bottom, 40u);
+    EXPECT_EQ(between, 0u);
+}
+
+TEST_F(DefaultScenePicture, TheGroundBelowTheHorizonAndTheTrainerWhereItStands) {
     if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    const Image picture = Draw();
     // The ground below the horizon: not the sky's colour.
     uint32_t ground = 0;
     for (uint32_t x = 20; x < kWidth; x += 40)
@@ -171,18 +190,6 @@ TEST_F(DefaultScenePicture, SkyGroundTrainerAndStatusLine) {
     const uint32_t x1 = std::min<uint32_t>(x0 + 60, kWidth), y1 = std::min<uint32_t>(y0 + 60, kHeight);
     EXPECT_GT(DifferingPixels(picture, without, x0, y0, x1, y1), 200u) << "trainer at " << tx << "," << ty;
     EXPECT_LT(DifferingPixels(picture, without, 0, 0, kWidth, kHeight / 4), 50u) << "nothing of it in the sky";
-
-    if (!fontReady) GTEST_SKIP() << "needs the glyph font";
-    // The status line: yellow pixels at the bottom left, within the text area.
-    uint32_t yellow = 0, yellowElsewhere = 0;
-    for (uint32_t y = kHeight - 30; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            if (!Yellow(picture.Pixel(x, y))) continue;
-            if (x < 200) ++yellow;
-            else ++yellowElsewhere;
-        }
-    EXPECT_GT(yellow, 40u);
-    EXPECT_EQ(yellowElsewhere, 0u) << "\"Status:Normal\" is short";
 }
 
 TEST_F(DefaultScenePicture, TheZoomInsetInTheTopRightThird) {

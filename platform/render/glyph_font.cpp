@@ -240,8 +240,11 @@ int CD3DGlyphFont::DrawString(float x, float y, Argb color, const char* text, ui
         return DeviceResult::Fail;
     if (!text) return DeviceResult::InvalidCall;
     Device& device = *FontDevice;
-    device.CaptureStateBlock(SavedStateBlock);
-    device.ApplyStateBlock(DrawStateBlock);
+    // Blocks that the device no longer knows (a reset without ReleaseBuffers) draw nothing.
+    int captured = device.CaptureStateBlock(SavedStateBlock);
+    if (Failed(captured)) return captured;
+    int applied = device.ApplyStateBlock(DrawStateBlock);
+    if (Failed(applied)) return applied;
     if (flags & GlyphDrawFlags::Filtered) {
         device.SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Linear);
         device.SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);

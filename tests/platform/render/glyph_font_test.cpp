@@ -146,9 +146,11 @@ TEST(GlyphFontTexture, CellsOfOrdinarySizesAreSeparateAndOneRowHigh) {
             EXPECT_FLOAT_EQ((a[3] - a[1]) * size, row);
             // The texel column right of the cell stays clear: no glyph spills over its cell.
             auto column = static_cast<uint32_t>(a[2] * size);
-            if (column < font.TexWidth)
-                for (auto y = static_cast<uint32_t>(a[1] * size); y < static_cast<uint32_t>(a[3] * size); ++y)
+            if (column < font.TexWidth) {
+                for (auto y = static_cast<uint32_t>(a[1] * size); y < static_cast<uint32_t>(a[3] * size); ++y) {
                     ASSERT_EQ(font.GlyphTexture->TexelArgb(0, column, y), 0u) << "char " << i + 32 << " row " << y;
+                }
+            }
             for (int j = 0; j < i; ++j) {
                 const float* b = font.TexCoords[j];
                 bool apart = a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1];
@@ -454,6 +456,20 @@ TEST(GlyphFontLifecycle, WithoutItsDeviceObjectsTheFontDrawsNothing) {
     // Outside a scene the draw is refused by the device and the failure is passed on.
     EXPECT_EQ(font.DrawString(0, 0, kYellow, "text"), DeviceResult::InvalidCall);
     EXPECT_EQ(device.GetRenderState(RenderState::ZEnable), 1u);  // state still given back
+
+    // A device reset behind the font's back took its state blocks: nothing is drawn with
+    // a state that is not the font's.
+    device.Reset(640, 480);
+    device.ClearLog();
+    device.BeginScene();
+    EXPECT_EQ(font.DrawString(0, 0, kYellow, "text"), DeviceResult::InvalidCall);
+    EXPECT_TRUE(device.Draws().empty());
+    device.EndScene();
+    font.ReleaseBuffers();
+    ASSERT_EQ(font.RestoreBuffers(), DeviceResult::Ok);
+    device.BeginScene();
+    EXPECT_EQ(font.DrawString(0, 0, kYellow, "text"), DeviceResult::Ok);
+    EXPECT_EQ(device.Draws().size(), 1u);
 }
 
 TEST(GlyphFontLifecycle, ADeviceThatCannotHoldATextureLeavesTheFontWithoutDevice) {

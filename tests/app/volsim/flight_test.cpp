@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -114,6 +115,8 @@ struct ResetCase {
     const char* name;
     const char* action;  // the script's action for frame kReset
 };
+
+void PrintTo(const ResetCase& c, std::ostream* out) { *out << c.action; }
 
 class ResetTest : public FlightCheckTest, public ::testing::WithParamInterface<ResetCase> {};
 

@@ -91,6 +91,7 @@ void ModelSpawn::Reset() {
     age = 0.0;
     model->Static = model->LoadTimeStatic;
     SimulationFrozen = 0;
+    lastSubSteps = 0;
     SetInitialUserValues();
     if (!isRemote) {
         pivot = {};
@@ -117,6 +118,7 @@ InstancePlacement ModelSpawn::Placement() const {
 }
 
 bool ModelSpawn::Update(double dt) {
+    lastSubSteps = 0;
     if (isRemote) return UpdateRemote();
 
     age += dt;
@@ -160,6 +162,7 @@ bool ModelSpawn::Update(double dt) {
                               ? 1
                               : SubStepCount(dt, PhysicsStepLength, contactState != Airborne, PhysicsAccuracy);
         const double h = dt / n;
+        lastSubSteps = n;
         for (int32_t i = 0; i < n; ++i) {
             CurrentModelInstance = this;
             RunSubStep(h);

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces that the placement and drawing of 3D objects share: reading a key's value,
+// Small helpers that the placement and drawing of 3D objects share: reading a key's value,
 // narrowing it to single precision, the placement matrix, fog, materials and the flat
 // shadow.
 

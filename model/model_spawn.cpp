@@ -286,8 +286,8 @@ void ModelSpawn::Render(Device* device, uint8_t pass, uint8_t fogOff) {
             if (index >= 0 && index < kPartStateCount) partState = &participant->parts[index];
         }
         object->Render(device, world, pass, fogOff, partState, isPlayer == 1);
-        const Vector3 low = object->WorldBoundsMin();
-        const Vector3 high = object->WorldBoundsMax();
+        const Vector3 low = object->DrawnBoundsMin();
+        const Vector3 high = object->DrawnBoundsMax();
         if (low.x < boundsMin.x) boundsMin.x = low.x;
         if (low.y < boundsMin.y) boundsMin.y = low.y;
         if (low.z < boundsMin.z) boundsMin.z = low.z;

@@ -29,8 +29,8 @@ public:
         seenVisible = state ? state->visible : 255;
         seenScale = state ? state->scale[0] : -1.0f;
     }
-    Vector3 WorldBoundsMin() const override { return low_; }
-    Vector3 WorldBoundsMax() const override { return high_; }
+    Vector3 DrawnBoundsMin() const override { return low_; }
+    Vector3 DrawnBoundsMax() const override { return high_; }
 
     int renders = 0;
     Matrix lastWorld;

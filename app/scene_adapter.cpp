@@ -35,6 +35,7 @@ void SceneAdapter::Trace(FrameTrace& row) const {
         const Vector3& v = flown->velocity;
         row.speed = std::sqrt(double {v.x} * v.x + double {v.y} * v.y + double {v.z} * v.z);
         row.contactState = flown->contactState;
+        row.subSteps = flown->lastSubSteps;
     }
     // The ground viewer looks from eye to target; the flown model's view has its own camera.
     const bool ground = scene_.groundViewer != 0;

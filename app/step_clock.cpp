@@ -1,5 +1,6 @@
 #include "app/step_clock.h"
 
+#include "input/input_var.h"
 #include "platform/system/clock.h"
 
 #include <atomic>
@@ -10,12 +11,12 @@ namespace {
 std::atomic<int64_t> fixedNanoseconds {1};
 
 int64_t FixedSource() { return fixedNanoseconds.load(); }
+double FixedSeconds() { return static_cast<double>(fixedNanoseconds.load()) * 1e-9; }
 
 }  // namespace
 
 double StepClock::Now() const {
-    if (!Fixed()) return ProgramClockSeconds();
-    return static_cast<double>(fixedNanoseconds.load()) * 1e-9;
+    return Fixed() ? FixedSeconds() : ProgramClockSeconds();
 }
 
 void StepClock::UseFixedStep(int milliseconds) {
@@ -23,6 +24,7 @@ void StepClock::UseFixedStep(int milliseconds) {
     stepNanoseconds_ = static_cast<int64_t>(milliseconds) * 1000000;
     fixedNanoseconds = ProgramClockNanoseconds();
     SetFrameClockSource(&FixedSource);
+    SetKeyboardClockSource(&FixedSeconds);
 }
 
 void StepClock::Advance() {
@@ -33,4 +35,5 @@ void StepClock::UseProgramClock() {
     if (!Fixed()) return;
     stepNanoseconds_ = 0;
     SetFrameClockSource(nullptr);
+    SetKeyboardClockSource(nullptr);
 }

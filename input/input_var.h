@@ -107,6 +107,6 @@ private:
     void WriteDefaultToDevice();
 };
 
-// Test hook: replaces the clock of the keyboard ramp (seconds; ProgramClockSeconds by
-// default); nullptr restores it.
+// Replaces the clock of the keyboard ramp (seconds; ProgramClockSeconds by default): the
+// fixed-step runs and the tests; nullptr restores it.
 void SetKeyboardClockSource(double (*source)());

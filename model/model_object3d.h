@@ -35,8 +35,8 @@ public:
                         bool isPlayer) {}
 
     // The world box of the object as drawn last.
-    virtual Vector3 WorldBoundsMin() const { return {}; }
-    virtual Vector3 WorldBoundsMax() const { return {}; }
+    virtual Vector3 DrawnBoundsMin() const { return {}; }
+    virtual Vector3 DrawnBoundsMax() const { return {}; }
 };
 
 // Makes and reads the object of the list line at indexInModel (from 0), named section, of

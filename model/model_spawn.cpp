@@ -91,6 +91,7 @@ void ModelSpawn::Reset() {
     age = 0.0;
     model->Static = model->LoadTimeStatic;
     SimulationFrozen = 0;
+    lastSubSteps = 0;
     SetInitialUserValues();
     if (!isRemote) {
         pivot = {};
@@ -117,6 +118,7 @@ InstancePlacement ModelSpawn::Placement() const {
 }
 
 bool ModelSpawn::Update(double dt) {
+    lastSubSteps = 0;
     if (isRemote) return UpdateRemote();
 
     age += dt;
@@ -160,6 +162,7 @@ bool ModelSpawn::Update(double dt) {
                               ? 1
                               : SubStepCount(dt, PhysicsStepLength, contactState != Airborne, PhysicsAccuracy);
         const double h = dt / n;
+        lastSubSteps = n;
         for (int32_t i = 0; i < n; ++i) {
             CurrentModelInstance = this;
             RunSubStep(h);
@@ -283,8 +286,8 @@ void ModelSpawn::Render(Device* device, uint8_t pass, uint8_t fogOff) {
             if (index >= 0 && index < kPartStateCount) partState = &participant->parts[index];
         }
         object->Render(device, world, pass, fogOff, partState, isPlayer == 1);
-        const Vector3 low = object->WorldBoundsMin();
-        const Vector3 high = object->WorldBoundsMax();
+        const Vector3 low = object->DrawnBoundsMin();
+        const Vector3 high = object->DrawnBoundsMax();
         if (low.x < boundsMin.x) boundsMin.x = low.x;
         if (low.y < boundsMin.y) boundsMin.y = low.y;
         if (low.z < boundsMin.z) boundsMin.z = low.z;

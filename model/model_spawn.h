@@ -68,8 +68,9 @@ public:
     ModelSpawn& operator=(const ModelSpawn&) = default;
 
     // Back to the start state: airborne, age 0, the first view, the user variables at their
-    // initial values, the start position (local instances), rotation and speeds; the model's
-    // Static back to what its creator set, SimulationFrozen and CrashLatched cleared.
+    // initial values, the start position (local instances), rotation and speeds, no sub-steps
+    // counted; the model's Static back to what its creator set, SimulationFrozen and
+    // CrashLatched cleared.
     void Reset();
 
     // One frame of dt seconds (the instance is made current). False when the model's
@@ -172,6 +173,10 @@ public:
 
     // Sub-steps whose contact state machine reached kMaxContactReentries.
     uint32_t reentryCapHits = 0;
+    // Physics sub-steps that the last Update ran (0 when it ran none: a held pose, a model
+    // without physics, masses that are not finite, another participant's aircraft; 0 again
+    // after Reset).
+    int32_t lastSubSteps = 0;
 
 private:
     bool UpdateRemote();

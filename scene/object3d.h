@@ -98,6 +98,40 @@ public:
     int ReleaseDeviceObjects() override;
     int32_t PartIndex() const override { return IndexInModel; }
 
+    // --- drawing -----------------------------------------------------------------------
+    // One pass of one model instance: decides visibility (Condition, or the remote part
+    // state of another player's aircraft), reports the player's own parts (isPlayer; only
+    // objects with a part record) and hands the object to the placement of its kind.
+    void Render(Device* device, const Matrix& world, uint8_t pass, uint8_t fogOff, const PartState* partState,
+                bool isPlayer) override;
+    Vector3 DrawnBoundsMin() const override { return WorldBoundsMin; }
+    Vector3 DrawnBoundsMax() const override { return WorldBoundsMax; }
+
+    // Mesh and shape kinds: evaluate (or take from the remote state) the placement, report
+    // and record it, and draw at W = S * Rz * Ry * Rx * T * instance.
+    void PlaceAndDrawMesh(Device& device, const Matrix& instance, uint8_t pass, uint8_t fogOff,
+                          const PartState* remote, bool report);
+    void PlaceAndDrawShape(Device& device, const Matrix& instance, uint8_t pass, uint8_t fogOff,
+                           const PartState* remote, bool report);
+    // Draws the mesh kind at a finished world matrix: the .3df parts of this pass (or the
+    // .x subsets of this pass), with their shadows when shadow is set.
+    void DrawMesh(Device& device, const Matrix& world, uint8_t shadow, uint8_t pass);
+    // Draws a shape at a finished world matrix in the colour of the remote state or of the
+    // colour keys; the pass is not consulted.
+    void DrawShape(Device& device, const Matrix& world, uint8_t shadow, uint8_t pass, const PartState* remote);
+    // Playback of a recorded placement: meshes in both passes at full lighting, grids as
+    // they are, shapes not at all.
+    void DrawRecorded(Device& device, const Matrix& world, uint8_t flag);
+
+    // Grid kinds: drawn at once (NoTransparency, pass 0) or queued in the current scene's
+    // render list (blended modes, pass 1).
+    void RenderGrid(Device& device, const Matrix& instance, uint8_t pass, uint8_t fogOff, const PartState* remote,
+                    bool report);
+    // Places the grid now (billboards turn towards CameraPosition), records and draws it.
+    void PlaceAndDrawGrid(Device& device, const Matrix& instance, uint8_t fogOff);
+    // Draws the grid at a finished world matrix with the blending of its TransparencyMode.
+    void DrawGrid(Device& device, const Matrix& world);
+
     bool HasPartState() const { return IndexInModel >= 0 && IndexInModel < kPartStateCount; }
 
     int32_t Kind = Object3DKind::NotLoaded;
@@ -158,6 +192,9 @@ public:
     int32_t IndexInModel = 0;         // place of the object's line in the model's list
 
 private:
+    void ReportPlacement(bool report);
+    void RecordPlacement(const Matrix& world, uint8_t flag);
+    void DrawPart(Device& device, Object3DMesh& part, const Matrix& world, uint8_t shadow, const Vector3 (&axes)[3]);
     int CreateXMesh(Device& device);
     int CreateGrid(Device& device);
     void CreateShape(Device& device);

@@ -1,4 +1,7 @@
 #include "scene/render_entry.h"
 
-// Placeholder until grid drawing lands.
-void RenderEntry::Render(Device&) const {}
+#include "scene/object3d.h"
+
+void RenderEntry::Render(Device& device) const {
+    if (Target) Target->PlaceAndDrawGrid(device, InstanceMatrix, FogOff);
+}

@@ -7,6 +7,15 @@
 // Calling order: construct; CreateGlyphTexture; RestoreBuffers; any number of DrawString
 // and MeasureText; around each device reset ReleaseBuffers then RestoreBuffers; finally
 // ReleaseBuffers and DestroyGlyphTexture (or the destructor).
+//
+// The glyphs are rasterised with FreeType from the face that fontconfig finds for
+// FaceName (fonts that only Windows has fall back to Liberation Sans or DejaVu Sans).
+// When no font can be found CreateGlyphTexture fails and leaves no device set: DrawString
+// then fails and MeasureText measures 0 x 0. Only characters 32 to 126 are drawn; other
+// bytes (control characters, 127 and 128 to 255) draw nothing and take no width. Sizes
+// are in screen pixels: when the texture had to be made smaller than the font asks for
+// (a small maximum texture size), glyph sizes, the line advance and the measurements are
+// all scaled back up by 1 / TextScale, so that MeasureText always matches DrawString.
 
 #include "platform/render/device.h"
 
@@ -46,4 +55,10 @@ public:
     float TexCoords[96][4] = {};
     StateBlockHandle SavedStateBlock = 0;
     StateBlockHandle DrawStateBlock = 0;
+
+private:
+    void RecordDrawState();  // the font's device state, into the state block being recorded
+    float RowHeight() const;
+    float GlyphWidth(unsigned char c) const;   // c from 32 to 126
+    float GlyphHeight(unsigned char c) const;  // c from 32 to 126
 };

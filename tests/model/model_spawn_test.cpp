@@ -29,8 +29,8 @@ public:
         seenVisible = state ? state->visible : 255;
         seenScale = state ? state->scale[0] : -1.0f;
     }
-    Vector3 WorldBoundsMin() const override { return low_; }
-    Vector3 WorldBoundsMax() const override { return high_; }
+    Vector3 DrawnBoundsMin() const override { return low_; }
+    Vector3 DrawnBoundsMax() const override { return high_; }
 
     int renders = 0;
     Matrix lastWorld;
@@ -197,16 +197,30 @@ TEST_F(ModelSpawnTest, UpdateRunsTheSubSteps) {
     a.Reset();
     b.Reset();
 
+    EXPECT_EQ(a.lastSubSteps, 0) << "nothing stepped yet";
     Frame(a, 0.05);
     EXPECT_EQ(reads.size(), 1u);
+    EXPECT_EQ(a.lastSubSteps, 1);
     reads.clear();
     Frame(b, 0.05);
     EXPECT_EQ(reads.size(), 6u);
+    EXPECT_EQ(b.lastSubSteps, 6);
     reads.clear();
     PhysicsAccuracy = 1;
     Frame(b, 0.05);
     EXPECT_EQ(reads.size(), 9u);
+    EXPECT_EQ(b.lastSubSteps, 9);
     PhysicsAccuracy = 2;
+
+    // A held pose runs no sub-step and says so.
+    winged.Static = 1;
+    Frame(b, 0.05);
+    EXPECT_EQ(b.lastSubSteps, 0);
+    winged.Static = 0;
+    // So does a reset one.
+    Frame(b, 0.05);
+    b.Reset();
+    EXPECT_EQ(b.lastSubSteps, 0);
 }
 
 // A crash freezes every local instance; the reset of every instance unfreezes them and

@@ -100,14 +100,17 @@ AmbientFactor=0.45
 Breeze
 Thermal
 
-; A cylinder 1 km long and 500 m in radius around the runway: 2 m/s down the runway. In
-; zone axes x runs along the cylinder's axis (here +z of the world).
+; A wind vector is added to the motion of a surface through the air, so it points the
+; opposite way to the moving air: against the direction the wind blows.
+;
+; A cylinder 1 km long and 500 m in radius around the runway: the air moves 2 m/s down the
+; runway (towards -z). In zone axes x runs along the cylinder's axis (here +z of the world).
 [Breeze]
 PositionZ=-500
 OrientationZ=1
 Radius=500
 Length=1000
-WindVectorX=-2
+WindVectorX=2
 
 ; A column of rising air 30 m in radius over the far right corner of the field; it lifts
 ; 1.5 m/s in its middle, falling off to nothing at its edge (_VectorY and _VectorZ are the
@@ -118,7 +121,7 @@ PositionZ=120
 OrientationY=1
 Radius=30
 Length=400
-WindVectorX=1.5*(1-(((_VectorY*_VectorY)+(_VectorZ*_VectorZ))/900))
+WindVectorX=-1.5*(1-(((_VectorY*_VectorY)+(_VectorZ*_VectorZ))/900))
 
 [Colliders]
 HangarBlock

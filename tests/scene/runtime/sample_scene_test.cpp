@@ -45,10 +45,12 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
     EXPECT_EQ(s.viewerStart, (Vector3{-12.0f, 1.7f, 0.0f}));
 
     s.FrameMove(1.0 / 60.0);
-    // A breeze of 2 m/s down the runway, and the thermal lifting 1.5 m/s in its middle.
-    ExpectNear(s.GetWind({0, 5, 0}), {0, 0, -2});
-    ExpectNear(s.GetWind({80, 50, 120}), {0, 1.5f, -2});
-    ExpectNear(s.GetWind({80, 50, 135}), {0, 1.125f, -2});
+    // A breeze of 2 m/s down the runway (towards -z), and the thermal lifting 1.5 m/s in its
+    // middle. A wind vector is added to the motion through the air, so it points against the
+    // moving air: an aircraft taking off up the runway (+z) meets the breeze head on.
+    ExpectNear(s.GetWind({0, 5, 0}), {0, 0, 2});
+    ExpectNear(s.GetWind({80, 50, 120}), {0, -1.5f, 2});
+    ExpectNear(s.GetWind({80, 50, 135}), {0, -1.125f, 2});
     // The hangar and the trees stand in the way; the runway is clear.
     EXPECT_TRUE(s.FindCollision({-35, 3, 38}, 0.5, false));
     EXPECT_TRUE(s.FindCollision({55, 5, 10}, 0.5, false));

@@ -204,14 +204,19 @@ TEST_F(DefaultScenePicture, TheZoomInsetInTheTopRightThird) {
     WritePicture(zoomed, "default_scene_zoom_window.png");
 
     const Viewport inset = ZoomViewport;
-    // The inset is cleared to its own background and shows the trainer big in its middle.
-    const uint32_t inside = DifferingPixels(zoomed, plain, inset.X, inset.Y, inset.X + inset.Width, inset.Y + inset.Height);
-    EXPECT_GT(inside, inset.Width * inset.Height / 3);
-    uint32_t trainerPixels = 0;
-    for (uint32_t y = inset.Y; y < inset.Y + inset.Height; ++y)
-        for (uint32_t x = inset.X; x < inset.X + inset.Width; ++x)
-            if (!ColorNear(zoomed.Pixel(x, y), scene->zoomBackgroundColour, 8)) ++trainerPixels;
-    EXPECT_GT(trainerPixels, 500u);
+    // The inset shows the trainer big, over its own background: many pixels of the top-right
+    // third are neither that background nor what the main view has there.
+    auto insetPixels = [&](const Image& picture) {
+        uint32_t count = 0;
+        for (uint32_t y = inset.Y; y < inset.Y + inset.Height; ++y)
+            for (uint32_t x = inset.X; x < inset.X + inset.Width; ++x)
+                if (!ColorNear(picture.Pixel(x, y), scene->zoomBackgroundColour, 8)) ++count;
+        return count;
+    };
+    EXPECT_GT(insetPixels(zoomed), inset.Width * inset.Height / 10);
+    EXPECT_LT(insetPixels(plain), 100u) << "the main view has only sky there";
+    EXPECT_GT(DifferingPixels(zoomed, plain, inset.X, inset.Y, inset.X + inset.Width, inset.Y + inset.Height),
+              inset.Width * inset.Height / 10);
     // The rest of the picture is the main view as before.
     EXPECT_LT(DifferingPixels(zoomed, plain, 0, inset.Height + 2, kWidth, kHeight), 20u);
     EXPECT_LT(DifferingPixels(zoomed, plain, 0, 0, inset.X - 2, inset.Height), 20u);

@@ -5,6 +5,7 @@
 
 #include "model/model_object3d.h"
 #include "platform/render/recording_device.h"
+#include "scene/object3d.h"
 #include "scene/render_list.h"
 #include "scene/screen_text.h"
 #include "tests/scene/runtime/scene_fixture.h"
@@ -443,6 +444,52 @@ TEST_F(SceneRenderTest, AHeaderThatCannotBeMadeStopsTheRecordingAndTheFrameGoesO
     Render();
     EXPECT_EQ(recorder.headers.size(), 1u);
     EXPECT_EQ(messages.Count(), 1u);
+}
+
+TEST_F(SceneRenderTest, QueuedGridsAreDrawnFarthestFirstAfterBothPasses) {
+    const uint8_t savedTransparency = Transparency;
+    Transparency = 1;
+    // A blended billboard on each model; two on the rock, at the same distance.
+    auto billboard = [&](Model& model) {
+        auto grid = std::make_unique<Object3D>();
+        grid->Kind = Object3DKind::Billboard;
+        grid->TransparencyMode = GridTransparency::Black;
+        grid->BuildGrid();
+        grid->GridVertexBuffer = device.CreateVertexBuffer(grid->GridVertexCount * sizeof(GridVertex), kGridVertexFvf);
+        grid->GridIndexBuffer = device.CreateIndexBuffer(grid->GridIndexCount * 2, IndexFormat::Index16);
+        grid->GridTexture = device.CreateTexture(2, 2, 1, TextureFormat::A8R8G8B8);
+        const uint32_t id = grid->GridVertexBuffer->Id();
+        model.Objects3D.push_back(std::move(grid));
+        return id;
+    };
+    const uint32_t rockFirst = billboard(*scene->ModelInSlot(500));
+    const uint32_t rockSecond = billboard(*scene->ModelInSlot(500));
+    const uint32_t postGrid = billboard(*scene->ModelInSlot(501));
+    const uint32_t planeGrid = billboard(*scene->mainModel);
+    // From the eye (6, 1, 8): the plane at the origin is 10.0 m away, the rock at (5, 0, 0)
+    // 8.1 m, the post at (0, 0, 8) 6.1 m.
+    Render();
+    std::vector<uint32_t> order;
+    size_t lastProbeDraw = 0;
+    for (size_t i = 0; i < device.Draws().size(); ++i) {
+        const uint32_t id = device.Draws()[i].vertexBufferId;
+        if (id == rockFirst || id == rockSecond || id == postGrid || id == planeGrid)
+            order.push_back(id);
+        else
+            lastProbeDraw = i;
+    }
+    EXPECT_EQ(order, (std::vector<uint32_t>{planeGrid, rockFirst, rockSecond, postGrid}));
+    EXPECT_EQ(lastProbeDraw, 5u) << "the grids come after both passes";
+    ASSERT_EQ(scene->renderList.size(), 4u);
+    EXPECT_GE(scene->renderList[0].Distance, scene->renderList[1].Distance);
+
+    // Without queued grids nothing more is drawn.
+    for (int slot : {500, 501}) scene->ModelInSlot(slot)->Objects3D.resize(1);
+    scene->mainModel->Objects3D.resize(1);
+    Render();
+    EXPECT_TRUE(scene->renderList.empty());
+    EXPECT_EQ(device.Draws().size(), 6u);
+    Transparency = savedTransparency;
 }
 
 TEST(RenderList, FarthestFirstAndStableForEqualDistances) {

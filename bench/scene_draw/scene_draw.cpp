@@ -1,8 +1,8 @@
 // Drawing speed of the shipped default field with the trainer in view, at 640 x 480 on the
 // OpenGL device, with the status line: frames drawn and presented per second, in the
 // auto-zoom view and in the zoom-window view with its inset.
-//   scene_draw: auto zoom  X frames/s (Y ms a frame)
-//   scene_draw: zoom window X frames/s (Y ms a frame)
+//   scene_draw: auto zoom, pilot 12 m away    X frames/s (Y ms a frame)
+//   scene_draw: zoom window, pilot 60 m away  X frames/s (Y ms a frame)
 // Without a display it runs on the offscreen video driver (Mesa's software renderer).
 //   scene_draw [frames per measurement]   (default 300)
 
@@ -81,7 +81,7 @@ void Measure(const char* what, Scene& scene, GlDevice& device, Window& window, i
     }
     device.ReadBackBuffer();
     const double seconds = ProgramClockSeconds() - start;
-    std::printf("scene_draw: %-11s %.1f frames/s (%.2f ms a frame)\n", what, frames / seconds, seconds * 1000.0 / frames);
+    std::printf("scene_draw: %-30s %.1f frames/s (%.2f ms a frame)\n", what, frames / seconds, seconds * 1000.0 / frames);
     std::fflush(stdout);
 }
 
@@ -134,10 +134,10 @@ int main(int argc, char** argv) {
         ConnectionStatus = 3;
 
         ViewMode = 1;
-        Measure("auto zoom", *scene, device, window, frames);
+        Measure("auto zoom, pilot 12 m away", *scene, device, window, frames);
         ViewMode = 2;
         scene->eye = scene->target + Vec3Normalize(scene->eye - scene->target) * 60.0f;  // far enough for the inset
-        Measure("zoom window", *scene, device, window, frames);
+        Measure("zoom window, pilot 60 m away", *scene, device, window, frames);
 
         ScreenFont = nullptr;
         font.ReleaseBuffers();

@@ -86,11 +86,13 @@ RotationY=75
 [Lights]
 Sun
 
+; The sun stands behind the pilot's left shoulder, so the side of a model that faces the
+; pilot is lit.
 [Sun]
 Type=Directional
-VectorX=-0.4
+VectorX=0.6
 VectorY=-1.0
-VectorZ=0.6
+VectorZ=0.3
 ColorR=1.0
 ColorG=0.96
 ColorB=0.88

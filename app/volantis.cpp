@@ -7,6 +7,7 @@
 #include "model/globals.h"
 #include "platform/render/gl_device.h"
 #include "scene/globals.h"
+#include "scene/screen_text.h"
 
 namespace {
 
@@ -105,15 +106,4 @@ void Volantis::SetTitle(const std::string& title) { MainWindow().SetTitle(title.
 
 std::string Volantis::WindowTitle() { return MainWindow().Title(); }
 
-std::string Volantis::StatusLine() {
-    switch (ConnectionStatus) {
-        case 0:
-            return "Connecting to Skyfair Server...";
-        case 1:
-            return "Failed to Connect - Retrying every 3 Minutes...";
-        case 2:
-            return "Connected - Initializing...";
-        default:
-            return StatusText;
-    }
-}
+std::string Volantis::StatusLine() { return StatusLineText(); }

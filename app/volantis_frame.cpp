@@ -5,6 +5,7 @@
 #include "expr/globals.h"
 #include "platform/render/device.h"
 #include "platform/render/texture_file.h"
+#include "scene/frame_device_states.h"
 #include "scene/globals.h"
 
 #include <cmath>
@@ -71,36 +72,9 @@ FrameworkStatus Volantis::RestoreDeviceResources() {
     // The status line sits at the bottom of the drawn area.
     TextAreaHeight = BackBuffer().height;
 
-    device->SetRenderState(RenderState::ZEnable, 1);
-    device->SetRenderState(RenderState::Ambient, 0x0A0A0A0A);
-    device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
-    device->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
-    device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
-    device->SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Linear);
-    device->SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
-    device->SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::None);
-    device->SetRenderState(RenderState::DitherEnable, 1);
-    device->SetRenderState(RenderState::NormalizeNormals, 1);
-
-    const uint32_t width = device->BackBufferWidth();
-    const uint32_t height = device->BackBufferHeight();
-    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    const float fov = scene_ ? static_cast<float>(scene_->FieldOfView()) : 0.75f;
-    device->SetTransform(TransformState::Projection, MatrixPerspectiveFovLH(fov, aspect, 0.5f, 10000.0f));
-
     if (scene_) scene_->SetLights(*device);
-    device->SetRenderState(RenderState::FogVertexMode, FogMode::Linear);
-    device->SetRenderStateFloat(RenderState::FogStart, scene_ ? static_cast<float>(scene_->FogStart()) : 5.0f);
-    device->SetRenderStateFloat(RenderState::FogEnd, scene_ ? static_cast<float>(scene_->FogEnd()) : 100.0f);
-    device->SetRenderState(RenderState::FogColor, 0x00B5B5FF);
-
-    MainViewport = device->GetViewport();
-    ZoomViewport.X = 2 * MainViewport.Width / 3;
-    ZoomViewport.Y = 0;
-    ZoomViewport.Width = MainViewport.Width / 3;
-    ZoomViewport.Height = MainViewport.Height / 3;
-    ZoomViewport.MinZ = MainViewport.MinZ;
-    ZoomViewport.MaxZ = MainViewport.MaxZ;
+    SetFrameDeviceStates(*device, scene_ ? scene_->FieldOfView() : 0.75, scene_ ? scene_->FogStart() : 5.0,
+                         scene_ ? scene_->FogEnd() : 100.0);
     return 0;
 }
 

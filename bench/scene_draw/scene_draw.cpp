@@ -18,6 +18,7 @@
 #include "platform/system/text.h"
 #include "platform/window/video.h"
 #include "platform/window/window.h"
+#include "scene/frame_device_states.h"
 #include "scene/globals.h"
 #include "scene/object3d_maker.h"
 #include "scene/scene.h"
@@ -45,27 +46,8 @@ public:
 
 // The device states the application sets after each device creation and reset.
 void PrepareDevice(Scene& scene, Device& device) {
-    device.SetRenderState(RenderState::ZEnable, 1);
-    device.SetRenderState(RenderState::Ambient, 0x0A0A0A0A);
-    device.SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
-    device.SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
-    device.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
-    device.SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Linear);
-    device.SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
-    device.SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::None);
-    device.SetRenderState(RenderState::DitherEnable, 1);
-    device.SetRenderState(RenderState::NormalizeNormals, 1);
-    device.SetTransform(TransformState::Projection,
-                        MatrixPerspectiveFovLH(static_cast<float>(scene.fov), static_cast<float>(kWidth) / kHeight, 0.5f,
-                                               10000.0f));
     scene.SetLights(device);
-    device.SetRenderState(RenderState::FogVertexMode, FogMode::Linear);
-    device.SetRenderStateFloat(RenderState::FogStart, static_cast<float>(scene.fogStart));
-    device.SetRenderStateFloat(RenderState::FogEnd, static_cast<float>(scene.fogEnd));
-    device.SetRenderState(RenderState::FogColor, kSceneFogColour);
-    MainViewport = device.GetViewport();
-    ZoomViewport = {2 * MainViewport.Width / 3, 0, MainViewport.Width / 3, MainViewport.Height / 3, MainViewport.MinZ,
-                    MainViewport.MaxZ};
+    SetFrameDeviceStates(device, scene.fov, scene.fogStart, scene.fogEnd);
 }
 
 void Measure(const char* what, Scene& scene, GlDevice& device, Window& window, int frames) {

@@ -7,6 +7,7 @@
 #include "platform/render/glyph_font.h"
 #include "platform/render/png_codec.h"
 #include "platform/render/recording_device.h"
+#include "scene/frame_device_states.h"
 #include "scene/object3d_maker.h"
 #include "tests/platform/render/gl_context.h"
 #include "tests/scene/runtime/scene_fixture.h"
@@ -22,27 +23,8 @@ constexpr uint32_t kHeight = 480;
 
 // The device states the application sets after each device creation and reset.
 void PrepareDevice(Scene& scene, Device& device) {
-    device.SetRenderState(RenderState::ZEnable, 1);
-    device.SetRenderState(RenderState::Ambient, 0x0A0A0A0A);
-    device.SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
-    device.SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
-    device.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
-    device.SetTextureStageState(0, TextureStageState::MinFilter, TextureFilter::Linear);
-    device.SetTextureStageState(0, TextureStageState::MagFilter, TextureFilter::Linear);
-    device.SetTextureStageState(0, TextureStageState::MipFilter, TextureFilter::None);
-    device.SetRenderState(RenderState::DitherEnable, 1);
-    device.SetRenderState(RenderState::NormalizeNormals, 1);
-    device.SetTransform(TransformState::Projection,
-                        MatrixPerspectiveFovLH(static_cast<float>(scene.fov), static_cast<float>(kWidth) / kHeight, 0.5f,
-                                               10000.0f));
     scene.SetLights(device);
-    device.SetRenderState(RenderState::FogVertexMode, FogMode::Linear);
-    device.SetRenderStateFloat(RenderState::FogStart, static_cast<float>(scene.fogStart));
-    device.SetRenderStateFloat(RenderState::FogEnd, static_cast<float>(scene.fogEnd));
-    device.SetRenderState(RenderState::FogColor, kSceneFogColour);
-    MainViewport = device.GetViewport();
-    ZoomViewport = {2 * MainViewport.Width / 3, 0, MainViewport.Width / 3, MainViewport.Height / 3, MainViewport.MinZ,
-                    MainViewport.MaxZ};
+    SetFrameDeviceStates(device, scene.fov, scene.fogStart, scene.fogEnd);
 }
 
 // The pixel where a world point shows, with the view and projection of the frame.

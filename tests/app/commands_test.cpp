@@ -16,6 +16,7 @@
 #include "platform/window/event_injection.h"
 #include "platform/window/key_map.h"
 #include "scene/globals.h"
+#include "tests/app/run_frames.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -170,12 +171,7 @@ protected:
         log.calls.clear();
         SkipNextStep = 0;
     }
-    void Frames(int count) {
-        for (int i = 0; i < count && app->PumpMessages(false); ++i) {
-            app->Clock().Advance();
-            if (app->Active && app->Ready) app->DoFrame();
-        }
-    }
+    void Frames(int count) { RunFrames(*app, count); }
     void Command(int id) { app->HandleCommand(id, CommandSource::Menu); }
     void Answer(const std::string& line) {
         std::string error;

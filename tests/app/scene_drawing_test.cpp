@@ -13,6 +13,7 @@
 #include "platform/system/ini.h"
 #include "platform/ui/dialog_script.h"
 #include "scene/globals.h"
+#include "tests/app/run_frames.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -63,12 +64,7 @@ protected:
         ASSERT_EQ(app->Create(), 0);
         ASSERT_NE(device, nullptr);
     }
-    void Frames(int count) {
-        for (int i = 0; i < count && app->PumpMessages(false); ++i) {
-            app->Clock().Advance();
-            if (app->Active && app->Ready) app->DoFrame();
-        }
-    }
+    void Frames(int count) { RunFrames(*app, count); }
 
     TempFolder folder;
     DialogScript script;

@@ -15,6 +15,7 @@
 #include "platform/window/event_injection.h"
 #include "platform/window/key_map.h"
 #include "scene/globals.h"
+#include "tests/app/run_frames.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -100,13 +101,7 @@ protected:
         ASSERT_EQ(app->MakeMainWindow(), 0);
         ASSERT_EQ(app->Create(), 0);
     }
-    // Runs frames as the main loop does.
-    void Frames(int count) {
-        for (int i = 0; i < count && app->PumpMessages(false); ++i) {
-            app->Clock().Advance();
-            if (app->Active && app->Ready) app->DoFrame();
-        }
-    }
+    void Frames(int count) { RunFrames(*app, count); }
 
     TempFolder folder;
     SceneLog log;

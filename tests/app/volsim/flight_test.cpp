@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -109,6 +110,33 @@ TEST_F(FlightCheckTest, ThrottleAndElevatorKeysFlyTheTrainerOffTheField) {
     EXPECT_GT(last.position[1], flown[flown.size() - 1 - Frames(1.0)].position[1] + 1.0);
     EXPECT_GT(last.speed, 5.0);
     EXPECT_LT(std::fabs(last.position[0]), 1.0) << "straight along the runway";
+}
+
+// Q held and the elevator left centred: into the breeze the trainer lifts off by itself and
+// climbs away gently, neither stalling nor looping (nose-up pitch is a negative rotation
+// about x in the trace).
+TEST_F(FlightCheckTest, HandsOffAtFullThrottleTheTrainerClimbsGently) {
+    constexpr long kFrames = Frames(30.0);
+    std::vector<TraceRow> rows = Fly("frame 10: keydown Q\n", kFrames);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kFrames));
+    const std::optional<size_t> liftOff = LiftOffFrame(rows, kLoadFrame + 1);
+    ASSERT_TRUE(liftOff.has_value()) << "never left the ground";
+    EXPECT_LT(*liftOff, static_cast<size_t>(Frames(15.0)));
+    const size_t climbFrom = *liftOff + Frames(2.0);
+    ASSERT_LT(climbFrom + Frames(15.0), rows.size());
+    double lowPitch = 90.0, highPitch = -90.0, lowSpeed = 1e9;
+    for (size_t i = climbFrom; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].contact, 0) << "frame " << i;
+        const double pitch = -rows[i].orientation[0];
+        lowPitch = std::min(lowPitch, pitch);
+        highPitch = std::max(highPitch, pitch);
+        lowSpeed = std::min(lowSpeed, rows[i].speed);
+        EXPECT_LT(std::fabs(rows[i].orientation[2]), 5.0) << "wings level, frame " << i;
+    }
+    EXPECT_GT(lowPitch, 0.0);
+    EXPECT_LT(highPitch, 25.0) << "a gentle climb";
+    EXPECT_GT(lowSpeed, 8.0) << "ground speed, into a 2 m/s breeze: well above the stall";
+    EXPECT_GT(rows.back().position[1], rows[climbFrom].position[1] + 20.0) << "climbing";
 }
 
 struct ResetCase {

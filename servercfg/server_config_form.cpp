@@ -1,0 +1,91 @@
+#include "servercfg/server_config_form.h"
+
+#include "expr/locator.h"
+#include "platform/system/text.h"
+
+#include <utility>
+
+namespace {
+
+// An edit field shows its text up to the first NUL byte.
+std::string FieldText(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+
+int32_t FieldNumber(const std::string& text) { return ParseInt(std::string_view(text).substr(0, kNumberFieldLimit)); }
+
+}  // namespace
+
+SaveMessage MessageFor(SaveOutcome outcome) {
+    switch (outcome) {
+        case SaveOutcome::ListNotWritten:
+            return {"Configuration File Cannot be Accessed.", "Server Configuration"};
+        case SaveOutcome::SettingsNotWritten:
+            return {"Settings File Cannot be Accessed.", "Server Configuration"};
+        case SaveOutcome::Saved:
+            break;
+    }
+    return {};
+}
+
+ServerConfigForm::ServerConfigForm(ServerConfigPaths paths) : paths_(std::move(paths)) {}
+
+void ServerConfigForm::Load() {
+    ServerList list;
+    ReadServerList(paths_.listPath, list);
+    scenery = FieldText(list.scenery);
+    aircraft_ = std::move(list.aircraft);
+    selectionIndex_ = 0;
+    shownSelection_ = -1;
+    ShowSelection(selectionIndex_);
+
+    ServerSettings settings = ReadServerSettings(paths_.settingsPath);
+    updateFrequency = std::to_string(settings.updateFrequency);
+    players = std::to_string(settings.numberPlayers);
+    flyerPassword = FieldText(settings.playerPassword);
+    spectatorPassword = FieldText(settings.spectatorPassword);
+}
+
+std::string ServerConfigForm::RelativeName(const std::string& chosenPath) const {
+    return MakeDataPathRelative(chosenPath, paths_.programFolder);
+}
+
+void ServerConfigForm::TakeScenery(const std::string& chosenPath) { scenery = RelativeName(chosenPath); }
+
+bool ServerConfigForm::AddAircraft(const std::string& chosenPath) {
+    if (aircraft_.size() >= kServerAircraftLimit) return false;
+    aircraft_.push_back(RelativeName(chosenPath));
+    return true;
+}
+
+void ServerConfigForm::ShowSelection(int line) {
+    shownSelection_ = line >= 0 && static_cast<size_t>(line) < aircraft_.size() ? line : -1;
+}
+
+void ServerConfigForm::ClickLine(int line) {
+    ShowSelection(line);
+    NotifyList();
+}
+
+void ServerConfigForm::NotifyList() { selectionIndex_ = shownSelection_; }
+
+void ServerConfigForm::DeleteSelected() {
+    if (selectionIndex_ < 0 || static_cast<size_t>(selectionIndex_) >= aircraft_.size()) return;
+    aircraft_.erase(aircraft_.begin() + selectionIndex_);
+    ShowSelection(selectionIndex_);
+}
+
+ServerList ServerConfigForm::ListToSave() const { return ServerList {scenery.substr(0, kServerLineLimit), aircraft_}; }
+
+ServerSettings ServerConfigForm::SettingsToSave() const {
+    ServerSettings settings;
+    settings.updateFrequency = FieldNumber(updateFrequency);
+    settings.numberPlayers = FieldNumber(players);
+    settings.playerPassword = flyerPassword.substr(0, kServerPasswordLimit);
+    settings.spectatorPassword = spectatorPassword.substr(0, kServerPasswordLimit);
+    return settings;
+}
+
+SaveOutcome ServerConfigForm::Save() const {
+    if (!WriteServerList(paths_.listPath, ListToSave())) return SaveOutcome::ListNotWritten;
+    if (!WriteServerSettings(paths_.settingsPath, SettingsToSave())) return SaveOutcome::SettingsNotWritten;
+    return SaveOutcome::Saved;
+}

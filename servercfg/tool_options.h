@@ -1,0 +1,25 @@
+#pragma once
+// The command line of skyfaircfg. The tool itself reads no arguments; these options serve
+// tests and scripted runs.
+
+#include <string>
+#include <vector>
+
+struct ToolOptions {
+    std::string root;        // program folder; "" for the program file's folder
+    std::string scriptPath;  // answers to the dialogs
+    bool help = false;
+};
+
+// Exit statuses of the tool.
+enum ToolExit : int {
+    ToolExitNormal = 0,        // after Save or Cancel
+    ToolExitNoWindow = 1,      // no window could be made for the dialog
+    ToolExitBadOptions = 2,    // bad options or script
+    ToolExitUnanswered = 3,    // a scripted run met a dialog without an answer
+};
+
+// False with the reason for an unknown option or a missing value.
+bool ParseToolOptions(const std::vector<std::string>& arguments, ToolOptions& options, std::string& error);
+
+std::string ToolUsage();

@@ -1,0 +1,112 @@
+// The dialog under scripted answers: its buttons through the shared file dialog, Save and
+// Cancel, and the message of a failed Save. No window is needed for scripted answers.
+
+#include "platform/ui/ui_shell.h"
+#include "servercfg/server_config_dialog.h"
+#include "tests/servercfg/server_config_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ServerConfigDialogTest : public ServerConfigFixture {
+protected:
+    // Runs the dialog on a freshly loaded form with the script's answers.
+    int Run(const std::string& answers) {
+        DialogScript script;
+        std::string error;
+        EXPECT_TRUE(script.AddLines(answers, error)) << error;
+        ServerConfigForm form(paths);
+        form.Load();
+        UiShell ui;
+        ui.SetScript(&script);
+        int result = RunServerConfigDialog(ui, form);
+        ui.SetScript(nullptr);
+        log = script.Log();
+        unexpected = script.Unexpected();
+        remaining = script.Remaining();
+        return result;
+    }
+
+    std::vector<DialogScript::Record> log, unexpected;
+    size_t remaining = 0;
+};
+
+TEST_F(ServerConfigDialogTest, ButtonsAndFieldsActInTheOrderGiven) {
+    Write("VLMP.INI", "[Main]\nSpectatorPassword=look\n");
+    int result = Run(
+        "answer dialog \"Configure Skyfair Server\" ok browse=1 add=1 add=1 add=1 select=1 delete=1 "
+        "players=8 frequency=\" 90ms\" flyer=twelve_chars\n"
+        "answer file Open ok path=field.sce\n"
+        "answer file Open ok path=trainer.3dm\n"
+        "answer file Open ok path=jets/f.3dm\n"
+        "answer file Open ok path=../MODELS/glider.3dm\n");
+    EXPECT_EQ(result, DialogOk);
+    EXPECT_TRUE(unexpected.empty());
+    EXPECT_EQ(remaining, 0u);
+    EXPECT_EQ(Read("server.ctl"), "field.sce\ntrainer.3dm\nglider.3dm\n");
+    FlushProfileCache();
+    EXPECT_EQ(ReadServerSettings(paths.settingsPath), (ServerSettings {90, 8, "twelve_c", "look"}));
+}
+
+TEST_F(ServerConfigDialogTest, FileDialogsStartInTheDataFoldersWithTheirFilters) {
+    FileDialogOptions scenery = SceneryFileOptions();
+    EXPECT_EQ(scenery.initialFolder, File("SCENES"));
+    ASSERT_EQ(scenery.filters.size(), 1u);
+    EXPECT_EQ(scenery.filters[0].description, "Scene Files");
+    EXPECT_EQ(scenery.filters[0].patterns, "*.sce");
+    EXPECT_TRUE(scenery.fileMustExist);
+    EXPECT_TRUE(scenery.pathMustExist);
+    FileDialogOptions aircraft = AircraftFileOptions();
+    EXPECT_EQ(aircraft.initialFolder, File("MODELS"));
+    ASSERT_EQ(aircraft.filters.size(), 1u);
+    EXPECT_EQ(aircraft.filters[0].description, "Model Files");
+    EXPECT_EQ(aircraft.filters[0].patterns, "*.3dm");
+    EXPECT_TRUE(aircraft.fileMustExist);
+}
+
+TEST_F(ServerConfigDialogTest, CancelLeavesBothFilesUntouched) {
+    Write("server.ctl", "field.sce\ntrainer.3dm");
+    Write("VLMP.INI", "[Main]\nNumberPlayers=2\n");
+    int result = Run(
+        "answer dialog \"Configure Skyfair Server\" cancel add=1 select=0 delete=1 players=9 scenery=other.sce\n"
+        "answer file Open ok path=glider.3dm\n");
+    EXPECT_EQ(result, DialogCancel);
+    EXPECT_TRUE(unexpected.empty());
+    EXPECT_EQ(Read("server.ctl"), "field.sce\ntrainer.3dm");
+    EXPECT_EQ(Read("VLMP.INI"), "[Main]\nNumberPlayers=2\n");
+
+    // With no answer at all the dialog ends as cancelled and creates nothing.
+    std::filesystem::remove(File("server.ctl"));
+    std::filesystem::remove(File("VLMP.INI"));
+    EXPECT_EQ(Run(""), DialogCancel);
+    EXPECT_EQ(unexpected.size(), 1u);
+    EXPECT_FALSE(Exists("server.ctl"));
+    EXPECT_FALSE(Exists("VLMP.INI"));
+}
+
+TEST_F(ServerConfigDialogTest, ACancelledFileDialogChangesNothing) {
+    Write("server.ctl", "field.sce\ntrainer.3dm\n");
+    int result = Run(
+        "answer dialog \"Configure Skyfair Server\" ok browse=1 add=1\n"
+        "answer file Open cancel\n"
+        "answer file Open cancel\n");
+    EXPECT_EQ(result, DialogOk);
+    EXPECT_TRUE(unexpected.empty());
+    EXPECT_EQ(Read("server.ctl"), "field.sce\ntrainer.3dm\n");
+}
+
+TEST_F(ServerConfigDialogTest, AFailedSaveShowsItsMessage) {
+    MakeFolder("server.ctl");
+    int result = Run(
+        "answer dialog \"Configure Skyfair Server\" ok players=3\n"
+        "answer message \"Server Configuration\" ok\n");
+    EXPECT_EQ(result, DialogOk);
+    EXPECT_TRUE(unexpected.empty());
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].kind, "message");
+    EXPECT_EQ(log[1].text, "Configuration File Cannot be Accessed.");
+    EXPECT_FALSE(Exists("VLMP.INI"));
+}
+
+}  // namespace

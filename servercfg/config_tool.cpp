@@ -4,6 +4,7 @@
 #include "platform/system/messages.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/ui_shell.h"
+#include "platform/window/screenshot.h"
 #include "platform/window/video.h"
 #include "platform/window/window.h"
 #include "servercfg/server_config_dialog.h"
@@ -47,6 +48,13 @@ int FinishScript(const DialogScript& script, int status) {
     return unanswered && status == ToolExitNormal ? ToolExitUnanswered : status;
 }
 
+int WriteScreenshot(const std::string& path, const RgbaImage& picture) {
+    std::string error = "the dialog was never drawn";
+    if (picture.width > 0 && WritePng(path, picture, error)) return ToolExitNormal;
+    DebugOutput("The screenshot " + path + " was not written: " + error);
+    return ToolExitNoScreenshot;
+}
+
 // The video system, a window for the dialog and the user interface on it.
 class DialogWindow {
 public:
@@ -61,8 +69,8 @@ public:
         video_ = true;
         WindowSettings settings;
         settings.title = title;
-        settings.width = 520;
-        settings.height = 480;
+        settings.width = 620;
+        settings.height = 500;
         settings.visible = false;
         settings.depthBits = 0;
         return window_.Create(settings, error) && ui_.Attach(window_, error);
@@ -95,8 +103,10 @@ int RunConfigTool(const ToolOptions& options) {
             status = ToolExitNoWindow;
         } else {
             if (scripted) window.Ui().SetScript(&script);
-            RunServerConfigDialog(window.Ui(), form);
+            RgbaImage picture;
+            RunServerConfigDialog(window.Ui(), form, options.screenshotPath.empty() ? nullptr : &picture);
             window.Ui().SetScript(nullptr);
+            if (!options.screenshotPath.empty()) status = WriteScreenshot(options.screenshotPath, picture);
         }
     }
     return scripted ? FinishScript(script, status) : status;

@@ -5,11 +5,13 @@
 #include "platform/system/text.h"
 #include "platform/ui/ui_shell.h"
 #include "platform/ui/ui_text.h"
+#include "platform/window/screenshot.h"
 #include "servercfg/server_config_form.h"
 
 #include <imgui.h>
 
 #include <charconv>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -19,7 +21,8 @@ constexpr size_t kFieldCharacters = 4096;
 
 bool KeyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
 
-// The dialog is laid out in dialog units of its 8-point font, scaled to the UI font.
+// The dialog is laid out in dialog units of its 8-point font, scaled to the UI font (which
+// runs wider).
 struct DialogUnits {
     ImVec2 origin;        // window position of unit (0, 0)
     ImVec2 screenOrigin;  // the same on the screen
@@ -30,9 +33,12 @@ struct DialogUnits {
     ImVec2 Size(float width, float height) const { return ImVec2(width * x, height * y); }
 };
 
-void Label(const DialogUnits& units, float left, float top, const char* text) {
+// A static text, wrapped at its width (0: not wrapped).
+void Label(const DialogUnits& units, float left, float top, float width, const char* text) {
     ImGui::SetCursorPos(units.At(left, top));
+    ImGui::PushTextWrapPos(width > 0 ? units.At(left + width, top).x : -1.0f);
     TextProgram(text);
+    ImGui::PopTextWrapPos();
 }
 
 void Field(const DialogUnits& units, float left, float top, float width, const char* id, std::string& value) {
@@ -122,11 +128,12 @@ void ServerConfigDialog::Add() {
 }
 
 int ServerConfigDialog::Draw() {
+    ++drawCount_;
     const float font = ImGui::GetFontSize();
-    DialogUnits units {ImGui::GetCursorPos(), ImGui::GetCursorScreenPos(), font * 0.115f, font * 0.125f};
+    DialogUnits units {ImGui::GetCursorPos(), ImGui::GetCursorScreenPos(), font * 0.14f, font * 0.125f};
     int result = DialogOpen;
 
-    Label(units, 19, 15, "Scenery");
+    Label(units, 19, 15, 0, "Scenery");
     Field(units, 51, 13, 136, "##scenery", form_.scenery);
     if (Button(units, 202, 12, 40, 14, "Browse")) result = kBrowseRequested;
 
@@ -135,15 +142,15 @@ int ServerConfigDialog::Draw() {
     if (Button(units, 202, 49, 40, 14, "Add")) result = kAddRequested;
     if (Button(units, 202, 78, 40, 14, "Delete")) form_.DeleteSelected();
 
-    Label(units, 8, 134, "Update Frequency (milliseconds)");
+    Label(units, 8, 134, 112, "Update Frequency (milliseconds)");
     Field(units, 122, 132, 40, "##frequency", form_.updateFrequency);
-    Label(units, 181, 134, "Players");
+    Label(units, 181, 134, 0, "Players");
     Field(units, 211, 132, 40, "##players", form_.players);
 
     GroupBox(units, 7, 151, 244, 31, "Passwords");
-    Label(units, 29, 163, "Flyer");
+    Label(units, 29, 163, 0, "Flyer");
     Field(units, 54, 161, 64, "##flyer", form_.flyerPassword);
-    Label(units, 138, 163, "Spectator");
+    Label(units, 138, 163, 0, "Spectator");
     Field(units, 176, 161, 64, "##spectator", form_.spectatorPassword);
 
     if (Button(units, 97, 197, 50, 14, "Save") || KeyPressed(ImGuiKey_Enter)) result = DialogOk;
@@ -179,8 +186,40 @@ int ServerConfigDialog::Answer(const ScriptedAnswer& answer) {
     return answer.result == DialogOk ? DialogOk : DialogCancel;
 }
 
-int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form) {
+namespace {
+
+// Keeps the pictures of the frames that drew the dialog, for as long as the dialog runs.
+class DialogPictures {
+public:
+    DialogPictures(UiShell& ui, const ServerConfigDialog& dialog, RgbaImage* picture)
+        : ui_(ui), dialog_(dialog), picture_(picture), alive_(std::make_shared<bool>(true)) {
+        if (picture_) Arm();
+    }
+    ~DialogPictures() { *alive_ = false; }
+
+private:
+    void Arm() {
+        std::weak_ptr<bool> alive = alive_;
+        ui_.CaptureNextFrame([this, alive](const RgbaImage& image) {
+            if (alive.expired() || !*alive.lock()) return;
+            if (dialog_.DrawCount() != seenDraws_) *picture_ = image;
+            seenDraws_ = dialog_.DrawCount();
+            Arm();
+        });
+    }
+
+    UiShell& ui_;
+    const ServerConfigDialog& dialog_;
+    RgbaImage* picture_;
+    long seenDraws_ = 0;
+    std::shared_ptr<bool> alive_;
+};
+
+}  // namespace
+
+int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form, RgbaImage* lastPicture) {
     ServerConfigDialog dialog(form, ui);
+    DialogPictures pictures(ui, dialog, lastPicture);
     for (;;) {
         switch (ui.RunModal(dialog)) {
             case kBrowseRequested:

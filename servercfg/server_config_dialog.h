@@ -42,11 +42,17 @@ public:
     void Browse();
     void Add();
 
+    // How often the dialog has been drawn.
+    long DrawCount() const { return drawCount_; }
+
 private:
     ServerConfigForm& form_;
     UiShell& ui_;
+    long drawCount_ = 0;
 };
 
 // Runs the dialog until Save or Cancel; Save writes both files and shows the message of a
-// failed write. DialogOk after Save (whatever it wrote), otherwise DialogCancel.
-int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form);
+// failed write. DialogOk after Save (whatever it wrote), otherwise DialogCancel. With
+// lastPicture set, every presented frame in which the dialog was drawn is kept there.
+struct RgbaImage;
+int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form, RgbaImage* lastPicture = nullptr);

@@ -33,6 +33,9 @@ bool ParseToolOptions(const std::vector<std::string>& arguments, ToolOptions& op
         } else if (name == "--script") {
             if (!takeValue()) return false;
             options.scriptPath = value;
+        } else if (name == "--screenshot") {
+            if (!takeValue()) return false;
+            options.screenshotPath = value;
         } else {
             error = "unknown option " + name;
             return false;
@@ -49,6 +52,8 @@ players, passwords) and server.ctl (scenery and aircraft files) in the program f
 
   --root DIR      program folder (default: the folder of the program file)
   --script FILE   scripted run: answers to the dialogs
+  --screenshot F  write the last frame that showed the dialog to F (PNG); with a
+                  script, after=FRAMES keeps the dialog on screen for the picture
   --help          this text
 
 Script lines ("#" starts a comment):
@@ -63,6 +68,6 @@ Script lines ("#" starts a comment):
   A dialog without a matching answer ends as cancelled and the run fails (status 3).
 
 Exit status: 0 normal end (Save or Cancel), 1 no window for the dialog, 2 bad options
-or script, 3 a dialog had no scripted answer.
+or script, 3 a dialog had no scripted answer, 4 the screenshot was not written.
 )";
 }

@@ -8,6 +8,7 @@
 struct ToolOptions {
     std::string root;        // program folder; "" for the program file's folder
     std::string scriptPath;  // answers to the dialogs
+    std::string screenshotPath;  // PNG of the last frame that showed the dialog
     bool help = false;
 };
 
@@ -17,6 +18,7 @@ enum ToolExit : int {
     ToolExitNoWindow = 1,      // no window could be made for the dialog
     ToolExitBadOptions = 2,    // bad options or script
     ToolExitUnanswered = 3,    // a scripted run met a dialog without an answer
+    ToolExitNoScreenshot = 4,  // the screenshot asked for was not written
 };
 
 // False with the reason for an unknown option or a missing value.

@@ -2,6 +2,7 @@
 // test (the dialog drawn for a few frames on the offscreen video driver), and its exit
 // statuses.
 
+#include "platform/render/png_codec.h"
 #include "platform/system/ini.h"
 #include "tests/servercfg/run_program.h"
 #include "tests/support/temp_folder.h"
@@ -23,8 +24,10 @@ protected:
     void TearDown() override { FlushProfileCache(); }
 
     ProgramRun Run(std::vector<std::string> arguments) { return RunProgram(SKYFAIRCFG_PATH, arguments, output.Path()); }
-    ProgramRun RunScript(const std::string& script) {
-        return Run({"--root", folder.Path(), "--script", output.Write("script.txt", script)});
+    ProgramRun RunScript(const std::string& script, std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments = {"--root", folder.Path(), "--script", output.Write("script.txt", script)};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return Run(arguments);
     }
     bool Exists(const std::string& relative) const { return std::filesystem::exists(folder.File(relative)); }
 
@@ -39,12 +42,32 @@ TEST_F(SkyfaircfgTest, ScriptedSessionWritesBothFiles) {
         "players=6 frequency=200 flyer=secret spectator=watching_you\n"
         "answer file Open ok after=2 path=field.sce\n"
         "answer file Open ok path=trainer.3dm\n"
-        "answer file Open ok path=glider.3dm\n");
+        "answer file Open ok path=glider.3dm\n",
+        {"--screenshot", output.File("dialog.png")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(folder.Read("server.ctl"), "field.sce\nold.3dm\nglider.3dm\n");
     EXPECT_EQ(folder.Read("VLMP.INI"),
               "[Main]\r\nUpdateFrequency=200\r\nNumberPlayers=6\r\nPlayerPassword=secret\r\n"
               "SpectatorPassword=watching\r\n");
+
+
+    // The dialog was drawn: a light box in the middle of the dark window, and not one colour.
+    std::string png = output.Read("dialog.png");
+    std::optional<Image> picture = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    ASSERT_TRUE(picture);
+    ASSERT_GT(picture->width, 100u);
+    ASSERT_GT(picture->height, 100u);
+    auto brightness = [&](uint32_t x, uint32_t y) {
+        Argb pixel = picture->Pixel(x, y);
+        return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
+    };
+    EXPECT_LT(brightness(1, 1), 100u);
+    EXPECT_GT(brightness(picture->width / 2, picture->height / 2), 500u);
+    bool varied = false;
+    for (uint32_t y = 0; y < picture->height && !varied; y += 3)
+        for (uint32_t x = 0; x < picture->width && !varied; x += 3)
+            varied = brightness(x, y) != brightness(picture->width / 2, picture->height / 2) && brightness(x, y) > 100u;
+    EXPECT_TRUE(varied);
 }
 
 TEST_F(SkyfaircfgTest, CancelAndUnansweredDialogsWriteNothing) {
@@ -78,6 +101,7 @@ TEST_F(SkyfaircfgTest, OptionsAndTheirErrors) {
         {{"--frames", "3"}, 2},
         {{"--root"}, 2},
         {{"--script", "/nonexistent/script.txt"}, 2},
+        {{"--screenshot"}, 2},
     };
     for (const OptionCase& c : cases) {
         ProgramRun run = Run(c.arguments);
@@ -86,6 +110,9 @@ TEST_F(SkyfaircfgTest, OptionsAndTheirErrors) {
     EXPECT_NE(Run({"--help"}).out.find("--root DIR"), std::string::npos);
     ProgramRun badScript = RunScript("answer dialog\n");
     EXPECT_EQ(badScript.status, 2);
+    // A screenshot of a dialog that was never drawn (answered at once) is not written.
+    ProgramRun noPicture = RunScript("answer dialog * cancel\n", {"--screenshot", output.File("none.png")});
+    EXPECT_EQ(noPicture.status, 4);
 }
 
 }  // namespace

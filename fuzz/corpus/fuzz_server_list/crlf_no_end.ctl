@@ -1,0 +1,4 @@
+field.sce
+trainer.3dm
+
+MODELS\jets\f.3dm

@@ -1,0 +1,3 @@
+field.sce
+trainer.3dm
+glider.3dm

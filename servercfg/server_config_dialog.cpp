@@ -2,7 +2,6 @@
 
 #include "expr/globals.h"
 #include "platform/system/files.h"
-#include "platform/system/text.h"
 #include "platform/ui/ui_shell.h"
 #include "platform/ui/ui_text.h"
 #include "platform/window/screenshot.h"
@@ -13,6 +12,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -215,6 +215,16 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
+// A close request of the window while a file dialog was open ends the tool as Cancel does.
+bool CloseRequested(UiShell& ui) {
+    if (!ui.IsAttached()) return false;
+    std::vector<WindowEvent> events;
+    ui.PumpEvents(events, false);
+    for (const WindowEvent& event : events)
+        if (event.kind == WindowEvent::Kind::CloseRequested || event.kind == WindowEvent::Kind::Destroyed) return true;
+    return false;
+}
+
 }  // namespace
 
 int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form, RgbaImage* lastPicture) {
@@ -224,9 +234,11 @@ int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form, RgbaImage* lastPi
         switch (ui.RunModal(dialog)) {
             case kBrowseRequested:
                 dialog.Browse();
+                if (CloseRequested(ui)) return DialogCancel;
                 break;
             case kAddRequested:
                 dialog.Add();
+                if (CloseRequested(ui)) return DialogCancel;
                 break;
             case DialogOk: {
                 SaveOutcome outcome = form.Save();

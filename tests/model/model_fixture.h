@@ -45,6 +45,7 @@ public:
     }
     Model* SetModel(std::unique_ptr<Model> model) override;
     Model* AddModel(std::unique_ptr<Model> model) override;
+    float CameraTargetDistance() const override { return cameraDistance; }
 
     struct CollisionQuery {
         Vector3 centre;
@@ -61,6 +62,7 @@ public:
     std::vector<std::unique_ptr<Model>> slots = std::vector<std::unique_ptr<Model>>(1024);
     std::vector<std::string> placements;  // "set N name" / "add N name"
     int32_t nextFreeSlot = 500;
+    float cameraDistance = 0.0f;
 };
 
 class ModelTest : public ::testing::Test {

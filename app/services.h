@@ -3,7 +3,8 @@
 // are built elsewhere: the sound device, the game controller, the microphone input, the
 // players' views menu, playback and recording, the control stick display, the splash
 // screen and the control panel. Each is reached through a small interface; until a part
-// exists its do-nothing implementation (MakeIdleServices) stands in.
+// exists its do-nothing implementation (MakeIdleServices) stands in. The program's sound
+// device is app/audio_sound_service.h.
 
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/audio_sound_service.h"
 #include "app/globals.h"
 #include "app/net_session.h"
 #include "app/run_script.h"
@@ -75,7 +76,9 @@ int RunSimulator(const ProgramOptions& options) {
 
     int status = ExitNormal;
     {
-        Volantis app(MakeSceneSubsystem(), MakeIdleServices(), std::make_unique<OfflineNetSession>());
+        AppServices services = MakeIdleServices();
+        services.sound = MakeOpenAlSoundService();
+        Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);
         if (scripted) app.Ui().SetScript(&script);

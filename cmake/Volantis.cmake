@@ -49,7 +49,7 @@ include(GoogleTest)
 # The environment of every test. The sanitizers ignore what the graphics libraries keep
 # and do inside (tests/lsan_suppressions.txt, tests/tsan_suppressions.txt).
 set(VL_TEST_ENVIRONMENT
-  ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_suppressions.txt)
 function(vl_test name)

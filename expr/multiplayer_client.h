@@ -22,6 +22,8 @@ public:
                                float red, float green, float blue) = 0;
     // The visibility of one part of the own aircraft.
     virtual void SendPartFlag(int32_t partIndex, uint8_t visible) = 0;
+    // The state of the own aircraft's first sound, after every update of it.
+    virtual void SendSoundState(const ReceivedSoundState& state) = 0;
 };
 
 // Sends nothing.
@@ -31,6 +33,7 @@ public:
     void SendPartState(int32_t, uint8_t, uint8_t, double, const float (&)[3], const float (&)[3],
                        const float (&)[3], float, float, float) override {}
     void SendPartFlag(int32_t, uint8_t) override {}
+    void SendSoundState(const ReceivedSoundState&) override {}
 };
 
 // Never null: the silent sender while no client runs.

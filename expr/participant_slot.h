@@ -30,7 +30,9 @@ struct PartState {
     uint8_t fullStateSent = 0;
 };
 
-// The sound state a participant last reported for its aircraft's first sound.
+// The sound state a participant last reported for its aircraft's first sound (also what
+// the own aircraft's first sound reports): frequency, volume, inside and outside cone
+// angle, cone outside volume; position, velocity, cone orientation; on, off, looping.
 struct ReceivedSoundState {
     int32_t values[5] = {};
     float vectors[3][3] = {};

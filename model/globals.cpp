@@ -14,3 +14,7 @@ double PhysicsStepLength = 1.0 / 120.0;
 std::string StatusText = "Status:Normal";
 std::string ScreenDisplayText;
 uint8_t ContactWarningPending = 1;
+AudioDevice* SoundDeviceObject = nullptr;
+int32_t SoundCount = 0;
+Sound* SoundTable[kSoundTableSize] = {};
+SoundRecorder* CurrentSoundRecorder = nullptr;

@@ -24,3 +24,21 @@ extern std::string ScreenDisplayText;   // the flown model's screen displays, pe
 
 // The "does not have 4 contacts" message has not been shown yet in this run.
 extern uint8_t ContactWarningPending;
+
+// --- sound ------------------------------------------------------------------------------
+class AudioDevice;
+class Sound;
+class SoundRecorder;
+
+constexpr int32_t kSoundTableSize = 32;
+
+// The sound device; null when none could be opened (sounds are then loaded without
+// buffers). Set by the application while it holds the device.
+extern AudioDevice* SoundDeviceObject;
+// Sounds loaded since the current scene was loaded.
+extern int32_t SoundCount;
+// During playback: the sounds by recorded index (valid below both kSoundTableSize and
+// SoundCount).
+extern Sound* SoundTable[kSoundTableSize];
+// Records each updated sound while RecordingState is 1; null: nothing records sounds.
+extern SoundRecorder* CurrentSoundRecorder;

@@ -97,8 +97,8 @@ public:
     std::vector<Collider> Colliders;
     std::vector<BaseScreenDisplay> ScreenDisplays;
 
-    // The views (model/view.h, read with the file) and sounds as the instances use them,
-    // in file order; the sound layer fills Sounds when it loads those components.
+    // The views (model/view.h) and sounds (model/sound.h) as the instances use them, in
+    // file order.
     std::vector<std::unique_ptr<InstanceView>> Views;
     std::vector<std::unique_ptr<InstanceSound>> Sounds;
 
@@ -129,6 +129,7 @@ private:
     void ReadContactForces();
     void ReadSkipRenderLists();
     void ReadViews();
+    void ReadSounds();
     void Read3DObjects();
     void ReadChildModels();
 

@@ -4,6 +4,7 @@
 #include "input/input_var.h"
 #include "model/globals.h"
 #include "model/model.h"
+#include "model/sound.h"
 #include "model/view.h"
 
 bool Model::ReadFile() {
@@ -21,7 +22,7 @@ bool Model::ReadFile() {
     Read3DObjects();
     ReadComponentList("Colliders", Colliders);
     ReadComponentList("ScreenDisplays", ScreenDisplays);
-    ReadNameList("Sounds", SoundSections);
+    ReadSounds();
     ReadChildModels();
     return true;
 }
@@ -52,6 +53,18 @@ void Model::ReadViews() {
     ViewSections.insert(ViewSections.end(), lines.begin(), lines.end());
     Views.reserve(Views.size() + lines.size());
     for (const std::string& line : lines) Views.push_back(std::make_unique<View>(line, dataFilePath));
+}
+
+// One sound per line, in file order, each numbered for the recording (NumberSound).
+void Model::ReadSounds() {
+    const std::vector<std::string> lines = ReadListLines("Sounds");
+    SoundSections.insert(SoundSections.end(), lines.begin(), lines.end());
+    Sounds.reserve(Sounds.size() + lines.size());
+    for (const std::string& line : lines) {
+        auto sound = std::make_unique<Sound>(line, dataFilePath);
+        NumberSound(*sound);
+        Sounds.push_back(std::move(sound));
+    }
 }
 
 void Model::ReadNameList(const char* section, std::vector<std::string>& list) {

@@ -29,6 +29,10 @@ public:
     // ...or into the next free slot. Returns the model as placed; null when the scene did
     // not keep it (it is destroyed then).
     virtual Model* AddModel(std::unique_ptr<Model> model) = 0;
+
+    // The distance from the camera's eye to its target (sounds shift their frequency by
+    // its rate of change). 0 for a scene without a camera.
+    virtual float CameraTargetDistance() const { return 0.0f; }
 };
 
 extern ModelScene* CurrentModelScene;

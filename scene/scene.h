@@ -92,6 +92,7 @@ public:
     // --- model slots (scene_slots.cpp) -------------------------------------------------
     Model* SetModel(std::unique_ptr<Model> model) override;
     Model* AddModel(std::unique_ptr<Model> model) override;
+    float CameraTargetDistance() const override;
     Model* ModelInSlot(int32_t slot) const;  // null outside 0..1023 or for an empty slot
     // [Models]: the counter goes to 500, then every entry is loaded into the next slot,
     // its Static and NoPhysics taken from the entry ("1.0" each by default).

@@ -3,6 +3,7 @@
 #include "expr/published_values.h"
 #include "model/globals.h"
 #include "model/model.h"
+#include "model/sound.h"
 #include "platform/system/ini.h"
 #include "scene/globals.h"
 #include "scene/object3d_registry.h"
@@ -134,5 +135,9 @@ void Scene::ReadViewerSection() {
     target = {};
 }
 
-// The 3D objects of the models loaded from now on are numbered from 0 (recording numbers).
-void Scene::ResetRecordingNumbers() { ResetObject3DRegistry(); }
+// The 3D objects and sounds of the models loaded from now on are numbered from 0 (recording
+// numbers).
+void Scene::ResetRecordingNumbers() {
+    ResetObject3DRegistry();
+    ResetSoundRegistry();
+}

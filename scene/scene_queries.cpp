@@ -1,5 +1,5 @@
-// The questions that models ask the scene during their physics: the wind at a point and
-// whether a sphere touches anything.
+// The questions that models ask the scene: during their physics the wind at a point and
+// whether a sphere touches anything; for their sounds the camera's distance to its target.
 
 #include "expr/current_instance.h"
 #include "scene/scene.h"
@@ -23,3 +23,5 @@ bool Scene::FindCollision(const Vector3& centre, double radius, bool includeRemo
         if (collider.TouchesSphere(centre, radius)) return true;
     return false;
 }
+
+float Scene::CameraTargetDistance() const { return Vec3Length(target - eye); }

@@ -73,6 +73,7 @@ protected:
 
     // Models are loaded into the next free slot, so that every model of a test lives on.
     Model& LoadSample(const char* name) {
+        UseProgramFolder(VL_DATA_FOLDER);
         Model* model = LoadModel(std::string(VL_DATA_FOLDER) + "/MODELS/" + name, "MAINMODEL", true);
         EXPECT_NE(model, nullptr);
         return *model;

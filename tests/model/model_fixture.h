@@ -4,6 +4,7 @@
 // a scene double, and a temporary folder for fixture files.
 
 #include "expr/current_instance.h"
+#include "expr/globals.h"
 #include "expr/published_values.h"
 #include "expr/symbol_table.h"
 #include "input/control_channels.h"
@@ -44,6 +45,7 @@ public:
     }
     Model* SetModel(std::unique_ptr<Model> model) override;
     Model* AddModel(std::unique_ptr<Model> model) override;
+    float CameraTargetDistance() const override { return cameraDistance; }
 
     struct CollisionQuery {
         Vector3 centre;
@@ -60,6 +62,7 @@ public:
     std::vector<std::unique_ptr<Model>> slots = std::vector<std::unique_ptr<Model>>(1024);
     std::vector<std::string> placements;  // "set N name" / "add N name"
     int32_t nextFreeSlot = 500;
+    float cameraDistance = 0.0f;
 };
 
 class ModelTest : public ::testing::Test {
@@ -84,6 +87,14 @@ protected:
         CurrentModelScene = nullptr;
         SystemCalcTable.Clear();
         SetMessageSink(previousSink_);
+        if (!previousProgramFolder_.empty()) SetProgramFolder(previousProgramFolder_);
+    }
+
+    // The shipped data folder as the program folder (the sample models find their sounds
+    // there), until the test ends.
+    void UseProgramFolder(const std::string& programFolder) {
+        if (previousProgramFolder_.empty()) previousProgramFolder_ = ProgramFolder;
+        SetProgramFolder(programFolder);
     }
 
     // Writes a fixture file into the test's folder and returns its path.
@@ -96,6 +107,7 @@ protected:
 
 private:
     MessageSink* previousSink_ = nullptr;
+    std::string previousProgramFolder_;
 };
 
 inline void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f) {

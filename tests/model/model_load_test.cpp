@@ -155,7 +155,12 @@ TEST_F(ModelLoadTest, ComponentListsInFileOrder) {
     EXPECT_EQ(m.SkipRenderOnShadow, (std::vector<std::string>{"S"}));
     EXPECT_EQ(m.SkipRenderOnZoom, (std::vector<std::string>{"Z"}));
     EXPECT_EQ(m.SkipRenderOnLowFrames, (std::vector<std::string>{"F1", "F2"}));
-    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_EQ(m.Sounds.size(), 1u);
+    // The only message: the sound's default.wav does not exist here.
+    const auto all = messages.Messages();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].text, "Bad wave file or file too big to fit in memory");
+    EXPECT_EQ(all[0].title, "Sound Definition Error");
 }
 
 TEST_F(ModelLoadTest, OnlyExactlyFourContactLinesEnableGroundContact) {

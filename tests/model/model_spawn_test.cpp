@@ -85,6 +85,7 @@ public:
     void SendPartState(int32_t, uint8_t, uint8_t, double, const float (&)[3], const float (&)[3], const float (&)[3],
                        float, float, float) override {}
     void SendPartFlag(int32_t, uint8_t) override {}
+    void SendSoundState(const ReceivedSoundState&) override {}
     struct Sent {
         Vector3 cg;
         Quaternion q;

@@ -11,6 +11,7 @@ namespace {
 class SampleModelTest : public ModelTest {
 protected:
     Model& LoadSample(const char* name) {
+        UseProgramFolder(VL_DATA_FOLDER);
         Model* model = LoadModel(std::string(VL_DATA_FOLDER) + "/MODELS/" + name, "MAINMODEL", false);
         EXPECT_NE(model, nullptr);
         for (const auto& m : messages.Messages()) ADD_FAILURE() << m.title << ": " << m.text;

@@ -37,6 +37,7 @@ public:
     void SendPartFlag(int32_t index, uint8_t visible) override {
         reports.push_back({false, index, visible, 0, 0.0, {}, {}, {}, {}});
     }
+    void SendSoundState(const ReceivedSoundState&) override {}
     std::vector<Report> reports;
 };
 

@@ -2,9 +2,11 @@
 //   makedata samples DATA_FOLDER    sample meshes (MODELS) and maps (MAPS)
 //   makedata corpus-x FOLDER        seed corpus of the .x reader's fuzz target
 //   makedata corpus-3df FOLDER      seed corpus of the mesh importer's fuzz target
+//   makedata corpus-wave FOLDER     seed corpus of the wave reader's fuzz target
 
 #include "tools/makedata/corpus.h"
 #include "tools/makedata/samples.h"
+#include "tools/makedata/wave_writer.h"
 
 #include <cstdio>
 #include <exception>
@@ -13,7 +15,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave FOLDER\n", argv[0]);
         return 2;
     }
     std::string command = argv[1], folder = argv[2];
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
             WriteXFileCorpus(folder);
         } else if (command == "corpus-3df") {
             WriteMeshFileCorpus(folder);
+        } else if (command == "corpus-wave") {
+            WriteWaveCorpus(folder);
         } else {
             std::fprintf(stderr, "unknown command %s\n", command.c_str());
             return 2;

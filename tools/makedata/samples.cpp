@@ -4,6 +4,7 @@
 #include "tools/meshwriters/bmp_writer.h"
 #include "tools/meshwriters/mesh3df_writer.h"
 #include "tools/meshwriters/x_writer.h"
+#include "tools/makedata/wave_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -312,4 +313,5 @@ void WriteSampleData(const std::string& dataFolder) {
     Save(dataFolder + "/MAPS/vl_roundel.bmp", WriteBmp(Roundel(), true));
     Save(dataFolder + "/MAPS/grass.bmp", WriteBmp(Grass(), false));
     Save(dataFolder + "/MAPS/runway.bmp", WriteBmp(Runway(), false));
+    Save(dataFolder + "/SOUNDS/engine.wav", WritePcm16Wave(kEngineSampleRate, 1, EngineSound()));
 }

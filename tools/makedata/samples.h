@@ -1,7 +1,7 @@
 #pragma once
-// The sample meshes and maps of the shipped models.
+// The sample meshes, maps and sounds of the shipped models.
 
 #include <string>
 
-// Writes MODELS/*.3df, MODELS/*.x and MAPS/*.bmp below dataFolder.
+// Writes MODELS/*.3df, MODELS/*.x, MAPS/*.bmp and SOUNDS/*.wav below dataFolder.
 void WriteSampleData(const std::string& dataFolder);

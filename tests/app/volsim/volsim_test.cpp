@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -155,6 +156,28 @@ TEST_F(VolsimTest, ADeviceThatCannotBeMadeEndsWithTheFrameworksMessageAndTheSett
     EXPECT_NE(run.err.find("This sample will now exit."), std::string::npos);
     ExpectTheShutdownKeys();
     EXPECT_TRUE(Exists("scene.lst"));
+}
+
+// Without a sound output: one message, then the trainer with its engine sound loads and
+// flies silently. (With the null output of the other runs there is no message at all: an
+// unanswered one would fail them.)
+TEST_F(VolsimTest, WithoutASoundOutputOneMessageThenSilence) {
+    const char* previous = std::getenv("ALSOFT_DRIVERS");
+    const std::string saved = previous ? previous : "";
+    setenv("ALSOFT_DRIVERS", "no-such-output", 1);
+    ProcessResult run = Run({"--frames", "40", "--fixed-step-ms", "16"},
+                            std::string(kAnswers) + "answer message \"Sound Definition Error\" ok\n" +
+                                "answer file Open ok path=trainer.3dm\nframe 2: command 40030\n");
+    if (previous)
+        setenv("ALSOFT_DRIVERS", saved.c_str(), 1);
+    else
+        unsetenv("ALSOFT_DRIVERS");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string message = "script: message \"Sound Definition Error\": Cannot initialize sound";
+    const size_t first = run.err.find(message);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Sound Definition Error", first + message.size()), std::string::npos) << run.err;
+    ExpectTheShutdownKeys();
 }
 
 TEST_F(VolsimTest, TimedCommandsAndAcceleratorKeysReachTheProgram) {

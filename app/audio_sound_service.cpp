@@ -3,20 +3,6 @@
 #include "model/globals.h"
 #include "platform/openal/openal_device.h"
 #include "platform/system/messages.h"
-#include "scene/scene_hooks.h"
-
-// The scene's listener on the device: settings are deferred until the commit.
-class AudioSoundService::Listener final : public Listener3D {
-public:
-    explicit Listener(AudioDevice& device) : device_(device) {}
-    void SetOrientation(const Vector3& front, const Vector3& top) override { device_.SetListenerOrientation(front, top); }
-    void SetPosition(const Vector3& position) override { device_.SetListenerPosition(position); }
-    void SetVelocity(const Vector3& velocity) override { device_.SetListenerVelocity(velocity); }
-    void CommitDeferredSettings() override { device_.CommitDeferredSettings(); }
-
-private:
-    AudioDevice& device_;
-};
 
 AudioSoundService::AudioSoundService(DeviceOpener opener) : opener_(std::move(opener)) {}
 
@@ -29,7 +15,7 @@ void AudioSoundService::Init() {
         ShowMessageBox("Cannot initialize sound - Please exit other sound applications", "Sound Definition Error");
         return;
     }
-    listener_ = std::make_unique<Listener>(*device_);
+    listener_ = std::make_unique<AudioDeviceListener>(*device_);
     SoundDeviceObject = device_.get();
     SoundListener = listener_.get();
 }

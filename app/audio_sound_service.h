@@ -6,6 +6,7 @@
 
 #include "app/services.h"
 #include "platform/audio/audio_device.h"
+#include "scene/audio_listener.h"
 
 #include <functional>
 #include <memory>
@@ -28,10 +29,9 @@ public:
     void Release() override;
 
 private:
-    class Listener;
     DeviceOpener opener_;
     std::unique_ptr<AudioDevice> device_;
-    std::unique_ptr<Listener> listener_;
+    std::unique_ptr<AudioDeviceListener> listener_;
 };
 
 // The sound service on the OpenAL device.

@@ -4,7 +4,7 @@
 
 #include "platform/render/png_codec.h"
 #include "platform/system/ini.h"
-#include "tests/servercfg/run_program.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@ protected:
     }
     void TearDown() override { FlushProfileCache(); }
 
-    ProgramRun Run(std::vector<std::string> arguments) { return RunProgram(SKYFAIRCFG_PATH, arguments, output.Path()); }
-    ProgramRun RunScript(const std::string& script, std::vector<std::string> more = {}) {
+    ProcessResult Run(std::vector<std::string> arguments) { return RunProcess(SKYFAIRCFG_PATH, arguments); }
+    ProcessResult RunScript(const std::string& script, std::vector<std::string> more = {}) {
         std::vector<std::string> arguments = {"--root", folder.Path(), "--script", output.Write("script.txt", script)};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return Run(arguments);
@@ -37,7 +37,7 @@ protected:
 
 TEST_F(SkyfaircfgTest, ScriptedSessionWritesBothFiles) {
     folder.Write("server.ctl", "old.sce\r\nold.3dm\r\n");
-    ProgramRun run = RunScript(
+    ProcessResult run = RunScript(
         "answer dialog \"Configure Skyfair Server\" ok after=3 browse=1 add=1 add=1 select=1 delete=1 "
         "players=6 frequency=200 flyer=secret spectator=watching_you\n"
         "answer file Open ok after=2 path=field.sce\n"
@@ -71,9 +71,9 @@ TEST_F(SkyfaircfgTest, ScriptedSessionWritesBothFiles) {
 }
 
 TEST_F(SkyfaircfgTest, CancelAndUnansweredDialogsWriteNothing) {
-    ProgramRun cancelled = RunScript("answer dialog \"Configure Skyfair Server\" cancel after=2 players=9\n");
+    ProcessResult cancelled = RunScript("answer dialog \"Configure Skyfair Server\" cancel after=2 players=9\n");
     EXPECT_EQ(cancelled.status, 0) << cancelled.err;
-    ProgramRun unanswered = RunScript("answer dialog Other ok\n");
+    ProcessResult unanswered = RunScript("answer dialog Other ok\n");
     EXPECT_EQ(unanswered.status, 3) << unanswered.err;
     EXPECT_NE(unanswered.err.find("UNANSWERED"), std::string::npos);
     EXPECT_FALSE(Exists("server.ctl"));
@@ -82,7 +82,7 @@ TEST_F(SkyfaircfgTest, CancelAndUnansweredDialogsWriteNothing) {
 
 TEST_F(SkyfaircfgTest, AFailedSaveShowsTheMessageAndKeepsTheSettings) {
     folder.MakeFolder("server.ctl");
-    ProgramRun run = RunScript(
+    ProcessResult run = RunScript(
         "answer dialog \"Configure Skyfair Server\" ok players=5\n"
         "answer message \"Server Configuration\" ok\n");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -104,14 +104,14 @@ TEST_F(SkyfaircfgTest, OptionsAndTheirErrors) {
         {{"--screenshot"}, 2},
     };
     for (const OptionCase& c : cases) {
-        ProgramRun run = Run(c.arguments);
+        ProcessResult run = Run(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments[0] << "\n" << run.err;
     }
     EXPECT_NE(Run({"--help"}).out.find("--root DIR"), std::string::npos);
-    ProgramRun badScript = RunScript("answer dialog\n");
+    ProcessResult badScript = RunScript("answer dialog\n");
     EXPECT_EQ(badScript.status, 2);
     // A screenshot of a dialog that was never drawn (answered at once) is not written.
-    ProgramRun noPicture = RunScript("answer dialog * cancel\n", {"--screenshot", output.File("none.png")});
+    ProcessResult noPicture = RunScript("answer dialog * cancel\n", {"--screenshot", output.File("none.png")});
     EXPECT_EQ(noPicture.status, 4);
 }
 

@@ -4,7 +4,7 @@
 // moves the elevator.
 
 #include "platform/system/text.h"
-#include "tests/app/volsim/process.h"
+#include "tests/support/process.h"
 #include "tests/app/volsim/trace_rows.h"
 #include "tests/platform/serial/pseudo_terminal.h"
 #include "tests/support/temp_folder.h"

@@ -3,7 +3,7 @@
 #include "platform/render/png_codec.h"
 #include "platform/system/ini.h"
 #include "platform/system/text.h"
-#include "tests/app/volsim/process.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -4,25 +4,13 @@
 
 #include "model/sound.h"
 #include "platform/audio/recording_audio_device.h"
+#include "scene/audio_listener.h"
 #include "tests/scene/runtime/scene_fixture.h"
 #include "tools/makedata/wave_writer.h"
 
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
-
-// The scene's listener on the recording device, as the application installs it.
-class DeviceListener final : public Listener3D {
-public:
-    explicit DeviceListener(AudioDevice& device) : device_(device) {}
-    void SetOrientation(const Vector3& front, const Vector3& top) override { device_.SetListenerOrientation(front, top); }
-    void SetPosition(const Vector3& position) override { device_.SetListenerPosition(position); }
-    void SetVelocity(const Vector3& velocity) override { device_.SetListenerVelocity(velocity); }
-    void CommitDeferredSettings() override { device_.CommitDeferredSettings(); }
-
-private:
-    AudioDevice& device_;
-};
 
 class SceneSoundTest : public SceneTest {
 protected:
@@ -64,7 +52,7 @@ TEST_F(SceneSoundTest, EverySceneLoadNumbersItsSoundsFromZero) {
 
 TEST_F(SceneSoundTest, TheFlownModelsSoundFollowsItAndIsCommittedWithTheListener) {
     RecordingAudioDevice device;
-    DeviceListener listener(device);
+    AudioDeviceListener listener(device);
     SoundDeviceObject = &device;
     SoundListener = &listener;
     Scene& s = LoadField();

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a program as a child process with its output captured, for the tests of volsim.
+// Runs a program as a child process with its output captured, for the tests of the programs.
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tests/app/volsim/process.h"
+#include "tests/support/process.h"
 
 #include <chrono>
 #include <csignal>

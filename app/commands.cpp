@@ -96,6 +96,14 @@ bool Volantis::RunCommand(int command) {
         case cmd::Reset:
             ResetFlight();
             return true;
+        case cmd::Record:
+            RecordFlight();
+            return true;
+        case cmd::Stop:
+            StopRecordingOrPlayback();
+            return true;
+        case cmd::Play:
+            return PlayRecording();
 
         case cmd::CycleAircraftViews:
             // The first press shows the flown model's current view, each further press its
@@ -180,9 +188,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::ResetSceneList:
         case cmd::ResetInterfaceList:
         case cmd::Help:
-        case cmd::Record:
-        case cmd::Stop:
-        case cmd::Play:
         case cmd::ShowControls:
         case cmd::WebPage:
         case cmd::QuickEdit:

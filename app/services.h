@@ -11,6 +11,7 @@
 
 class Device;
 class Menu;
+class SimScene;
 
 class SoundDevice {
 public:
@@ -59,8 +60,22 @@ public:
 class FlightRecorder {
 public:
     virtual ~FlightRecorder() = default;
-    // One frame of a running playback, drawn in place of the live scene.
-    virtual void PlaybackFrame(Device& device) { (void)device; }
+    // A new recording into the file (an open one is closed first), its first header naming
+    // the scene and model files ("" without a model).
+    virtual void StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath) {
+        (void)path, (void)scenePath, (void)modelPath;
+    }
+    // Opens a recording for playback (an open one is closed first). False when the file
+    // does not begin with a main header; the refused file stays open until the next start.
+    virtual bool StartPlayback(const std::string& path) { (void)path; return false; }
+    // One frame of a running playback, drawn in place of the live scene: 0 drawn, 1 the
+    // recording has ended, 2 a header is next (ReadSceneHeader).
+    virtual int PlaybackFrame(SimScene& scene, Device& device) { (void)scene, (void)device; return 1; }
+    // Reads the header that is next: the recorded scene and model paths. False without one.
+    virtual bool ReadSceneHeader(std::string& scenePath, std::string& modelPath) {
+        (void)scenePath, (void)modelPath;
+        return false;
+    }
     // Closes an open recording; deletes the recorder's work file.
     virtual void CloseRecording() {}
     // While recording: an entry naming the scene and model files just loaded ("" without
@@ -108,3 +123,6 @@ struct AppServices {
 
 // Every service with its do-nothing implementation.
 AppServices MakeIdleServices();
+
+// The program's flight recorder (app/recording_service.cpp).
+std::unique_ptr<FlightRecorder> MakeFlightRecorder();

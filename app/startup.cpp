@@ -78,6 +78,7 @@ int RunSimulator(const ProgramOptions& options) {
     {
         AppServices services = MakeIdleServices();
         services.sound = MakeOpenAlSoundService();
+        services.recorder = MakeFlightRecorder();
         Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);

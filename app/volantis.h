@@ -96,6 +96,9 @@ public:
     // it is ""), the title names the scene (and with modelTitle the model), the device is
     // reset and the next frame step skipped.
     void ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle);
+    // One frame of a running playback and what its result asks for: the end of the
+    // playback (result 1) or the recorded scene and model loaded (result 2).
+    void RunPlaybackStep(Device& device);
 
 private:
     // One command of the table; false when it does not go on to the framework.
@@ -108,6 +111,15 @@ private:
     void OpenInterfaceConfig();
     void SelectInterfacePort();
     void ResetFlight();
+    // The record, stop and play commands (only idle for record and play).
+    void RecordFlight();
+    void StopRecordingOrPlayback();
+    bool PlayRecording();
+    // Back to the scene and model in use before the playback (ReloadScenePath and
+    // ReloadModelPath); RecordingState 0.
+    void ReloadAfterPlayback();
+    // Record and play enabled and stop disabled (idle), or the other way round.
+    void SetRecordingMenuIdle(bool idle);
     void OpenConfigureInputs();
     void Shutdown();
     void TrackPlacement(WindowPlacementSettings& placement);

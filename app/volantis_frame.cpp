@@ -46,7 +46,7 @@ FrameworkStatus Volantis::DrawScene() {
     Device* device = GetDevice();
     if (device) {
         if (RecordingState == 2)
-            services_.recorder->PlaybackFrame(*device);
+            RunPlaybackStep(*device);
         else
             scene_->Render(*device);
     }

@@ -45,7 +45,7 @@ FrameworkStatus Volantis::InitScene() {
                                                 kScenesListBaseId, false);
     InterfacesList = std::make_unique<MenuAutoList>(&MainMenu, 3, BlockPosition(MainMenu, 3),
                                                     ProgramFolder + "/inter.lst", kInterfacesListBaseId, false);
-    recordMenu_ = MainMenu.SubmenuAt(4);
+    recordMenu_ = MainMenu.SubmenuAt(0);
     if (recordMenu_) recordMenu_->SetEnabled(40047, false);
 
     // 8-9: keyboard state, the expression language's names and the control channels, which

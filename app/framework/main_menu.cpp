@@ -29,6 +29,7 @@ Menu BuildMainMenu() {
     Menu menu;
     AddSubmenu(menu, "&File",
                {{cmd::OpenScene, "Open Scene..."}, {cmd::OpenModel, "Open Model..."}, {cmd::ReloadScene, "Reload"},
+                {0, ""}, {cmd::Record, "Record"}, {cmd::Stop, "Stop"}, {cmd::Play, "Play..."},
                 {0, ""}, {cmd::Reset, "&Reset\tF12"}, {0, ""}, {cmd::ChangeDevice, "&Change display...\tF2"},
                 {cmd::Calibrate, "C&alibrate... \tF3"}, {cmd::InterfacePort, "&Interface..."},
                 {cmd::ShowControls, "S&how Controls \tAlt+F2"}, {0, ""}, {cmd::Exit, "E&xit"}});

@@ -30,6 +30,7 @@ TEST(MainMenu, HoldsTheSubmenusAndCaptionsInOrder) {
                                                  "&View", "&Effects", "&Help"}));
     EXPECT_EQ(Items(*menu.SubmenuAt(0)),
               (std::vector<std::string> {"40029 Open Scene...|", "40030 Open Model...|", "40033 Reload|", "-",
+                                         "40046 Record|", "40047 Stop|", "40048 Play...|", "-",
                                          "40102 Reset|F12", "-", "40002 Change display...|F2", "40028 Calibrate... |F3",
                                          "40038 Interface...|", "40049 Show Controls |Alt+F2", "-", "40006 Exit|"}));
     EXPECT_EQ(Items(*menu.SubmenuAt(1)), (std::vector<std::string> {"40116 Chat|Cntrl+F3", "40032 Next View|Cntrl+F10",

@@ -1,0 +1,53 @@
+#pragma once
+// The one open recording of the program (a RecFile) and the hooks through which the
+// drawing, the frame step and the sounds write to it. While a recording is open its hooks
+// are installed as CurrentRecording, CurrentListenerRecorder and CurrentSoundRecorder;
+// they write only while RecordingState is 1.
+
+#include "app/recording/rec_file.h"
+#include "model/sound.h"
+#include "scene/scene_hooks.h"
+
+#include <memory>
+#include <string>
+
+class FlightRecording final : public DrawRecorder, public ListenerRecorder, public SoundRecorder {
+public:
+    FlightRecording() = default;
+    ~FlightRecording() override;
+    FlightRecording(const FlightRecording&) = delete;
+    FlightRecording& operator=(const FlightRecording&) = delete;
+
+    // A new recording file (the open one closed first), opened for recording, its first
+    // header naming the scene and flown model files ("" without a model).
+    void StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath);
+    // A new recording file (the open one closed first) opened for playback. True when it
+    // begins with a main header, which is then read; a refused file stays open.
+    bool StartPlayback(const std::string& path);
+    // Closes the open recording, if any.
+    void Close();
+
+    RecFile* File() const { return file_.get(); }
+
+    // A header entry (scene and flown model files); false when it could not be made.
+    bool WriteHeader(const std::string& scenePath, const std::string& modelPath);
+
+    bool RecordFrameHeader(const Matrix& viewMatrix, double clockSeconds) override;
+    bool RecordMesh(const Matrix& world, int32_t recordNumber, uint8_t flag) override;
+    bool RecordListener(const Vector3& front, const Vector3& position, const Vector3& velocity) override;
+    bool RecordSound(int32_t soundIndex, const ReceivedSoundState& state) override;
+
+private:
+    // Makes the entry and writes it; false only when the entry could not be made (a file
+    // that cannot be written fails silently).
+    template <typename Entry, typename... Args>
+    bool Put(Args&&... args);
+    void Install();
+    void Uninstall();
+
+    std::unique_ptr<RecFile> file_;
+};
+
+// The record command's file name: kept when its part from the last "." is ".rec" or
+// ".REC" exactly, otherwise with ".rec" appended.
+std::string RecordingFileName(const std::string& chosen);

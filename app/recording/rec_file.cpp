@@ -1,0 +1,83 @@
+#include "app/recording/rec_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+std::unique_ptr<RecEntry> MakeEntry(int type) {
+    switch (type) {
+        case kRecMainHeader: return std::make_unique<RecMainHeader>();
+        case kRecHeader: return std::make_unique<RecHeader>();
+        case kRecFrameHeader: return std::make_unique<RecFrameHeader>();
+        case kRecMesh: return std::make_unique<RecMesh>();
+        case kRecListener: return std::make_unique<RecListener>();
+        case kRecSound: return std::make_unique<RecSound>();
+        default: return nullptr;
+    }
+}
+
+// One byte, retried only when interrupted; false at the end of the file.
+bool ReadByte(int fd, uint8_t& byte) {
+    for (;;) {
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        return got == 1;
+    }
+}
+
+}  // namespace
+
+RecFile::RecFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+RecFile::~RecFile() {
+    if (file_ >= 0) ::close(file_);
+    if (workFile_ >= 0) {
+        ::close(workFile_);
+        ::unlink(kRecordingWorkFile);
+    }
+}
+
+void RecFile::OpenWorkFile() {
+    if (workFile_ < 0) workFile_ = ::open(kRecordingWorkFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+void RecFile::OpenForRecording() {
+    OpenWorkFile();
+    if (file_ >= 0) ::close(file_);
+    peekedType_ = 0;
+    file_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file_ >= 0) Write(std::make_unique<RecMainHeader>());
+}
+
+void RecFile::OpenForPlayback() {
+    OpenWorkFile();
+    if (file_ >= 0) ::close(file_);
+    peekedType_ = 0;
+    file_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_ < 0) return;
+    uint8_t first = 0;
+    if (ReadByte(file_, first) && first == kRecMainHeader) peekedType_ = kRecMainHeader;
+}
+
+void RecFile::PeekNextType() {
+    peekedType_ = 0;
+    uint8_t byte = 0;
+    if (ReadByte(file_, byte)) peekedType_ = static_cast<int8_t>(byte);
+}
+
+std::unique_ptr<RecEntry> RecFile::ReadNext() {
+    std::unique_ptr<RecEntry> entry = MakeEntry(peekedType_);
+    if (!entry) return nullptr;
+    if (!entry->Read(file_)) {
+        // The file ends inside the entry: that is the end of the recording.
+        peekedType_ = 0;
+        return nullptr;
+    }
+    PeekNextType();
+    return entry;
+}
+
+bool RecFile::Write(std::unique_ptr<RecEntry> entry) { return entry && entry->Write(file_); }

@@ -1,0 +1,119 @@
+// The record, stop and play commands, and what the application does with each playback
+// frame's result.
+
+#include "app/framework/command_ids.h"
+#include "app/globals.h"
+#include "app/volantis.h"
+#include "expr/globals.h"
+#include "expr/locator.h"
+#include "platform/system/messages.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "scene/globals.h"
+
+#include "app/recording/flight_recording.h"
+
+namespace {
+
+FileDialogOptions RecordingDialog(FileDialogOptions::Mode mode) {
+    FileDialogOptions options;
+    options.mode = mode;
+    options.filters = {{"Recording Files", "*.rec"}};
+    options.initialFolder = ProgramFolder;
+    if (mode == FileDialogOptions::Mode::Save) {
+        options.pathMustExist = false;
+        options.overwritePrompt = true;
+    } else {
+        options.pathMustExist = true;
+        options.fileMustExist = true;
+    }
+    return options;
+}
+
+}  // namespace
+
+void Volantis::SetRecordingMenuIdle(bool idle) {
+    Menu* menu = recordMenu_ ? recordMenu_ : &MainMenu;
+    menu->SetEnabled(cmd::Record, idle);
+    menu->SetEnabled(cmd::Play, idle);
+    menu->SetEnabled(cmd::Stop, !idle);
+}
+
+void Volantis::RecordFlight() {
+    if (RecordingState != 0) return;
+    std::optional<std::string> chosen = ShowFileDialog(Ui(), RecordingDialog(FileDialogOptions::Mode::Save));
+    if (!chosen) return;
+    const std::string path = RecordingFileName(*chosen);
+    SetRecordingMenuIdle(false);
+    const std::string scenePath = scene_ ? scene_->FilePath() : std::string();
+    const std::string modelPath = scene_ ? scene_->MainModelPath() : std::string();
+    services_.recorder->StartRecording(path, scenePath, modelPath);
+    RecordingState = 1;
+    RecordingClock = 0.0;
+}
+
+void Volantis::StopRecordingOrPlayback() {
+    if (recordMenu_) recordMenu_->SetEnabled(cmd::Stop, false);
+    if (RecordingState == 1) {
+        services_.recorder->CloseRecording();
+        RecordingState = 0;
+    } else if (RecordingState == 2) {
+        services_.recorder->CloseRecording();
+        ReloadAfterPlayback();
+    }
+    RecordingClock = 0.0;
+    SetRecordingMenuIdle(true);
+}
+
+bool Volantis::PlayRecording() {
+    if (RecordingState != 0) return true;
+    std::optional<std::string> chosen = ShowFileDialog(Ui(), RecordingDialog(FileDialogOptions::Mode::Open));
+    if (!chosen) return true;
+    if (!services_.recorder->StartPlayback(*chosen)) {
+        Ui().ShowMessage("Invalid Format Found in Recording File.", "Error Reading File", MessageBoxButtons::Ok,
+                         MessageBoxIcon::Error);
+        return false;
+    }
+    RecordingState = 2;
+    RecordingClock = 0.0;
+    ReloadScenePath = scene_ ? scene_->FilePath() : std::string();
+    ReloadModelPath = scene_ ? scene_->MainModelPath() : std::string();
+    SetRecordingMenuIdle(false);
+    return true;
+}
+
+void Volantis::ReloadAfterPlayback() {
+    if (scene_) {
+        scene_->ReleaseDeviceObjects();
+        scene_.reset();
+        CurrentScene = nullptr;
+    }
+    RecordingState = 0;
+    ReplaceScene(ReloadScenePath, ReloadModelPath, true);
+}
+
+void Volantis::RunPlaybackStep(Device& device) {
+    const int result = services_.recorder->PlaybackFrame(*scene_, device);
+    if (result == 1) {
+        Pause(true);
+        Ui().ShowMessage("Hit Ok to Proceed", "Playback Finished");
+        Pause(false);
+        ReloadAfterPlayback();
+        RecordingClock = 0.0;
+        SetRecordingMenuIdle(true);
+    } else if (result == 2) {
+        std::string recordedScene, recordedModel;
+        services_.recorder->ReadSceneHeader(recordedScene, recordedModel);
+        const std::string sceneFile = LocateDataFileTrimmed(recordedScene, "");
+        const std::string modelFile = recordedModel.empty() ? std::string() : LocateDataFileTrimmed(recordedModel, "");
+        if (sceneFile.empty() || (!recordedModel.empty() && modelFile.empty())) {
+            ShowMessageBox("Terminating Playback - Hit Ok to Proceed", "Error in Playback Encountered");
+            ReloadAfterPlayback();
+            SetRecordingMenuIdle(true);
+            return;
+        }
+        // RecordingState stays 2: the loads number their objects and sounds for playback.
+        ReplaceScene(sceneFile, modelFile, true);
+        SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle() + " - Playback mode");
+    }
+}

@@ -6,3 +6,5 @@
 // Each writes a set of small files into folder (which must exist).
 void WriteXFileCorpus(const std::string& folder);
 void WriteMeshFileCorpus(const std::string& folder);
+// Seed corpus of the recording reader.
+void WriteRecordingCorpus(const std::string& folder);

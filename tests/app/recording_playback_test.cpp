@@ -1,0 +1,259 @@
+// A flight recorded and played back in the application on the recording device: the
+// record, stop and play commands with their menu states, the recorded file, the recorded
+// scene loaded by the playback and its objects drawn at the recorded placements, and the
+// scene in use before the playback loaded again at the end.
+
+#include "app/framework/command_ids.h"
+#include "app/recording/rec_file.h"
+#include "app/scene_adapter.h"
+#include "app/settings.h"
+#include "app/volantis.h"
+#include "expr/globals.h"
+#include "input/serial_transmitter.h"
+#include "platform/render/recording_device.h"
+#include "platform/system/ini.h"
+#include "platform/ui/dialog_script.h"
+#include "scene/globals.h"
+#include "scene/object3d_maker.h"
+#include "tests/app/run_frames.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// A 2 x 2 pixel, 24-bit BMP.
+std::string TinyBitmap() {
+    std::string bmp(70, '\0');
+    auto put32 = [&bmp](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put32(2, 70);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, 16);
+    for (size_t i = 54; i < 70; ++i) bmp[i] = '\x80';
+    return bmp;
+}
+
+std::string FieldScene(int padX) {
+    return "[Main]\nShortTitle=Field\n[Models]\nPad\n[Pad]\nFileName=pad.3dm\n[SpawnList]\nPadA\n[PadA]\nModelName=Pad\n"
+           "PositionX=" +
+           std::to_string(padX) + "\n";
+}
+
+class RecordingPlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramFolder(folder.Path());
+        FlushProfileCache();
+        folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n");
+        folder.Write("scene.def", "SCENES\\field\\field.sce\n");
+        folder.Write("SCENES/field/field.sce", FieldScene(5));
+        folder.Write("MODELS/pad.3dm",
+                     "[Main]\nShortTitle=Pad\n[3DObjects]\nSheet\n[Sheet]\nType=BillboardStatic\nMapFile=pad.bmp\n"
+                     "TransparencyMode=NoTransparency\nMeshXRes=2\nMeshYRes=2\nDoubleSided=1\nScaleX=4\nScaleY=4\n");
+        folder.Write("MAPS/pad.bmp", TinyBitmap());
+        // The models read their 3D objects through the scene layer's maker.
+        InstallObject3DMaker();
+        savedPort = InterfacePortName;
+        RecordingState = 0;
+        SkipNextStep = 0;
+    }
+    void TearDown() override {
+        app.reset();
+        InterfacePortName = savedPort;
+        RecordingState = 0;
+        FlushProfileCache();
+    }
+    void Start(const std::string& scriptText) {
+        std::string error;
+        ASSERT_TRUE(script.AddLines(scriptText, error)) << error;
+        ReadSettings();
+        AppServices services = MakeIdleServices();
+        services.recorder = MakeFlightRecorder();
+        app = std::make_unique<Volantis>(std::make_unique<RealSceneSubsystem>(), std::move(services),
+                                         std::make_unique<OfflineNetSession>());
+        DrawingDeviceFactory factory;
+        factory.create = [this](const BackBufferInfo& info) -> Device* {
+            device = new RecordingDevice(static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
+            return device;
+        };
+        factory.reset = [](Device*, const BackBufferInfo&) { return true; };
+        factory.release = [this](Device* made) {
+            if (made == device) device = nullptr;
+            delete static_cast<RecordingDevice*>(made);
+            return 0;
+        };
+        app->SetDeviceFactory(std::move(factory));
+        app->Ui().SetScript(&script);
+        app->Clock().UseFixedStep(16);
+        ASSERT_EQ(app->MakeMainWindow(), 0);
+        ASSERT_EQ(app->Create(), 0);
+        ASSERT_NE(device, nullptr);
+    }
+    void Frames(int count) { RunFrames(*app, count); }
+    void Command(int id) { app->HandleCommand(id, CommandSource::Menu); }
+    // The x of the translation of every grid draw (indexed) since the log was cleared.
+    std::vector<float> DrawnAtX() const {
+        std::vector<float> xs;
+        for (const auto& draw : device->Draws())
+            if (draw.indexed) xs.push_back(draw.World().m[3][0]);
+        return xs;
+    }
+    // The screen texts drawn (plain draws) since the log was cleared.
+    size_t TextDraws() const {
+        size_t count = 0;
+        for (const auto& draw : device->Draws()) count += draw.indexed ? 0 : 1;
+        return count;
+    }
+    bool MenuIdle() const {
+        return app->MainMenu.IsEnabled(cmd::Record) && app->MainMenu.IsEnabled(cmd::Play) && !app->MainMenu.IsEnabled(cmd::Stop);
+    }
+    bool MenuBusy() const {
+        return !app->MainMenu.IsEnabled(cmd::Record) && !app->MainMenu.IsEnabled(cmd::Play) && app->MainMenu.IsEnabled(cmd::Stop);
+    }
+
+    TempFolder folder;
+    DialogScript script;
+    std::unique_ptr<Volantis> app;
+    RecordingDevice* device = nullptr;  // owned by the application's framework
+    std::string savedPort;
+};
+
+TEST_F(RecordingPlaybackTest, APlayedFrameDrawsTheRecordedPlacements) {
+    Start("answer file * ok path=flight\n"
+          "answer file * ok path=flight.rec\n"
+          "answer message \"Playback Finished\" ok\n");
+    Frames(2);
+    EXPECT_TRUE(MenuIdle());
+
+    Command(cmd::Record);
+    ASSERT_EQ(RecordingState, 1);
+    EXPECT_TRUE(MenuBusy());
+    device->ClearLog();
+    Frames(3);
+    const std::vector<float> live = DrawnAtX();
+    EXPECT_EQ(live, (std::vector<float>{5.0f, 5.0f, 5.0f}));
+    Command(cmd::Stop);
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_TRUE(MenuIdle());
+
+    // The file: main header, the header naming the scene, then frames of a frame header
+    // followed by the pad's placement.
+    const std::string recorded = folder.File("flight.rec");
+    ASSERT_TRUE(std::filesystem::exists(recorded));
+    {
+        RecFile file(recorded);
+        file.OpenForPlayback();
+        ASSERT_EQ(file.PeekType(), kRecMainHeader);
+        file.ReadNext();
+        auto header = file.ReadNext();
+        ASSERT_TRUE(header && header->type == kRecHeader);
+        EXPECT_NE(static_cast<RecHeader&>(*header).scenePath.find("field.sce"), std::string::npos);
+        EXPECT_EQ(static_cast<RecHeader&>(*header).modelPath, "");
+        int frames = 0, meshes = 0;
+        while (auto entry = file.ReadNext()) {
+            if (entry->type == kRecFrameHeader) ++frames;
+            if (entry->type == kRecMesh) {
+                ++meshes;
+                EXPECT_EQ(static_cast<RecMesh&>(*entry).objectNumber, 0);
+                EXPECT_EQ(static_cast<RecMesh&>(*entry).worldMatrix.m[3][0], 5.0f);
+            }
+        }
+        EXPECT_EQ(frames, 3);
+        EXPECT_EQ(meshes, 3);
+    }
+
+    // The scene file changes: a live frame would now draw the pad at x 50.
+    folder.Write("SCENES/field/field.sce", FieldScene(50));
+    Command(cmd::Play);
+    ASSERT_EQ(RecordingState, 2);
+    EXPECT_TRUE(MenuBusy());
+    Frames(1);  // the header: the recorded scene is loaded
+    EXPECT_EQ(RecordingState, 2);
+    const std::string playbackTitle = app->WindowTitle();
+    EXPECT_GE(playbackTitle.size(), 16u);
+    EXPECT_EQ(playbackTitle.substr(playbackTitle.size() - 16), " - Playback mode");
+
+    device->ClearLog();
+    Frames(3);
+    const std::vector<float> played = DrawnAtX();
+    // "PLAYBACK MODE" on every played frame but the file's last.
+    EXPECT_EQ(TextDraws(), 2u);
+    EXPECT_EQ(played, (std::vector<float>{5.0f, 5.0f, 5.0f}));
+    EXPECT_EQ(live, played);
+
+    // The end of the file: "Playback Finished", the scene in use before loaded again.
+    Frames(2);
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_TRUE(MenuIdle());
+    EXPECT_EQ(app->WindowTitle().find("Playback mode"), std::string::npos);
+    bool finished = false;
+    for (const auto& record : script.Log()) finished = finished || (record.title == "Playback Finished" && record.answered);
+    EXPECT_TRUE(finished);
+    device->ClearLog();
+    Frames(1);
+    EXPECT_EQ(DrawnAtX(), (std::vector<float>{50.0f}));
+}
+
+TEST_F(RecordingPlaybackTest, AFileWithoutAMainHeaderIsRefusedAndRecordAndPlayWaitForIdle) {
+    folder.Write("bad.rec", std::string("\x02", 1) + std::string(520, '\0'));
+    Start("answer file * ok path=bad.rec\n"
+          "answer message \"Error Reading File\" ok\n"
+          "answer file * ok path=again\n");
+    Frames(1);
+    Command(cmd::Play);
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_TRUE(MenuIdle());
+    ASSERT_FALSE(script.Log().empty());
+    EXPECT_EQ(script.Log().back().title, "Error Reading File");
+    EXPECT_EQ(script.Log().back().text, "Invalid Format Found in Recording File.");
+
+    // While recording, record and play are ignored: no dialog is shown.
+    Command(cmd::Record);
+    ASSERT_EQ(RecordingState, 1);
+    const size_t dialogs = script.Log().size();
+    Command(cmd::Record);
+    Command(cmd::Play);
+    EXPECT_EQ(script.Log().size(), dialogs);
+    EXPECT_EQ(RecordingState, 1);
+    Command(cmd::Stop);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("again.rec")));
+
+    // Stop while idle only resets the clock and the menu.
+    RecordingClock = 3.0;
+    Command(cmd::Stop);
+    EXPECT_EQ(RecordingClock, 0.0);
+    EXPECT_TRUE(MenuIdle());
+}
+
+TEST_F(RecordingPlaybackTest, AHeaderNamingAMissingModelEndsThePlaybackWithAnError) {
+    {
+        RecFile file(folder.File("lost.rec"));
+        file.OpenForRecording();
+        file.Write(std::make_unique<RecHeader>("SCENES\\field\\field.sce", "MODELS\\gone.3dm"));
+    }
+    Start("answer file * ok path=lost.rec\n");
+    CapturingMessageSink messages;
+    MessageSink* saved = SetMessageSink(&messages);
+    Frames(1);
+    Command(cmd::Play);
+    ASSERT_EQ(RecordingState, 2);
+    Frames(1);
+    EXPECT_EQ(RecordingState, 0);
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Error in Playback Encountered");
+    EXPECT_EQ(messages.Messages()[0].text, "Terminating Playback - Hit Ok to Proceed");
+    EXPECT_EQ(app->WindowTitle().find("Playback mode"), std::string::npos);
+    SetMessageSink(saved);
+}
+
+}  // namespace

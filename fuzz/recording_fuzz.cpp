@@ -12,8 +12,6 @@
 #include "scene/globals.h"
 #include "scene/scene.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <string_view>
 
@@ -26,8 +24,6 @@ public:
 
 struct Setup {
     Setup() {
-        // The work file goes into the scratch folder.
-        if (chdir(FuzzFolder().c_str()) != 0) std::abort();
         SetMessageSink(&sink);
         for (int i = 0; i < kStandardChannelCount; ++i)
             ControlChannels[i] = std::make_shared<ObjCalcInputVar>("_Fuzz" + std::to_string(i), i + 1);

@@ -1,0 +1,79 @@
+// volsim records a flight of the trainer into a file, and a second run plays it back to its
+// end ("Playback Finished") and carries on with its own scene.
+
+#include "platform/system/text.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+constexpr const char* kStart =
+    "answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n"
+    "answer file Open ok path=trainer.3dm\n"
+    "frame 2: command 40030\n";
+
+// The type codes of a recording's entries, walked by their fixed sizes; -1 at a byte that
+// names no entry.
+std::vector<int> EntryTypes(const std::string& bytes) {
+    static const size_t kSizes[] = {0, 4, 520, 104, 69, 36, 63};
+    std::vector<int> types;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const int type = static_cast<unsigned char>(bytes[at]);
+        if (type < 1 || type > 6 || at + 1 + kSizes[type] > bytes.size()) {
+            types.push_back(-1);
+            break;
+        }
+        types.push_back(type);
+        at += 1 + kSizes[type];
+    }
+    return types;
+}
+
+TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
+    TempFolder folder;
+    std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[Effects]\nVolantis=0\n");
+
+    const std::string record = folder.Write("record.txt", std::string(kStart) +
+                                                              "answer file \"Save As\" ok path=flight\n"
+                                                              "frame 5: command 40046\n"
+                                                              "frame 25: command 40047\n");
+    ProcessResult recorded = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", record, "--frames", "30",
+                                                      "--fixed-step-ms", "16"});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const std::string bytes = folder.Read("flight.rec");
+    const std::vector<int> types = EntryTypes(bytes);
+    ASSERT_GE(types.size(), 2u);
+    EXPECT_EQ(types[0], 1);
+    EXPECT_EQ(types[1], 2);
+    std::map<int, int> counts;
+    for (int type : types) ++counts[type];
+    EXPECT_EQ(counts[-1], 0);
+    EXPECT_EQ(counts[3], 20);  // frames 5 to 24
+    EXPECT_EQ(counts[5], 20);  // one listener per step
+    EXPECT_GT(counts[4], 20);  // the field's objects and the trainer's
+    // The header names the default scene and the trainer.
+    EXPECT_NE(bytes.substr(6, 260).find("default.sce"), std::string::npos);
+    EXPECT_NE(bytes.substr(6 + 260, 260).find("trainer.3dm"), std::string::npos);
+
+    const std::string play = folder.Write("play.txt",
+                                          "answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n"
+                                          "answer file Open ok path=flight.rec\n"
+                                          "answer message \"Playback Finished\" ok\n"
+                                          "frame 2: command 40048\n");
+    ProcessResult played = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", play, "--frames", "40",
+                                                    "--fixed-step-ms", "16", "--trace"});
+    // Every dialog was answered: the playback reached its end within the run.
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.err.find("\"Playback Finished\""), std::string::npos) << played.err;
+    EXPECT_EQ(SplitLines(played.out).size(), 41u);  // header and frames 0 to 39
+    EXPECT_FALSE(std::filesystem::exists(folder.File("vlqwk.wrk")));
+}
+
+}  // namespace

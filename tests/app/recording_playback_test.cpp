@@ -257,3 +257,29 @@ TEST_F(RecordingPlaybackTest, AHeaderNamingAMissingModelEndsThePlaybackWithAnErr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordingPlaybackTest, StopDuringPlaybackLoadsTheSceneInUseBefore) {
+    Start("answer file * ok path=short.rec\n"
+          "answer file * ok path=short.rec\n");
+    Frames(1);
+    Command(cmd::Record);
+    Frames(4);
+    Command(cmd::Stop);
+    folder.Write("SCENES/field/field.sce", FieldScene(50));
+    Command(cmd::Play);
+    Frames(2);  // the header, then the first recorded frame
+    ASSERT_EQ(RecordingState, 2);
+    EXPECT_NE(app->WindowTitle().find(" - Playback mode"), std::string::npos);
+    Command(cmd::Stop);
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_EQ(RecordingClock, 0.0);
+    EXPECT_TRUE(MenuIdle());
+    EXPECT_EQ(app->WindowTitle().find("Playback mode"), std::string::npos);
+    device->ClearLog();
+    Frames(1);
+    EXPECT_EQ(DrawnAtX(), (std::vector<float>{50.0f}));
+}
+
+}  // namespace

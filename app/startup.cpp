@@ -5,6 +5,7 @@
 #include "app/net_session.h"
 #include "app/run_script.h"
 #include "app/settings.h"
+#include "app/splash_screen.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "platform/system/files.h"
@@ -79,6 +80,7 @@ int RunSimulator(const ProgramOptions& options) {
         AppServices services = MakeIdleServices();
         services.sound = MakeOpenAlSoundService();
         Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
+        app.Services().splash = MakeSplashWindow(app.Ui());
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);
         if (scripted) app.Ui().SetScript(&script);

@@ -1,7 +1,6 @@
 #include "app/splash_screen.h"
 
 #include "expr/globals.h"
-#include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/ui/ui_shell.h"
 
@@ -131,6 +130,6 @@ void SplashWindow::Draw() {
                        ImVec2(0, 0), ImVec2(1, 1), tint);
 }
 
-std::unique_ptr<SplashScreen> MakeSplashWindow(UiShell& ui) {
-    return std::make_unique<SplashWindow>(ui, ProgramFolder + "/sdata.sys", [] { return ProgramClockSeconds(); });
+std::unique_ptr<SplashScreen> MakeSplashWindow(UiShell& ui, std::function<double()> clock) {
+    return std::make_unique<SplashWindow>(ui, ProgramFolder + "/sdata.sys", std::move(clock));
 }

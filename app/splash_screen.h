@@ -88,5 +88,5 @@ private:
     int drawer_ = -1;
 };
 
-// The picture "sdata.sys" from the program folder.
-std::unique_ptr<SplashScreen> MakeSplashWindow(UiShell& ui);
+// The picture "sdata.sys" from the program folder, timed by the given clock.
+std::unique_ptr<SplashScreen> MakeSplashWindow(UiShell& ui, std::function<double()> clock);

@@ -80,7 +80,8 @@ int RunSimulator(const ProgramOptions& options) {
         AppServices services = MakeIdleServices();
         services.sound = MakeOpenAlSoundService();
         Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
-        app.Services().splash = MakeSplashWindow(app.Ui());
+        // The splash follows the step clock, so that fixed-step runs see it the same way.
+        app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);
         if (scripted) app.Ui().SetScript(&script);

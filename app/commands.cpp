@@ -5,6 +5,7 @@
 
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
+#include "app/hints_window.h"
 #include "app/menu_auto_list.h"
 #include "app/port_dialog.h"
 #include "app/volantis.h"
@@ -193,7 +194,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::QuickEdit:
         case cmd::QuickEditScene:
         case cmd::ControlPanel:
-        case cmd::Hints:
         case cmd::ModelDesigner:
         case cmd::LookAtMyModel:
         case cmd::ParticipantModel:
@@ -205,10 +205,19 @@ bool Volantis::RunCommand(int command) {
         case cmd::AdvancedConfiguration:
             return true;
 
+        case cmd::Hints:
+            OpenHints();
+            return true;
+
         default:
             RunListCommand(command);
             return true;
     }
+}
+
+void Volantis::OpenHints() {
+    if (!hints_) hints_ = std::make_unique<HintsWindow>(Ui(), MainMenu);
+    hints_->Open();
 }
 
 void Volantis::RunListCommand(int command) {

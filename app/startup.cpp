@@ -5,6 +5,7 @@
 #include "app/net_session.h"
 #include "app/run_script.h"
 #include "app/settings.h"
+#include "app/splash_screen.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "platform/system/files.h"
@@ -80,6 +81,8 @@ int RunSimulator(const ProgramOptions& options) {
         services.sound = MakeOpenAlSoundService();
         services.recorder = MakeFlightRecorder();
         Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
+        // The splash follows the step clock, so that fixed-step runs see it the same way.
+        app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);
         if (scripted) app.Ui().SetScript(&script);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class HintsWindow;
+
 class Volantis : public CD3DApplication {
 public:
     Volantis(std::unique_ptr<SceneSubsystem> scenes, AppServices services, std::unique_ptr<NetSession> net);
@@ -121,6 +123,7 @@ private:
     // Record and play enabled and stop disabled (idle), or the other way round.
     void SetRecordingMenuIdle(bool idle);
     void OpenConfigureInputs();
+    void OpenHints();
     void Shutdown();
     void TrackPlacement(WindowPlacementSettings& placement);
     void RunTimedActions(long frame);
@@ -134,6 +137,7 @@ private:
     ConnectionUpkeep upkeep_;
     std::unique_ptr<SimScene> scene_;
     Menu* recordMenu_ = nullptr;  // the submenu of record, play and stop
+    std::unique_ptr<HintsWindow> hints_;
     bool fontDeleted_ = false;
     bool shutDown_ = false;
 

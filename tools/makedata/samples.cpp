@@ -302,6 +302,42 @@ Image Runway() {
     });
 }
 
+// The splash picture: a rounded blue plate with a red and white roundel and stripes on a
+// black (transparent) ground.
+Image SplashPicture() {
+    constexpr uint32_t width = 320, height = 160;
+    Image image = MakeImage(width, height, MakeArgb(255, 0, 0, 0));
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const float u = static_cast<float>(x) - width * 0.5f, v = static_cast<float>(y) - height * 0.5f;
+            // A rounded rectangle: corners of radius 30.
+            const float cx = std::max(std::abs(u) - (width * 0.5f - 30.0f), 0.0f);
+            const float cy = std::max(std::abs(v) - (height * 0.5f - 30.0f), 0.0f);
+            if (cx * cx + cy * cy > 30.0f * 30.0f) continue;
+            Argb colour = MakeArgb(255, 30, 60, 150 + static_cast<int>(60.0f * y / height));
+            const float rx = u + 100.0f, r = std::sqrt(rx * rx + v * v);
+            if (r < 50.0f) colour = r < 22.0f ? MakeArgb(255, 210, 30, 30) : r < 36.0f ? MakeArgb(255, 250, 250, 250)
+                                                                                  : MakeArgb(255, 200, 40, 40);
+            else if (u > -30.0f && u < 130.0f && std::abs(v) < 40.0f && static_cast<int>(v + 40.0f) % 20 < 8)
+                colour = MakeArgb(255, 240, 240, 240);
+            image.SetPixel(x, y, colour);
+        }
+    return image;
+}
+
+// The hints window's skin: a soft light panel, 340 x 430.
+Image HintsSkin() {
+    constexpr uint32_t width = 340, height = 430;
+    Image image = MakeImage(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const int shade = 235 - static_cast<int>(25.0f * y / height);
+            const bool border = x < 6 || y < 6 || x >= width - 6 || y >= height - 6;
+            image.SetPixel(x, y, border ? MakeArgb(255, 70, 90, 150) : MakeArgb(255, shade, shade, shade + 10));
+        }
+    return image;
+}
+
 }  // namespace
 
 void WriteSampleData(const std::string& dataFolder) {
@@ -313,5 +349,7 @@ void WriteSampleData(const std::string& dataFolder) {
     Save(dataFolder + "/MAPS/vl_roundel.bmp", WriteBmp(Roundel(), true));
     Save(dataFolder + "/MAPS/grass.bmp", WriteBmp(Grass(), false));
     Save(dataFolder + "/MAPS/runway.bmp", WriteBmp(Runway(), false));
+    Save(dataFolder + "/sdata.sys", WriteBmp(SplashPicture(), false));
+    Save(dataFolder + "/hskin.bmp", WriteBmp(HintsSkin(), false));
     Save(dataFolder + "/SOUNDS/engine.wav", WritePcm16Wave(kEngineSampleRate, 1, EngineSound()));
 }

@@ -1,0 +1,136 @@
+#include "app/hints_window.h"
+
+#include "app/framework/command_ids.h"
+#include "app/globals.h"
+#include "app/menu_auto_list.h"
+#include "expr/globals.h"
+#include "platform/system/files.h"
+#include "platform/system/text_encoding.h"
+#include "platform/ui/menu_model.h"
+#include "platform/ui/ui_shell.h"
+#include "platform/ui/ui_text.h"
+
+#include <imgui.h>
+
+#include <fstream>
+
+namespace {
+
+constexpr size_t kLineLimit = 1998;
+constexpr size_t kShownCharacters = 60;
+constexpr int kTextLeft = 30;
+constexpr int kTextTop = 50;
+constexpr int kLineStep = 15;
+// Lines starting below this are outside the window.
+constexpr size_t kVisibleLines = (kHintsWindowHeight - kTextTop) / kLineStep + 1;
+
+bool IsLineEndControl(char c) { return static_cast<unsigned char>(c) <= 15; }
+
+ImVec2 At(ImVec2 origin, int x, int y) { return ImVec2(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)); }
+
+}  // namespace
+
+std::vector<HintLine> ReadHintLines(const std::string& path, size_t maxLines) {
+    std::vector<HintLine> lines;
+    if (!FileOpens(path)) return lines;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return lines;
+    std::string line;
+    char c = 0;
+    auto finish = [&] {
+        // The line ends at a NUL, as a C string would.
+        if (size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
+        // A trailing CR belongs to the line end.
+        if (line.size() >= 2 && line[line.size() - 2] == '\r' && line.back() == '\n') line.pop_back();
+        if (!line.empty() && IsLineEndControl(line.back())) line.pop_back();
+        const int index = static_cast<int>(lines.size());
+        lines.push_back({kTextLeft, kTextTop + kLineStep * index, line.substr(0, kShownCharacters)});
+        line.clear();
+    };
+    while (lines.size() < maxLines && in.get(c)) {
+        line += c;
+        if (c == '\n' || line.size() >= kLineLimit) finish();
+    }
+    if (!line.empty() && lines.size() < maxLines) finish();
+    return lines;
+}
+
+std::string HintFilePath(const std::string& programFolder, const std::string& hintPath) {
+    const std::string path = ToInternalPath(hintPath);
+    if (IsAbsoluteName(hintPath)) return path;
+    return programFolder + "/" + path;
+}
+
+HintsWindow::HintsWindow(UiShell& ui, Menu& mainMenu) : ui_(ui), menu_(mainMenu) {}
+
+HintsWindow::~HintsWindow() {
+    if (drawer_ >= 0) ui_.RemoveWindowDrawer(drawer_);
+}
+
+void HintsWindow::Open() {
+    if (IsOpen()) return;
+    skin_ = bmap();
+    skin_.Load(ProgramFolder + "/hskin.bmp");
+    if (!skin_.Empty() && ui_.IsAttached()) {
+        Image picture = skin_.ToImage();
+        skinTexture_.Upload(skin_.Width(), skin_.Height(), picture.bgra.data());
+    }
+    menu_.SetEnabled(cmd::Hints, false);
+    MenuEntryInfo info;
+    if (InterfacesList && InterfacesList->GetEntryInfo(0, info)) hintPath_ = info.hintFilePath;
+    hintFile_ = hintPath_.empty() ? std::string() : HintFilePath(ProgramFolder, hintPath_);
+    checked_ = ShowHintsAtStart != 0;
+    placed_ = false;
+    drawer_ = ui_.AddWindowDrawer([this] { Draw(); });
+}
+
+void HintsWindow::Close() {
+    if (!IsOpen()) return;
+    menu_.SetEnabled(cmd::Hints, true);
+    ui_.RemoveWindowDrawer(drawer_);
+    drawer_ = -1;
+    // The texture may still be drawn in this frame: it is replaced at the next opening.
+    skin_ = bmap();
+}
+
+void HintsWindow::ToggleShowOnStart() {
+    ShowHintsAtStart = ShowHintsAtStart != 0 ? 0 : 1;
+    checked_ = ShowHintsAtStart != 0;
+}
+
+void HintsWindow::Draw() {
+    if (!placed_) {
+        // Centred on the main window when it opens; the user may move it afterwards.
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        placed_ = true;
+    }
+    ImGui::SetNextWindowSize(ImVec2(kHintsWindowWidth, kHintsWindowHeight), ImGuiCond_Always);
+    bool open = true;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    const bool visible = ImGui::Begin("Hints###HintsWin", &open, flags);
+    ImGui::PopStyleVar();
+    bool close = !open;
+    if (visible) {
+        const ImVec2 origin = ImGui::GetCursorScreenPos();
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const bool skinned = skinTexture_.Ready() && !skin_.Empty();
+        if (skinned) list->AddImage(skinTexture_.Id(), origin, At(origin, skin_.Width(), skin_.Height()));
+        const ImU32 ink = skinned ? IM_COL32(0, 0, 0, 255) : ImGui::GetColorU32(ImGuiCol_Text);
+        for (const HintLine& line : ReadHintLines(hintFile_, kVisibleLines)) {
+            const std::string text = Cp1252ToUtf8(line.text);
+            list->AddText(At(origin, line.x, line.y), ink, text.data(), text.data() + text.size());
+        }
+        ImGui::SetCursorScreenPos(At(origin, 40, 350));
+        if (ImGui::Button("Close", ImVec2(70, 25))) close = true;
+        ImGui::SetCursorScreenPos(At(origin, 170, 356));
+        bool checked = checked_;
+        if (ImGui::Checkbox("##ShowHintsOnStart", &checked)) ToggleShowOnStart();
+        list->AddText(At(origin, 188, 358), ink, "Show Hints on Startup");
+    }
+    ImGui::End();
+    if (close) Close();
+}

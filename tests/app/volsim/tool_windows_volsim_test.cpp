@@ -1,0 +1,80 @@
+// volsim as a process: the splash screen over the first frames and the hints window.
+
+#include "platform/render/png_codec.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kAnswers =
+    "answer dialog \"Join Skyfair\" ok name=tester password=pw lan=1\n"
+    "answer dialog \"Select Interface Port\" ok port=none\n"
+    "answer message \"Scene Not Found\" ok\n";
+
+class ToolWindowsVolsimTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive); }
+
+    // The picture of one frame (colours as 0xRRGGBB by position from the top-left).
+    Image Frame(long frame, const std::string& script, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> arguments = {"--root", folder.Path(), "--script", folder.Write("script.txt", script),
+                                              "--frames", std::to_string(frame + 1), "--fixed-step-ms", "16",
+                                              "--screenshot", folder.File("f.png") + "@" + std::to_string(frame)};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        ProcessResult run = RunProcess(VOLSIM_PATH, arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string png = folder.Read("f.png");
+        std::optional<Image> image = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+        return image ? *image : Image();
+    }
+    static uint32_t Pixel(const Image& image, uint32_t x, uint32_t y) {
+        if (x >= image.width || y >= image.height) return 0xFFFFFFFF;
+        const uint8_t* p = &image.bgra[(static_cast<size_t>(y) * image.width + x) * 4];
+        return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+    }
+    static int Distance(uint32_t a, uint32_t b) {
+        int most = 0;
+        for (int shift : {16, 8, 0})
+            most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        return most;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(ToolWindowsVolsimTest, SplashFadesInOverTheFirstFramesUnlessQuickStart) {
+    // Frame 10 at 16 ms a frame: the fourth paint, opacity 80. The picture is centred on the
+    // 640 x 480 window; its middle is a white stripe.
+    const Image shown = Frame(10, kAnswers);
+    const Image quick = Frame(10, kAnswers, {"/L"});
+    std::filesystem::remove(folder.File("sdata.sys"));
+    const Image without = Frame(10, kAnswers);
+    ASSERT_EQ(shown.width, 640u);
+    ASSERT_EQ(quick.width, 640u);
+    ASSERT_EQ(without.width, 640u);
+    EXPECT_GT(Distance(Pixel(shown, 320, 240), Pixel(without, 320, 240)), 20);
+    EXPECT_LE(Distance(Pixel(quick, 320, 240), Pixel(without, 320, 240)), 2);
+    // Outside the picture and its shadow nothing changes.
+    EXPECT_LE(Distance(Pixel(shown, 20, 460), Pixel(without, 20, 460)), 2);
+    // The splash is over after 33 paints (1.65 s): frame 110 is the plain scene.
+    std::filesystem::copy(VOLSIM_DATA "/sdata.sys", folder.File("sdata.sys"));
+    const Image later = Frame(110, kAnswers);
+    const Image laterQuick = Frame(110, kAnswers, {"/L"});
+    EXPECT_LE(Distance(Pixel(later, 320, 240), Pixel(laterQuick, 320, 240)), 2);
+}
+
+TEST_F(ToolWindowsVolsimTest, HintsCommandOpensTheSkinnedWindow) {
+    // The window (340 x 430) is centred: its skin's blue border starts at x = 150.
+    const Image image = Frame(6, std::string(kAnswers) + "frame 2: command 40091\n", {"/L"});
+    ASSERT_EQ(image.width, 640u);
+    EXPECT_LE(Distance(Pixel(image, 152, 300), 0x465A96), 8) << std::hex << Pixel(image, 152, 300);
+    // Below the text, the skin's light panel.
+    EXPECT_LE(Distance(Pixel(image, 450, 344), 0xDADAE4), 16) << std::hex << Pixel(image, 450, 344);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/audio_sound_service.h"
+#include "app/game_controller_service.h"
 #include "app/globals.h"
 #include "app/net_session.h"
 #include "app/run_script.h"
@@ -78,6 +79,7 @@ int RunSimulator(const ProgramOptions& options) {
     {
         AppServices services = MakeIdleServices();
         services.sound = MakeOpenAlSoundService();
+        services.gameController = MakeSdlGameControllerService();
         Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);

@@ -96,9 +96,6 @@ int ScaleSdlAxis(int position) {
 }
 
 std::unique_ptr<JoystickDevice> OpenFirstSdlJoystick() {
-    // Controllers are read through the system's joystick devices; SDL's direct USB drivers
-    // would add threads of their own that the program does not need.
-    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return nullptr;
     SDL_Joystick* joystick = nullptr;
     {

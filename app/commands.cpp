@@ -3,6 +3,7 @@
 // commands, the interface commands and the list items. Commands the table does not end
 // go on to the framework's handler, which acts on 40002-40006.
 
+#include "app/configure_inputs_window.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/hints_window.h"
@@ -276,6 +277,11 @@ void Volantis::ResetFlight() {
 }
 
 void Volantis::OpenConfigureInputs() {
-    // The Configure Inputs window is not part of the program yet: its command stays
-    // enabled.
+    if (RunScriptedConfigureInputs(Ui())) return;
+    if (!configureInputs_) configureInputs_ = std::make_unique<ConfigureInputsWindow>(Ui(), MainMenu, nullptr);
+    // While it is open the command comes from the window itself: one of its buttons waits.
+    if (configureInputs_->IsOpen())
+        configureInputs_->RunPending();
+    else
+        configureInputs_->Open();
 }

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/audio_sound_service.h"
+#include "app/game_controller_service.h"
 #include "app/globals.h"
 #include "app/net_session.h"
 #include "app/run_script.h"
@@ -80,6 +81,7 @@ int RunSimulator(const ProgramOptions& options) {
         AppServices services = MakeIdleServices();
         services.sound = MakeOpenAlSoundService();
         services.recorder = MakeFlightRecorder();
+        services.gameController = MakeSdlGameControllerService();
         Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
         // The splash follows the step clock, so that fixed-step runs see it the same way.
         app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });

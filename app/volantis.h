@@ -12,6 +12,7 @@
 #include "app/frame_trace.h"
 #include "app/run_script.h"
 #include "app/scene_port.h"
+#include "app/configure_inputs_window.h"
 #include "app/services.h"
 #include "app/step_clock.h"
 #include "app/framework/d3d_application.h"
@@ -155,4 +156,7 @@ private:
     bool screenshotRequested_ = false;
     bool screenshotWritten_ = false;
     std::string screenshotError_;
+
+    // The Configure Inputs tool window, made when first opened.
+    std::unique_ptr<ConfigureInputsWindow> configureInputs_;
 };

@@ -381,6 +381,8 @@ TEST_F(CommandsTest, InterfaceConfigurationsFromTheListAndTheFileDialog) {
     Start();
     const std::string other = folder.Path() + "/other.int";
     Answer("answer file Open ok path=other.int");
+    // The chosen configuration is shown in the Configure Inputs window.
+    Answer("answer dialog \"Configure Inputs\" cancel");
     Command(cmd::OpenInterfaceConfig);
     EXPECT_EQ(InterfaceConfigPath, other);
     EXPECT_EQ(InterfacesList->CurrentPath(), other);
@@ -393,6 +395,7 @@ TEST_F(CommandsTest, InterfaceConfigurationsFromTheListAndTheFileDialog) {
         if (InterfacesList->PathForId(id) == folder.Path() + "/default.int") defaultId = id;
     ASSERT_NE(defaultId, 0);
     SkipNextStep = 0;
+    Answer("answer dialog \"Configure Inputs\" cancel");
     Command(defaultId);
     EXPECT_EQ(InterfaceConfigPath, folder.Path() + "/default.int");
     EXPECT_EQ(InterfacesList->CurrentPath(), folder.Path() + "/default.int");

@@ -1,0 +1,39 @@
+#pragma once
+// The "Configure Inputs" tool window drawn with the user interface. Its buttons that need a
+// modal dialog (calibration box, channel dialog, "SaveAs") are run outside the UI frame:
+// the window posts the Configure Inputs command, and the command runs the pending action
+// while the window is open.
+
+#include "app/configure_inputs.h"
+
+#include <functional>
+
+class Menu;
+
+class ConfigureInputsWindow {
+public:
+    ConfigureInputsWindow(UiShell& ui, Menu& menu, std::function<void()> activateMainWindow);
+    ~ConfigureInputsWindow();
+    ConfigureInputsWindow(const ConfigureInputsWindow&) = delete;
+    ConfigureInputsWindow& operator=(const ConfigureInputsWindow&) = delete;
+
+    bool IsOpen() const { return drawer_ >= 0; }
+    // Opens the window (the command greyed while it is open).
+    void Open();
+    // The action a button asked for, outside the UI frame.
+    void RunPending();
+    void Close();
+
+private:
+    enum class Action { None, Calibrate, Edit, SaveAs, Ok, Cancel };
+    void Draw();
+
+    UiShell& ui_;
+    Menu& menu_;
+    std::function<void()> activateMainWindow_;
+    ConfigureInputsForm form_;
+    int drawer_ = -1;
+    double lastTick_ = 0.0;
+    Action pending_ = Action::None;
+    int pendingRow_ = 0;
+};

@@ -190,7 +190,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::ResetSceneList:
         case cmd::ResetInterfaceList:
         case cmd::Help:
-        case cmd::ShowControls:
         case cmd::WebPage:
         case cmd::QuickEdit:
         case cmd::QuickEditScene:
@@ -208,6 +207,10 @@ bool Volantis::RunCommand(int command) {
 
         case cmd::Hints:
             OpenHints();
+            return true;
+
+        case cmd::ShowControls:
+            services_.stickDisplay->Open();
             return true;
 
         default:

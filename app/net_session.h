@@ -4,6 +4,7 @@
 // multiplayer client exists the offline implementation stands in: no server is searched
 // for or reached and nothing leaves the process.
 
+#include <cstdint>
 #include <string>
 
 // How the client looks for its server (from the join dialog's choices).
@@ -53,6 +54,12 @@ public:
     // wired to the client as participant 2 (it answers the client as a server would).
     virtual void SetupLocalServer() = 0;
     virtual void ConnectLocalServer() = 0;
+
+    // The own four stick positions, for the other participants (the client decides whether
+    // they are sent); nothing without a client.
+    virtual void SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) {
+        (void)leftX, (void)leftY, (void)rightX, (void)rightY;
+    }
 };
 
 // No network at all: Init succeeds, no session ever exists, a host search finds nothing,

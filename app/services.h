@@ -90,6 +90,8 @@ class ControlStickDisplay {
 public:
     virtual ~ControlStickDisplay() = default;
     virtual bool IsOpen() const { return false; }
+    // The show command: opens the display (or runs what its window asked for).
+    virtual void Open() {}
     // Redraws the stick positions (after each frame).
     virtual void Redraw() {}
 };

@@ -84,6 +84,7 @@ public:
 
     SimScene* Scene() const { return scene_.get(); }
     AppServices& Services() { return services_; }
+    NetSession& Net() { return *net_; }
     long FramesDrawn() const { return framesDrawn_; }
     bool ScreenshotWritten() const { return screenshotWritten_; }
     const std::string& ScreenshotError() const { return screenshotError_; }

@@ -5,6 +5,7 @@
 
 #include "platform/math/math3d.h"
 
+#include <cstdint>
 #include <string>
 
 class ModelSpawn;
@@ -40,6 +41,11 @@ public:
     virtual std::string StatusText() = 0;
     // The scene's instance of the participant's aircraft, or null while it has none.
     virtual ModelSpawn* CurrentState() = 0;
+    // The participant's four stick positions (left X, left Y, right X, right Y); unchanged
+    // while none are known.
+    virtual void StickValues(int32_t& leftX, int32_t& leftY, int32_t& rightX, int32_t& rightY) {
+        (void)leftX, (void)leftY, (void)rightX, (void)rightY;
+    }
 };
 
 // The flight recorder, as far as the listener goes.

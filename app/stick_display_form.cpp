@@ -10,6 +10,7 @@ constexpr char kSection[] = "ControlDisplay";
 constexpr const char* kAxisNames[kStickAxisCount] = {"LeftX", "LeftY", "RightX", "RightY"};
 constexpr int32_t kThrottle = 0;
 constexpr int32_t kAux1 = 5;
+constexpr int32_t kChannelCount = 12;  // the standard control channels
 
 std::string Key(int mode, int axis, bool reversed) {
     return "M" + std::to_string(mode) + kAxisNames[axis] + (reversed ? "Rev" : "");
@@ -31,15 +32,16 @@ ControlDisplaySettings ReadControlDisplaySettings(const std::string& settingsPat
 }
 
 bool WriteControlDisplaySettings(const std::string& settingsPath, const ControlDisplaySettings& settings) {
-    bool written = WriteProfileString(settingsPath, kSection, "Mode", std::to_string(settings.mode));
+    std::vector<ProfileWrite> writes{{kSection, "Mode", std::to_string(settings.mode)}};
     for (int mode : {1, 2}) {
         const StickModeSettings& m = settings.Mode(mode);
         for (int axis = 0; axis < kStickAxisCount; ++axis)
-            written = WriteProfileString(settingsPath, kSection, Key(mode, axis, false), std::to_string(m.channel[axis])) && written;
+            writes.push_back({kSection, Key(mode, axis, false), std::to_string(m.channel[axis])});
         for (int axis = 0; axis < kStickAxisCount; ++axis)
-            written = WriteProfileString(settingsPath, kSection, Key(mode, axis, true), m.reversed[axis] != 0 ? "1" : "0") && written;
+            writes.push_back({kSection, Key(mode, axis, true), m.reversed[axis] != 0 ? "1" : "0"});
     }
-    return written;
+    // The settings file keeps a password: a new one is private.
+    return WriteProfileStrings(settingsPath, writes, 0600);
 }
 
 std::array<StickPoint, 2> MarkerCentres(const StickPositions& p) {
@@ -70,7 +72,8 @@ const StickPositions& StickDisplayForm::Update(const std::function<double(int)>&
 
     const StickModeSettings& mode = settings_.Current();
     for (int axis = 0; axis < kStickAxisCount; ++axis) {
-        int32_t p = StickPositionOf(channelValue(mode.channel[axis]));
+        const int32_t channel = mode.channel[axis];
+        int32_t p = channel >= 0 && channel < kChannelCount ? StickPositionOf(channelValue(channel)) : 0;
         if (mode.reversed[axis] != 0) p = stick_geometry::kTravel - p;
         positions_[axis] = p;
     }

@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
 #include "app/settings.h"
+#include "app/stick_display_window.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "input/interface_config.h"
@@ -516,6 +517,36 @@ TEST_F(CommandsTest, AMissingOrCancelledFileKeepsTheSceneAndPlaybackShowsNoDialo
     EXPECT_EQ(script.Log().size(), dialogs);
     EXPECT_TRUE(Calls().empty());
     EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, ShowControlsOpensTheStickDisplayDrawnEveryFrame) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[ControlDisplay]\nMode=1\n");
+    Start();
+    auto owned = std::make_unique<StickDisplayWindow>(app->Ui(), app->MainMenu, [](int) { return 0.5; }, nullptr);
+    StickDisplayWindow& display = *owned;
+    app->Services().stickDisplay = std::move(owned);
+
+    Command(cmd::ShowControls);
+    EXPECT_TRUE(display.IsOpen());
+    EXPECT_FALSE(app->MainMenu.IsEnabled(cmd::ShowControls));
+    Frames(3);
+    EXPECT_EQ(display.Form().Positions(), (StickPositions{36, 36, 36, 36}));
+
+    // "Config." runs the sheet through the posted command, between frames.
+    Answer("answer dialog \"Configure Mode Display\" ok M1RightYRev=1");
+    display.RequestConfiguration();
+    Frames(2);
+    EXPECT_EQ(display.Form().Settings().mode1.reversed[RightY], 1);
+    EXPECT_EQ(display.Form().Positions()[RightY], 36);
+
+    display.Close();
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::ShowControls));
+    FlushProfileCache();
+    EXPECT_EQ(ReadProfileInt(SettingsFilePath, "ControlDisplay", "M1RightYRev", 0), 1);
+    EXPECT_EQ(ReadProfileInt(SettingsFilePath, "ControlDisplay", "Mode", 0), 1);
+    Frames(1);
+    EXPECT_TRUE(script.Unexpected().empty());
+    EXPECT_EQ(script.Remaining(), 0u);
 }
 
 }  // namespace

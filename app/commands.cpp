@@ -194,7 +194,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::WebPage:
         case cmd::QuickEdit:
         case cmd::QuickEditScene:
-        case cmd::ControlPanel:
         case cmd::ModelDesigner:
         case cmd::LookAtMyModel:
         case cmd::ParticipantModel:
@@ -208,6 +207,9 @@ bool Volantis::RunCommand(int command) {
 
         case cmd::Hints:
             OpenHints();
+            return true;
+        case cmd::ControlPanel:
+            services_.controlPanel->Open();
             return true;
 
         default:

@@ -7,6 +7,7 @@
 #include "app/run_script.h"
 #include "app/settings.h"
 #include "app/splash_screen.h"
+#include "app/control_panel_window.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "platform/system/files.h"
@@ -85,6 +86,7 @@ int RunSimulator(const ProgramOptions& options) {
         Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
         // The splash follows the step clock, so that fixed-step runs see it the same way.
         app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });
+        app.Services().controlPanel = MakeControlPanelWindow(app);
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);
         if (scripted) app.Ui().SetScript(&script);

@@ -153,7 +153,8 @@ TEST_F(ControlPanelTest, PreviewsAndSkinLoadWhenTheirFilesExist) {
     SmallBmp("cskin.bmp");
     const std::string thumb = SmallBmp("thumbs/field.bmp");
     MakeList(ScenesList, "scene.lst", 1, kScenesListBaseId,
-             {{"field.sce", "ThumbnailFile=" + thumb + "\r\n"}, {"lake.sce", "ThumbnailFile=missing.bmp\r\n"}});
+             {{"field.sce", "ThumbnailFile=" + thumb + "\r\n"}, {"lake.sce", "ThumbnailFile=missing.bmp\r\n"},
+              {"hills.sce", ""}});
     ControlPanelForm form = Form();
     form.Open();
     EXPECT_EQ(form.Skin().Width(), 2);
@@ -163,8 +164,15 @@ TEST_F(ControlPanelTest, PreviewsAndSkinLoadWhenTheirFilesExist) {
     form.Select(PanelSide::Scene, 1);
     EXPECT_TRUE(form.Side(PanelSide::Scene).preview.Empty());
     EXPECT_EQ(messages.Count(), 1u);
+    // Without a thumbnail of its own an entry shows "thumbn.bmp" of the program folder.
+    EXPECT_EQ(ScenesList->Entries().back().thumbnailPath, "thumbn.bmp");
+    SmallBmp("thumbn.bmp");
+    form.Select(PanelSide::Scene, 2);
+    EXPECT_EQ(form.Side(PanelSide::Scene).preview.Width(), 2);
+    EXPECT_EQ(messages.Count(), 1u);
     form.ReleaseImages();
     EXPECT_TRUE(form.Skin().Empty());
+    EXPECT_TRUE(form.Side(PanelSide::Scene).preview.Empty());
 }
 
 TEST_F(ControlPanelTest, TextsArePaintedAtTheirPlacesCutToTheirLimits) {

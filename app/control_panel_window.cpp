@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kPreviewSize = 100;
+constexpr float kCornerRadius = 40.0f;
 
 ImVec2 At(ImVec2 origin, int x, int y) { return ImVec2(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)); }
 
@@ -132,7 +133,7 @@ void ControlPanelWindow::Draw() {
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar |
                                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 40.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, kCornerRadius);
     const bool visible = ImGui::Begin("Control Panel###CPanel", &open, flags);
     ImGui::PopStyleVar(2);
     enum class Action { None, Start, Close } action = open ? Action::None : Action::Close;
@@ -141,7 +142,10 @@ void ControlPanelWindow::Draw() {
         ImDrawList* list = ImGui::GetWindowDrawList();
         const bmap& skin = form_.Skin();
         const bool skinned = skinPicture_.Ready() && !skin.Empty();
-        if (skinned) list->AddImage(skinPicture_.Id(), origin, At(origin, skin.Width(), skin.Height()));
+        // The skin is the panel's face, in a rounded outline with corners of 80 x 80 pixels.
+        if (skinned)
+            list->AddImageRounded(skinPicture_.Id(), origin, At(origin, skin.Width(), skin.Height()), ImVec2(0, 0),
+                                  ImVec2(1, 1), IM_COL32_WHITE, kCornerRadius);
         DrawPreview(list, origin, aircraftPicture_, form_.Side(PanelSide::Aircraft).preview, 20, 20);
         DrawPreview(list, origin, scenePicture_, form_.Side(PanelSide::Scene).preview, 443, 270);
         const ImU32 ink = skinned ? IM_COL32(0, 0, 0, 255) : ImGui::GetColorU32(ImGuiCol_Text);
@@ -155,9 +159,12 @@ void ControlPanelWindow::Draw() {
         if (ImGui::Button("Start", ImVec2(70, 25))) action = Action::Start;
         ImGui::SetCursorScreenPos(At(origin, 180, 392));
         if (ImGui::Button("Cancel", ImVec2(70, 25))) action = Action::Close;
-        ImGui::SetCursorScreenPos(At(origin, 280, 397));
+        // A small box of about 13 x 13 pixels; its label is painted beside it.
+        ImGui::SetCursorScreenPos(At(origin, 280, 400));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
         bool checked = form_.ShowOnStartChecked();
         if (ImGui::Checkbox("##ShowControlPanelOnStart", &checked)) form_.ToggleShowOnStart();
+        ImGui::PopStyleVar();
         if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
             ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
             action = Action::Close;

@@ -193,7 +193,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::WebPage:
         case cmd::QuickEdit:
         case cmd::QuickEditScene:
-        case cmd::ControlPanel:
         case cmd::ModelDesigner:
         case cmd::LookAtMyModel:
         case cmd::ParticipantModel:
@@ -207,6 +206,9 @@ bool Volantis::RunCommand(int command) {
 
         case cmd::Hints:
             OpenHints();
+            return true;
+        case cmd::ControlPanel:
+            services_.controlPanel->Open();
             return true;
 
         case cmd::ShowControls:

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/audio_sound_service.h"
+#include "app/control_panel_window.h"
 #include "app/game_controller_service.h"
 #include "app/globals.h"
 #include "app/net_session.h"
@@ -87,6 +88,7 @@ int RunSimulator(const ProgramOptions& options) {
         // The splash follows the step clock, so that fixed-step runs see it the same way.
         app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });
         app.Services().stickDisplay = MakeStickDisplayWindow(app.Ui(), app.MainMenu, app.Net());
+        app.Services().controlPanel = MakeControlPanelWindow(app);
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);
         if (scripted) app.Ui().SetScript(&script);

@@ -2,6 +2,7 @@
 // the settings and check marks, the camera commands, reset, the interface commands and the
 // scene and model commands with scripted file-dialog answers.
 
+#include "app/control_panel_window.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
@@ -18,6 +19,7 @@
 #include "platform/window/key_map.h"
 #include "scene/globals.h"
 #include "tests/app/run_frames.h"
+#include "tests/platform/render/bmp_writer.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -547,6 +549,58 @@ TEST_F(CommandsTest, ShowControlsOpensTheStickDisplayDrawnEveryFrame) {
     Frames(1);
     EXPECT_TRUE(script.Unexpected().empty());
     EXPECT_EQ(script.Remaining(), 0u);
+}
+
+TEST_F(CommandsTest, ControlPanelStartLoadsTheChosenSceneWithTheFlownModel) {
+    Start();
+    app->Services().controlPanel = MakeControlPanelWindow(*app);
+    BmpSpec picture;
+    picture.pixels = std::string(4, '\x20');
+    folder.Write("cskin.bmp", BuildBmp(picture));
+    folder.Write("thumbn.bmp", BuildBmp(picture));
+    const std::string lake = folder.Path() + "/SCENES/lake/lake.sce";
+    const std::string trainer = folder.Path() + "/MODELS/trainer.3dm";
+    Answer("answer file Open ok path=trainer.3dm");
+    Command(cmd::OpenModel);
+    ScenesList->AddEntry(lake);
+    ScenesList->AddEntry(folder.Write("SCENES/hills/hills.sce", "[Main]\nShortTitle=Hills\n"));
+    Calls();
+
+    // Lake is the second line; without a session's aircraft list the flown model stays.
+    Answer("answer dialog \"Control Panel\" ok scene=1");
+    Command(cmd::ControlPanel);
+    EXPECT_EQ(RecordingState, 2);
+    Frames(1);
+    EXPECT_EQ(CallsBesideDeviceReset(), (std::vector<std::string>{"release devices field", "new " + lake, "load lake",
+                                                                  "rolloff 0.300000", "model trainer",
+                                                                  "create devices lake"}));
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_EQ(app->Scene()->FilePath(), lake);
+    EXPECT_EQ(ScenesList->CurrentPath(), lake);
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::ControlPanel));
+
+    // Cancel loads nothing.
+    Answer("answer dialog \"Control Panel\" cancel scene=2");
+    Command(cmd::ControlPanel);
+    Frames(1);
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_EQ(app->Scene()->FilePath(), lake);
+    EXPECT_TRUE(script.Unexpected().empty());
+
+    // Drawn for the user: the panel stays open over the flight until Escape closes it.
+    app->Ui().SetScript(nullptr);
+    Command(cmd::ControlPanel);
+    Frames(3);
+    const auto* panel = dynamic_cast<const ControlPanelWindow*>(app->Services().controlPanel.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsOpen());
+    InjectKey(app->MainWindow(), vk::Escape, true);
+    Frames(1);
+    InjectKey(app->MainWindow(), vk::Escape, false);
+    Frames(1);
+    EXPECT_FALSE(panel->IsOpen());
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_EQ(app->Scene()->FilePath(), lake);
 }
 
 }  // namespace

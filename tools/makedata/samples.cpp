@@ -338,6 +338,36 @@ Image HintsSkin() {
     return image;
 }
 
+// The control panel's skin, 570 x 460: a light face with darker wells behind the two
+// previews and the two text blocks.
+Image ControlPanelSkin() {
+    constexpr uint32_t width = 570, height = 460;
+    Image image = MakeImage(width, height);
+    struct Well {
+        uint32_t left, top, right, bottom;
+    };
+    const Well wells[] = {{14, 14, 126, 126}, {124, 24, 552, 116}, {437, 264, 549, 376}, {149, 274, 430, 366}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const int shade = 230 - static_cast<int>(30.0f * y / height);
+            Argb colour = MakeArgb(255, shade - 10, shade, shade + 15);
+            for (const Well& well : wells)
+                if (x >= well.left && x < well.right && y >= well.top && y < well.bottom) colour = MakeArgb(255, 245, 245, 235);
+            image.SetPixel(x, y, colour);
+        }
+    return image;
+}
+
+// The preview shown for an entry without a thumbnail of its own: sky over grass, 100 x 100.
+Image DefaultThumbnail() {
+    constexpr uint32_t size = 100;
+    Image image = MakeImage(size, size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+            image.SetPixel(x, y, y < 60 ? MakeArgb(255, 120, 170, 230) : MakeArgb(255, 70, 140 + static_cast<int>(y % 7) * 4, 60));
+    return image;
+}
+
 }  // namespace
 
 void WriteSampleData(const std::string& dataFolder) {
@@ -351,5 +381,7 @@ void WriteSampleData(const std::string& dataFolder) {
     Save(dataFolder + "/MAPS/runway.bmp", WriteBmp(Runway(), false));
     Save(dataFolder + "/sdata.sys", WriteBmp(SplashPicture(), false));
     Save(dataFolder + "/hskin.bmp", WriteBmp(HintsSkin(), false));
+    Save(dataFolder + "/cskin.bmp", WriteBmp(ControlPanelSkin(), false));
+    Save(dataFolder + "/thumbn.bmp", WriteBmp(DefaultThumbnail(), false));
     Save(dataFolder + "/SOUNDS/engine.wav", WritePcm16Wave(kEngineSampleRate, 1, EngineSound()));
 }

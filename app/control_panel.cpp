@@ -1,0 +1,106 @@
+#include "app/control_panel.h"
+
+#include "app/globals.h"
+#include "expr/globals.h"
+#include "platform/system/files.h"
+
+namespace {
+
+constexpr size_t kTextLimit = 56;
+
+MenuAutoList* ListOf(PanelSide side) { return side == PanelSide::Aircraft ? ModelsList.get() : ScenesList.get(); }
+
+std::string Cut(const std::string& text) { return text.substr(0, kTextLimit); }
+
+// A picture's file: a name without folder (the lists' fallback "thumbn.bmp") is in the
+// program folder; a path stands as it is.
+std::string PictureFile(const std::string& name) {
+    const std::string path = ToInternalPath(name);
+    if (IsAbsoluteName(path) || path.find('/') != std::string::npos) return path;
+    return ProgramFolder + "/" + path;
+}
+
+void LoadPreview(ControlPanelSideState& state) {
+    // An entry without a picture shows none, not the previous entry's.
+    state.preview = bmap();
+    if (!state.entry.thumbnailPath.empty()) state.preview.Load(PictureFile(state.entry.thumbnailPath));
+}
+
+void AddSideTexts(std::vector<PanelText>& texts, const MenuEntryInfo& entry, int x, int y) {
+    texts.push_back({x, y, Cut(entry.description1)});
+    texts.push_back({x, y + 14, Cut(entry.description2)});
+    texts.push_back({x, y + 28, Cut(entry.description3)});
+    texts.push_back({x, y + 42, "Author:" + entry.author});
+    texts.push_back({x, y + 56, "Email:" + entry.mailAddress});
+    texts.push_back({x, y + 70, Cut("Web:" + entry.webAddress)});
+}
+
+}  // namespace
+
+ControlPanelForm::ControlPanelForm(Opener open) : open_(std::move(open)) {}
+
+void ControlPanelForm::Open() {
+    skin_ = bmap();
+    skin_.Load(ProgramFolder + "/cskin.bmp");
+    for (PanelSide side : {PanelSide::Aircraft, PanelSide::Scene}) Select(side, 0);
+    checked_ = ShowControlPanelAtStart != 0;
+}
+
+void ControlPanelForm::ReleaseImages() {
+    skin_ = bmap();
+    aircraft_.preview = bmap();
+    scene_.preview = bmap();
+}
+
+std::vector<std::string> ControlPanelForm::Titles(PanelSide side) {
+    const MenuAutoList* list = ListOf(side);
+    return list ? list->Titles() : std::vector<std::string>();
+}
+
+void ControlPanelForm::Select(PanelSide side, int index) {
+    ControlPanelSideState& state = SideState(side);
+    state.selection = index;
+    if (const MenuAutoList* list = ListOf(side)) list->GetEntryInfo(index, state.entry);
+    LoadPreview(state);
+}
+
+const ControlPanelSideState& ControlPanelForm::Side(PanelSide side) const {
+    return side == PanelSide::Aircraft ? aircraft_ : scene_;
+}
+
+ControlPanelSideState& ControlPanelForm::SideState(PanelSide side) {
+    return side == PanelSide::Aircraft ? aircraft_ : scene_;
+}
+
+void ControlPanelForm::ToggleShowOnStart() {
+    ShowControlPanelAtStart = ShowControlPanelAtStart != 0 ? 0 : 1;
+    checked_ = ShowControlPanelAtStart != 0;
+}
+
+void ControlPanelForm::EmailAuthor(PanelSide side) const {
+    if (open_) open_("mailto:" + Side(side).entry.mailAddress);
+}
+
+void ControlPanelForm::VisitWebsite(PanelSide side) const {
+    if (open_) open_(Side(side).entry.webAddress);
+}
+
+void ControlPanelForm::Start(const PanelPathsInUse& inUse) {
+    MenuAutoList* scenes = ListOf(PanelSide::Scene);
+    MenuAutoList* models = ListOf(PanelSide::Aircraft);
+    const int32_t sceneId = scenes ? scenes->IdAtPosition(scene_.selection) : 0;
+    const int32_t modelId = models ? models->IdAtPosition(aircraft_.selection) : 0;
+    RecordingState = 2;
+    ReloadScenePath = sceneId != 0 ? scene_.entry.path : inUse.scenePath;
+    ReloadModelPath = modelId != 0 ? aircraft_.entry.path : inUse.modelPath;
+    if (sceneId != 0) scenes->SelectById(sceneId);
+    if (modelId != 0) models->SelectById(modelId);
+}
+
+std::vector<PanelText> ControlPanelForm::Texts() const {
+    std::vector<PanelText> texts;
+    AddSideTexts(texts, aircraft_.entry, 130, 30);
+    AddSideTexts(texts, scene_.entry, 155, 280);
+    texts.push_back({295, 400, "Show This Control Panel on Startup"});
+    return texts;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The control panel's contents and actions, apart from drawing: the aircraft side shows
+// ModelsList and the scene side ScenesList; each side keeps its selection, the strings of
+// the selected entry and its preview image. Start hands the chosen pair to the playback's
+// reload path (RecordingState 2, ReloadScenePath, ReloadModelPath); the caller then sends
+// the stop command, which loads them.
+
+#include "app/menu_auto_list.h"
+#include "platform/render/bmap.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr int kControlPanelWidth = 570;
+constexpr int kControlPanelHeight = 460;
+
+enum class PanelSide { Aircraft, Scene };
+
+struct ControlPanelSideState {
+    int selection = 0;
+    MenuEntryInfo entry;  // kept after the panel closes, overwritten when it opens again
+    bmap preview;
+};
+
+// A text as painted, at client pixels (x, y).
+struct PanelText {
+    int x = 0;
+    int y = 0;
+    std::string text;
+};
+
+// The scene and flown model in use, for a side whose list has nothing to offer.
+struct PanelPathsInUse {
+    std::string scenePath;
+    std::string modelPath;
+};
+
+class ControlPanelForm {
+public:
+    // open hands a "mailto:" link or a web address to the desktop.
+    using Opener = std::function<bool(const std::string&)>;
+    explicit ControlPanelForm(Opener open);
+
+    // Loads the skin "cskin.bmp" from the program folder, selects line 0 of both lists with
+    // their entries and previews, and shows the ShowControlPanelAtStart setting.
+    void Open();
+    // Releases the skin and both previews (the strings stay).
+    void ReleaseImages();
+
+    // The list box's titles (empty while the list does not exist).
+    static std::vector<std::string> Titles(PanelSide side);
+    // A new selection: the entry at index (the strings stay when there is none there) and
+    // its preview.
+    void Select(PanelSide side, int index);
+    const ControlPanelSideState& Side(PanelSide side) const;
+
+    // The check box: toggles ShowControlPanelAtStart; the box shows the new value.
+    void ToggleShowOnStart();
+    bool ShowOnStartChecked() const { return checked_; }
+
+    // "Email Author" and "Visit Website" of a side; nothing is reported.
+    void EmailAuthor(PanelSide side) const;
+    void VisitWebsite(PanelSide side) const;
+
+    // The chosen pair becomes what the stop command's playback branch loads, and both entries
+    // move to the front of their lists. A side with no entry at its selection (its list
+    // missing or empty) keeps what is in use.
+    void Start(const PanelPathsInUse& inUse);
+
+    // Every text the panel paints, cut to its limit.
+    std::vector<PanelText> Texts() const;
+    const bmap& Skin() const { return skin_; }
+
+private:
+    ControlPanelSideState& SideState(PanelSide side);
+
+    Opener open_;
+    bmap skin_;
+    ControlPanelSideState aircraft_;
+    ControlPanelSideState scene_;
+    bool checked_ = false;
+};

@@ -1,0 +1,186 @@
+#include "app/control_panel_window.h"
+
+#include "app/framework/command_ids.h"
+#include "app/scene_port.h"
+#include "app/volantis.h"
+#include "platform/system/desktop_open.h"
+#include "platform/system/text.h"
+#include "platform/system/text_encoding.h"
+#include "platform/ui/menu_model.h"
+#include "platform/ui/ui_shell.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPreviewSize = 100;
+constexpr float kCornerRadius = 40.0f;
+
+ImVec2 At(ImVec2 origin, int x, int y) { return ImVec2(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)); }
+
+void Upload(UiPicture& picture, const bmap& image) {
+    if (image.Empty()) return;
+    Image pixels = image.ToImage();
+    picture.Upload(image.Width(), image.Height(), pixels.bgra.data());
+}
+
+// The top-left part of at most 100 x 100 pixels of a picture, at (x, y).
+void DrawPreview(ImDrawList* list, ImVec2 origin, const UiPicture& picture, const bmap& image, int x, int y) {
+    if (!picture.Ready() || image.Empty()) return;
+    const int width = std::min(kPreviewSize, image.Width());
+    const int height = std::min(kPreviewSize, image.Height());
+    const ImVec2 uv(static_cast<float>(width) / static_cast<float>(image.Width()),
+                    static_cast<float>(height) / static_cast<float>(image.Height()));
+    list->AddImage(picture.Id(), At(origin, x, y), At(origin, x + width, y + height), ImVec2(0, 0), uv);
+}
+
+}  // namespace
+
+ControlPanelWindow::ControlPanelWindow(UiShell& ui, Menu& mainMenu, PathsInUse pathsInUse, ControlPanelForm::Opener open)
+    : ui_(ui), menu_(mainMenu), pathsInUse_(std::move(pathsInUse)), form_(std::move(open)) {}
+
+ControlPanelWindow::~ControlPanelWindow() {
+    if (drawer_ >= 0) ui_.RemoveWindowDrawer(drawer_);
+}
+
+void ControlPanelWindow::Open() {
+    if (IsOpen()) return;
+    menu_.SetEnabled(cmd::ControlPanel, false);
+    form_.Open();
+    if (ui_.Script()) {
+        RunScripted();
+        return;
+    }
+    UploadPictures();
+    placed_ = false;
+    drawer_ = ui_.AddWindowDrawer([this] { Draw(); });
+}
+
+void ControlPanelWindow::RunScripted() {
+    const std::optional<ScriptedAnswer> answer = ui_.Script()->Take("dialog", "Control Panel");
+    if (answer) {
+        if (const std::string* line = answer->Field("aircraft")) form_.Select(PanelSide::Aircraft, ParseInt(*line));
+        if (const std::string* line = answer->Field("scene")) form_.Select(PanelSide::Scene, ParseInt(*line));
+        if (const std::string* clicks = answer->Field("toggle"))
+            for (int32_t i = 0, count = ParseInt(*clicks); i < count && i < 1000; ++i) form_.ToggleShowOnStart();
+    }
+    // Without an answer (recorded as unexpected) the panel closes as cancelled.
+    if (answer && answer->result == DialogOk)
+        Start();
+    else
+        Close();
+}
+
+void ControlPanelWindow::UploadPictures() {
+    if (!ui_.IsAttached()) return;
+    Upload(skinPicture_, form_.Skin());
+    Upload(aircraftPicture_, form_.Side(PanelSide::Aircraft).preview);
+    Upload(scenePicture_, form_.Side(PanelSide::Scene).preview);
+}
+
+void ControlPanelWindow::Start() {
+    form_.Start(pathsInUse_ ? pathsInUse_() : PanelPathsInUse());
+    Close();
+    ui_.Commands().Post(cmd::Stop);
+}
+
+void ControlPanelWindow::Close() {
+    menu_.SetEnabled(cmd::ControlPanel, true);
+    if (drawer_ >= 0) ui_.RemoveWindowDrawer(drawer_);
+    drawer_ = -1;
+    // The textures may still be drawn in this frame: they are replaced at the next opening.
+    form_.ReleaseImages();
+}
+
+void ControlPanelWindow::DrawSide(PanelSide side, int listX, int listY, int buttonX, int buttonY) {
+    const ImVec2 origin = ImGui::GetWindowPos();
+    const bool aircraft = side == PanelSide::Aircraft;
+    ImGui::PushID(aircraft ? "aircraft" : "scene");
+    ImGui::SetCursorScreenPos(At(origin, listX, listY));
+    if (ImGui::BeginListBox("##list", ImVec2(210, 140))) {
+        const std::vector<std::string> titles = ControlPanelForm::Titles(side);
+        for (size_t i = 0; i < titles.size(); ++i) {
+            const int line = static_cast<int>(i);
+            ImGui::PushID(line);
+            const std::string title = Cp1252ToUtf8(titles[i]);
+            if (ImGui::Selectable(title.c_str(), form_.Side(side).selection == line)) {
+                form_.Select(side, line);
+                if (ui_.IsAttached()) Upload(aircraft ? aircraftPicture_ : scenePicture_, form_.Side(side).preview);
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndListBox();
+    }
+    ImGui::SetCursorScreenPos(At(origin, buttonX, buttonY));
+    if (ImGui::Button("Email Author", ImVec2(125, 25))) form_.EmailAuthor(side);
+    ImGui::SetCursorScreenPos(At(origin, buttonX, buttonY + 42));
+    if (ImGui::Button("Visit Website", ImVec2(125, 25))) form_.VisitWebsite(side);
+    ImGui::PopID();
+}
+
+void ControlPanelWindow::Draw() {
+    if (!placed_) {
+        // Centred on the main window when it opens; dragging its surface moves it.
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        placed_ = true;
+    }
+    ImGui::SetNextWindowSize(ImVec2(kControlPanelWidth, kControlPanelHeight), ImGuiCond_Always);
+    bool open = true;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar |
+                                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, kCornerRadius);
+    const bool visible = ImGui::Begin("Control Panel###CPanel", &open, flags);
+    ImGui::PopStyleVar(2);
+    enum class Action { None, Start, Close } action = open ? Action::None : Action::Close;
+    if (visible) {
+        const ImVec2 origin = ImGui::GetWindowPos();
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const bmap& skin = form_.Skin();
+        const bool skinned = skinPicture_.Ready() && !skin.Empty();
+        // The skin is the panel's face, in a rounded outline with corners of 80 x 80 pixels.
+        if (skinned)
+            list->AddImageRounded(skinPicture_.Id(), origin, At(origin, skin.Width(), skin.Height()), ImVec2(0, 0),
+                                  ImVec2(1, 1), IM_COL32_WHITE, kCornerRadius);
+        DrawPreview(list, origin, aircraftPicture_, form_.Side(PanelSide::Aircraft).preview, 20, 20);
+        DrawPreview(list, origin, scenePicture_, form_.Side(PanelSide::Scene).preview, 443, 270);
+        const ImU32 ink = skinned ? IM_COL32(0, 0, 0, 255) : ImGui::GetColorU32(ImGuiCol_Text);
+        for (const PanelText& text : form_.Texts()) {
+            const std::string shown = Cp1252ToUtf8(text.text);
+            list->AddText(At(origin, text.x, text.y), ink, shown.data(), shown.data() + shown.size());
+        }
+        DrawSide(PanelSide::Aircraft, 20, 130, 420, 34);
+        DrawSide(PanelSide::Scene, 334, 130, 20, 294);
+        ImGui::SetCursorScreenPos(At(origin, 100, 392));
+        if (ImGui::Button("Start", ImVec2(70, 25))) action = Action::Start;
+        ImGui::SetCursorScreenPos(At(origin, 180, 392));
+        if (ImGui::Button("Cancel", ImVec2(70, 25))) action = Action::Close;
+        // A small box of about 13 x 13 pixels; its label is painted beside it.
+        ImGui::SetCursorScreenPos(At(origin, 280, 400));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+        bool checked = form_.ShowOnStartChecked();
+        if (ImGui::Checkbox("##ShowControlPanelOnStart", &checked)) form_.ToggleShowOnStart();
+        ImGui::PopStyleVar();
+        if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+            action = Action::Close;
+    }
+    ImGui::End();
+    if (action == Action::Start) Start();
+    if (action == Action::Close) Close();
+}
+
+std::unique_ptr<ControlPanel> MakeControlPanelWindow(UiShell& ui, Menu& mainMenu, ControlPanelWindow::PathsInUse pathsInUse) {
+    return std::make_unique<ControlPanelWindow>(ui, mainMenu, std::move(pathsInUse), OpenWithDesktop);
+}
+
+std::unique_ptr<ControlPanel> MakeControlPanelWindow(Volantis& app) {
+    return MakeControlPanelWindow(app.Ui(), app.MainMenu, [&app] {
+        const SimScene* scene = app.Scene();
+        return scene ? PanelPathsInUse{scene->FilePath(), scene->MainModelPath()} : PanelPathsInUse();
+    });
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The control panel as a tool window of the user interface: a skinned panel of 570 x 460
+// pixels with the aircraft and scene lists, their previews and texts, the mail and web
+// buttons, Start, Cancel and the ShowControlPanelOnStart check box. While it is open the
+// command that opens it is grayed; Escape, Cancel and the window's close box close it.
+// Under a dialog script the panel takes the answer for "dialog" "Control Panel" at once:
+// fields aircraft=N and scene=N choose lines, toggle=N clicks the check box N times, and
+// ok starts the chosen pair while cancel closes.
+
+#include "app/control_panel.h"
+#include "app/services.h"
+#include "platform/ui/ui_picture.h"
+
+#include <functional>
+#include <memory>
+
+class Menu;
+class UiShell;
+class Volantis;
+
+class ControlPanelWindow final : public ControlPanel {
+public:
+    using PathsInUse = std::function<PanelPathsInUse()>;
+    ControlPanelWindow(UiShell& ui, Menu& mainMenu, PathsInUse pathsInUse, ControlPanelForm::Opener open);
+    ~ControlPanelWindow() override;
+    ControlPanelWindow(const ControlPanelWindow&) = delete;
+    ControlPanelWindow& operator=(const ControlPanelWindow&) = delete;
+
+    // Opens the panel (nothing when it is open).
+    void Open() override;
+    void Redraw() override {}
+    bool IsOpen() const { return drawer_ >= 0; }
+    // Start: the chosen pair is loaded by the stop command, which is posted; the panel closes.
+    void Start();
+    // Enables the command again, closes the panel and releases its images.
+    void Close();
+    ControlPanelForm& Form() { return form_; }
+
+private:
+    void RunScripted();
+    void UploadPictures();
+    void Draw();
+    void DrawSide(PanelSide side, int listX, int listY, int buttonX, int buttonY);
+
+    UiShell& ui_;
+    Menu& menu_;
+    PathsInUse pathsInUse_;
+    ControlPanelForm form_;
+    UiPicture skinPicture_;
+    UiPicture aircraftPicture_;
+    UiPicture scenePicture_;
+    bool placed_ = false;
+    int drawer_ = -1;
+};
+
+// The program's control panel; mail and web addresses go to the desktop.
+std::unique_ptr<ControlPanel> MakeControlPanelWindow(UiShell& ui, Menu& mainMenu, ControlPanelWindow::PathsInUse pathsInUse);
+// The same for the application: its user interface, main menu and scene in use.
+std::unique_ptr<ControlPanel> MakeControlPanelWindow(Volantis& app);

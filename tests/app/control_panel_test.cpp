@@ -1,0 +1,305 @@
+// The control panel's form against real menu lists in a temporary program folder, and the
+// panel window under scripted answers.
+
+#include "app/control_panel.h"
+#include "app/control_panel_window.h"
+#include "app/framework/command_ids.h"
+#include "app/globals.h"
+#include "app/menu_auto_list.h"
+#include "expr/globals.h"
+#include "platform/system/messages.h"
+#include "platform/ui/menu_model.h"
+#include "platform/ui/ui_shell.h"
+#include "tests/platform/render/bmp_writer.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EntryFile {
+    std::string name;
+    std::string keys;  // lines of its [Main] section
+};
+
+class ControlPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousSink = SetMessageSink(&messages);
+        SetProgramFolder(folder.Path());
+        menu.AppendSubmenu("&File").AppendCommand(cmd::ControlPanel, "Control Panel");
+        menu.AppendSubmenu("&Scenes");
+        menu.AppendSubmenu("&Aircraft");
+        ShowControlPanelAtStart = 1;
+        RecordingState = 0;
+        ReloadScenePath.clear();
+        ReloadModelPath.clear();
+    }
+    void TearDown() override {
+        ScenesList.reset();
+        ModelsList.reset();
+        RecordingState = 0;
+        SetMessageSink(previousSink);
+    }
+    // A list of the given entry files, front first; returns their paths.
+    std::vector<std::string> MakeList(std::unique_ptr<MenuAutoList>& list, const std::string& listName,
+                                      int submenu, int32_t baseId, const std::vector<EntryFile>& entries) {
+        std::vector<std::string> paths;
+        std::string listText;
+        for (const EntryFile& entry : entries) {
+            paths.push_back(folder.Write(entry.name, "[Main]\r\n" + entry.keys));
+            listText += paths.back() + "\n";
+        }
+        folder.Write(listName, listText);
+        list = std::make_unique<MenuAutoList>(&menu, submenu, 1, folder.File(listName), baseId, false);
+        return paths;
+    }
+    std::vector<std::string> ThreeScenes() {
+        return MakeList(ScenesList, "scene.lst", 1, kScenesListBaseId,
+                        {{"field.sce", "ShortTitle=Field\r\nDescription1=Grass\r\nAuthor=Ann\r\n"},
+                         {"lake.sce", "ShortTitle=Lake\r\n"},
+                         {"hills.sce", "ShortTitle=Hills\r\nEmailAddr=h@example.org\r\nWebsite=example.org/hills\r\n"}});
+    }
+    std::vector<std::string> TwoModels() {
+        return MakeList(ModelsList, "model.lst", 2, kModelsListBaseId,
+                        {{"trainer.3dm", "ShortTitle=Trainer\r\nEmailAddr=t@example.org\r\n"},
+                         {"glider.3dm", "ShortTitle=Glider\r\nWebsite=example.org/glider\r\n"}});
+    }
+    std::string SmallBmp(const std::string& name) {
+        BmpSpec picture;
+        picture.width = 2;
+        picture.pixels = std::string(8, '\x40');
+        return folder.Write(name, BuildBmp(picture));
+    }
+    ControlPanelForm Form() {
+        return ControlPanelForm([this](const std::string& target) {
+            opened.push_back(target);
+            return true;
+        });
+    }
+
+    TempFolder folder;
+    Menu menu;
+    CapturingMessageSink messages;
+    MessageSink* previousSink = nullptr;
+    std::vector<std::string> opened;
+};
+
+TEST_F(ControlPanelTest, OpeningShowsTheFrontEntriesAndStartLoadsExactlyThem) {
+    const std::vector<std::string> scenes = ThreeScenes();
+    const std::vector<std::string> models = TwoModels();
+    ControlPanelForm form = Form();
+    form.Open();
+    EXPECT_EQ(ControlPanelForm::Titles(PanelSide::Scene), (std::vector<std::string>{"Field", "Lake", "Hills"}));
+    EXPECT_EQ(ControlPanelForm::Titles(PanelSide::Aircraft), (std::vector<std::string>{"Trainer", "Glider"}));
+    EXPECT_EQ(form.Side(PanelSide::Scene).selection, 0);
+    EXPECT_EQ(form.Side(PanelSide::Scene).entry.description1, "Grass");
+    EXPECT_EQ(form.Side(PanelSide::Aircraft).entry.title, "Trainer");
+
+    form.Start({"/in/use.sce", "/in/use.3dm"});
+    EXPECT_EQ(RecordingState, 2);
+    EXPECT_EQ(ReloadScenePath, scenes[0]);
+    EXPECT_EQ(ReloadModelPath, models[0]);
+    EXPECT_EQ(ScenesList->CurrentPath(), scenes[0]);
+    EXPECT_EQ(ModelsList->CurrentPath(), models[0]);
+    EXPECT_EQ(ScenesList->Titles(), (std::vector<std::string>{"Field", "Lake", "Hills"}));
+}
+
+TEST_F(ControlPanelTest, TheChosenEntriesMoveToTheFrontOfTheirLists) {
+    const std::vector<std::string> scenes = ThreeScenes();
+    const std::vector<std::string> models = TwoModels();
+    ControlPanelForm form = Form();
+    form.Open();
+    form.Select(PanelSide::Scene, 2);
+    form.Select(PanelSide::Aircraft, 1);
+    EXPECT_EQ(form.Side(PanelSide::Scene).entry.title, "Hills");
+    form.Start({});
+    EXPECT_EQ(ReloadScenePath, scenes[2]);
+    EXPECT_EQ(ReloadModelPath, models[1]);
+    EXPECT_EQ(ScenesList->Titles(), (std::vector<std::string>{"Hills", "Field", "Lake"}));
+    EXPECT_EQ(ModelsList->Titles(), (std::vector<std::string>{"Glider", "Trainer"}));
+    EXPECT_EQ(ScenesList->ChosenPath, scenes[2]);
+
+    // Opening again starts at line 0, which is now the last choice.
+    form.Open();
+    EXPECT_EQ(form.Side(PanelSide::Scene).selection, 0);
+    EXPECT_EQ(form.Side(PanelSide::Scene).entry.title, "Hills");
+}
+
+TEST_F(ControlPanelTest, ALineWithoutEntryKeepsTheStringsAndAMissingListKeepsWhatIsInUse) {
+    const std::vector<std::string> scenes = ThreeScenes();
+    ControlPanelForm form = Form();
+    form.Open();
+    // No ModelsList before a session: an empty list box and empty strings.
+    EXPECT_TRUE(ControlPanelForm::Titles(PanelSide::Aircraft).empty());
+    EXPECT_EQ(form.Side(PanelSide::Aircraft).entry.path, "");
+    form.Select(PanelSide::Scene, 1);
+    form.Select(PanelSide::Scene, 7);
+    EXPECT_EQ(form.Side(PanelSide::Scene).selection, 7);
+    EXPECT_EQ(form.Side(PanelSide::Scene).entry.title, "Lake");
+    form.Select(PanelSide::Scene, -1);
+    EXPECT_EQ(form.Side(PanelSide::Scene).entry.title, "Lake");
+
+    // Start with no entry on either side: the scene and model in use are loaded again and
+    // the lists keep their order.
+    form.Start({"/in/use.sce", "/in/use.3dm"});
+    EXPECT_EQ(RecordingState, 2);
+    EXPECT_EQ(ReloadScenePath, "/in/use.sce");
+    EXPECT_EQ(ReloadModelPath, "/in/use.3dm");
+    EXPECT_EQ(ScenesList->CurrentPath(), scenes[0]);
+}
+
+TEST_F(ControlPanelTest, PreviewsAndSkinLoadWhenTheirFilesExist) {
+    SmallBmp("cskin.bmp");
+    const std::string thumb = SmallBmp("thumbs/field.bmp");
+    MakeList(ScenesList, "scene.lst", 1, kScenesListBaseId,
+             {{"field.sce", "ThumbnailFile=" + thumb + "\r\n"}, {"lake.sce", "ThumbnailFile=missing.bmp\r\n"},
+              {"hills.sce", ""}});
+    ControlPanelForm form = Form();
+    form.Open();
+    EXPECT_EQ(form.Skin().Width(), 2);
+    EXPECT_EQ(form.Side(PanelSide::Scene).preview.Width(), 2);
+    EXPECT_EQ(messages.Count(), 0u);
+    // A missing thumbnail shows no picture (not the previous one); the loader reports it.
+    form.Select(PanelSide::Scene, 1);
+    EXPECT_TRUE(form.Side(PanelSide::Scene).preview.Empty());
+    EXPECT_EQ(messages.Count(), 1u);
+    // Without a thumbnail of its own an entry shows "thumbn.bmp" of the program folder.
+    EXPECT_EQ(ScenesList->Entries().back().thumbnailPath, "thumbn.bmp");
+    SmallBmp("thumbn.bmp");
+    form.Select(PanelSide::Scene, 2);
+    EXPECT_EQ(form.Side(PanelSide::Scene).preview.Width(), 2);
+    EXPECT_EQ(messages.Count(), 1u);
+    form.ReleaseImages();
+    EXPECT_TRUE(form.Skin().Empty());
+    EXPECT_TRUE(form.Side(PanelSide::Scene).preview.Empty());
+}
+
+TEST_F(ControlPanelTest, TextsArePaintedAtTheirPlacesCutToTheirLimits) {
+    const std::string address62 = std::string(50, 'm') + "@example.org";
+    const std::string web62 = "http://" + std::string(55, 'w');
+    const std::string description = std::string(56, 'd') + "cut";
+    MakeList(ModelsList, "model.lst", 2, kModelsListBaseId,
+             {{"long.3dm", "ShortTitle=Long\r\nDescription1=" + description + "\r\nDescription3=short\r\nAuthor=" +
+                               std::string(60, 'a') + "\r\nEmailAddr=" + address62 + "\r\nWebsite=" + web62 + "\r\n"}});
+    MakeList(ScenesList, "scene.lst", 1, kScenesListBaseId, {{"plain.sce", "ShortTitle=Plain\r\n"}});
+    ControlPanelForm form = Form();
+    form.Open();
+    ASSERT_EQ(address62.size(), 62u);
+    const std::vector<PanelText> expected = {
+        {130, 30, std::string(56, 'd')},
+        {130, 44, ""},
+        {130, 58, "short"},
+        {130, 72, "Author:" + std::string(60, 'a')},
+        {130, 86, "Email:" + address62},
+        {130, 100, "Web:" + web62.substr(0, 52)},
+        {155, 280, ""},
+        {155, 294, ""},
+        {155, 308, ""},
+        {155, 322, "Author:No Author"},
+        {155, 336, "Email:none"},
+        {155, 350, "Web:none"},
+        {295, 400, "Show This Control Panel on Startup"},
+    };
+    const std::vector<PanelText> texts = form.Texts();
+    ASSERT_EQ(texts.size(), expected.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].x, expected[i].x) << i;
+        EXPECT_EQ(texts[i].y, expected[i].y) << i;
+        EXPECT_EQ(texts[i].text, expected[i].text) << i;
+    }
+}
+
+TEST_F(ControlPanelTest, MailAndWebButtonsHandTheSidesAddressesToTheDesktop) {
+    ThreeScenes();
+    TwoModels();
+    ControlPanelForm form = Form();
+    form.Open();
+    form.Select(PanelSide::Scene, 2);
+    form.EmailAuthor(PanelSide::Aircraft);
+    form.VisitWebsite(PanelSide::Aircraft);
+    form.EmailAuthor(PanelSide::Scene);
+    form.VisitWebsite(PanelSide::Scene);
+    form.Select(PanelSide::Aircraft, 1);
+    form.EmailAuthor(PanelSide::Aircraft);
+    form.VisitWebsite(PanelSide::Aircraft);
+    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:t@example.org", "none", "mailto:h@example.org",
+                                                 "example.org/hills", "mailto:none", "example.org/glider"}));
+}
+
+TEST_F(ControlPanelTest, CheckBoxTogglesTheSettingAtEveryClick) {
+    ThreeScenes();
+    for (uint8_t start : {uint8_t{0}, uint8_t{1}, uint8_t{9}}) {
+        ShowControlPanelAtStart = start;
+        ControlPanelForm form = Form();
+        form.Open();
+        EXPECT_EQ(form.ShowOnStartChecked(), start != 0);
+        for (int click = 1; click <= 3; ++click) {
+            form.ToggleShowOnStart();
+            const bool on = (start != 0) != (click % 2 == 1);
+            EXPECT_EQ(ShowControlPanelAtStart, on ? 1 : 0) << int{start} << " " << click;
+            EXPECT_EQ(form.ShowOnStartChecked(), on);
+        }
+    }
+}
+
+TEST_F(ControlPanelTest, WindowGraysItsCommandWhileOpenAndClosesWithoutLoading) {
+    ThreeScenes();
+    UiShell ui;
+    ControlPanelWindow window(ui, menu, nullptr, nullptr);
+    window.Open();
+    EXPECT_TRUE(window.IsOpen());
+    EXPECT_FALSE(menu.IsEnabled(cmd::ControlPanel));
+    window.Form().Select(PanelSide::Scene, 2);
+    window.Open();  // already open: the choice stays
+    EXPECT_EQ(window.Form().Side(PanelSide::Scene).selection, 2);
+    window.Close();
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_TRUE(menu.IsEnabled(cmd::ControlPanel));
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_EQ(ui.Commands().Size(), 0u);
+}
+
+TEST_F(ControlPanelTest, ScriptedAnswersStartOrCancel) {
+    const std::vector<std::string> scenes = ThreeScenes();
+    UiShell ui;
+    DialogScript script;
+    std::string error;
+    ASSERT_TRUE(script.AddLines("answer dialog \"Control Panel\" cancel scene=2 toggle=1\n"
+                                "answer dialog \"Control Panel\" ok scene=1 toggle=2\n",
+                                error))
+        << error;
+    ui.SetScript(&script);
+    ControlPanelWindow window(ui, menu, [] { return PanelPathsInUse{"/s.sce", "/m.3dm"}; }, nullptr);
+
+    struct Step {
+        int recordingState;
+        uint8_t showAtStart;
+        size_t commands;
+        std::string front;
+    };
+    const Step steps[] = {
+        {0, 0, 0, scenes[0]},  // cancel: the check box stays changed, nothing is loaded
+        {2, 0, 1, scenes[1]},  // ok: the second scene with the model in use
+        {2, 0, 1, scenes[1]},  // no answer left: closes as cancelled
+    };
+    for (const Step& step : steps) {
+        window.Open();
+        EXPECT_FALSE(window.IsOpen());
+        EXPECT_TRUE(menu.IsEnabled(cmd::ControlPanel));
+        EXPECT_EQ(RecordingState, step.recordingState);
+        EXPECT_EQ(ShowControlPanelAtStart, step.showAtStart);
+        EXPECT_EQ(ui.Commands().Size(), step.commands);
+        EXPECT_EQ(ScenesList->CurrentPath(), step.front);
+    }
+    EXPECT_EQ(ReloadScenePath, scenes[1]);
+    EXPECT_EQ(ReloadModelPath, "/m.3dm");
+    Command command;
+    ASSERT_TRUE(ui.Commands().Take(command));
+    EXPECT_EQ(command.id, cmd::Stop);
+    ASSERT_EQ(script.Unexpected().size(), 1u);
+    EXPECT_EQ(script.Unexpected()[0].title, "Control Panel");
+    ui.SetScript(nullptr);
+}
+
+}  // namespace

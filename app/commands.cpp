@@ -192,8 +192,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::Help:
         case cmd::ShowControls:
         case cmd::WebPage:
-        case cmd::QuickEdit:
-        case cmd::QuickEditScene:
         case cmd::ControlPanel:
         case cmd::ModelDesigner:
         case cmd::LookAtMyModel:
@@ -208,6 +206,22 @@ bool Volantis::RunCommand(int command) {
 
         case cmd::Hints:
             OpenHints();
+            return true;
+
+        case cmd::QuickEdit:
+            if (QParmObject* model = scene_ ? scene_->ModelQuickParameters() : nullptr)
+                services_.quickEdit->Show(*model);
+            else
+                Ui().ShowMessage("Load Model File first.", "No Model Loaded", MessageBoxButtons::Ok, MessageBoxIcon::Error);
+            return true;
+        case cmd::QuickEditScene:
+            if (QParmObject* sceneParameters = scene_ ? scene_->SceneQuickParameters() : nullptr) {
+                services_.quickEdit->Show(*sceneParameters);
+                if (QuickParametersChanged != 0 && RecordingState != 2) {
+                    const std::string modelPath = scene_->MainModelPath();
+                    ReplaceScene(scene_->FilePath(), modelPath, !modelPath.empty());
+                }
+            }
             return true;
 
         default:

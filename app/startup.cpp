@@ -85,6 +85,7 @@ int RunSimulator(const ProgramOptions& options) {
         Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
         // The splash follows the step clock, so that fixed-step runs see it the same way.
         app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });
+        app.Services().quickEdit = MakeQuickEditSheet(app.Ui());
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);
         if (scripted) app.Ui().SetScript(&script);

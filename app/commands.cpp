@@ -182,7 +182,7 @@ bool Volantis::RunCommand(int command) {
             CameraState = CrashExamination != 0 ? 0 : 3;
             return true;
 
-        // Commands of the tool windows, the session, quick edit, help, recording and the
+        // Commands of the tool windows, the session, help and the
         // outside programs: their parts are not part of the program yet.
         case cmd::EditModelSource:
         case cmd::NextPlayerView:
@@ -191,8 +191,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::ResetInterfaceList:
         case cmd::Help:
         case cmd::WebPage:
-        case cmd::QuickEdit:
-        case cmd::QuickEditScene:
         case cmd::ModelDesigner:
         case cmd::LookAtMyModel:
         case cmd::ParticipantModel:
@@ -213,6 +211,22 @@ bool Volantis::RunCommand(int command) {
 
         case cmd::ShowControls:
             services_.stickDisplay->Open();
+            return true;
+
+        case cmd::QuickEdit:
+            if (QParmObject* model = scene_ ? scene_->ModelQuickParameters() : nullptr)
+                services_.quickEdit->Show(*model);
+            else
+                Ui().ShowMessage("Load Model File first.", "No Model Loaded", MessageBoxButtons::Ok, MessageBoxIcon::Error);
+            return true;
+        case cmd::QuickEditScene:
+            if (QParmObject* sceneParameters = scene_ ? scene_->SceneQuickParameters() : nullptr) {
+                services_.quickEdit->Show(*sceneParameters);
+                if (QuickParametersChanged != 0 && RecordingState != 2) {
+                    const std::string modelPath = scene_->MainModelPath();
+                    ReplaceScene(scene_->FilePath(), modelPath, !modelPath.empty());
+                }
+            }
             return true;
 
         default:

@@ -10,5 +10,6 @@ AppServices MakeIdleServices() {
     services.stickDisplay = std::make_unique<ControlStickDisplay>();
     services.splash = std::make_unique<SplashScreen>();
     services.controlPanel = std::make_unique<ControlPanel>();
+    services.quickEdit = std::make_unique<QuickEditSheet>();
     return services;
 }

@@ -4,6 +4,7 @@
 // RealSceneSubsystem also owns the screen font, published as ScreenFont while it lives.
 
 #include "app/scene_port.h"
+#include "model/model.h"
 #include "platform/math/math3d.h"
 #include "platform/render/glyph_font.h"
 #include "scene/scene.h"
@@ -40,6 +41,9 @@ public:
     bool GroundViewer() const override { return scene_.groundViewer != 0; }
     void SetGroundViewer(bool groundViewer) override { scene_.groundViewer = groundViewer ? 1 : 0; }
     void NextView() override { scene_.NextView(); }
+
+    QParmObject* SceneQuickParameters() override { return &scene_; }
+    QParmObject* ModelQuickParameters() override { return scene_.mainModel; }
 
     void Trace(FrameTrace& row) const override;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 class Device;
+class QParmObject;
 
 // One row of the --trace output: what the frame left. Fields a scene does not fill stay
 // unknown and are printed empty.
@@ -64,6 +65,10 @@ public:
     // Makes the next view of the flown model current (wrapping to the first); nothing
     // without a flown model.
     virtual void NextView() = 0;
+
+    // The quick parameters of the scene file and of the flown model (none without one).
+    virtual QParmObject* SceneQuickParameters() { return nullptr; }
+    virtual QParmObject* ModelQuickParameters() { return nullptr; }
 
     // Fills what it knows of the trace row.
     virtual void Trace(FrameTrace& row) const { (void)row; }

@@ -11,6 +11,8 @@
 
 class Device;
 class Menu;
+class QParmObject;
+class UiShell;
 class SimScene;
 
 class SoundDevice {
@@ -112,6 +114,14 @@ public:
     virtual void Redraw() {}
 };
 
+// The quick-edit sheet over the quick parameters of the flown model or the scene.
+class QuickEditSheet {
+public:
+    virtual ~QuickEditSheet() = default;
+    // Runs the sheet modally; QuickParametersChanged tells afterwards whether OK applied.
+    virtual void Show(QParmObject& object) { (void)object; }
+};
+
 struct AppServices {
     std::unique_ptr<SoundDevice> sound;
     std::unique_ptr<GameController> gameController;
@@ -121,6 +131,7 @@ struct AppServices {
     std::unique_ptr<ControlStickDisplay> stickDisplay;
     std::unique_ptr<SplashScreen> splash;
     std::unique_ptr<ControlPanel> controlPanel;
+    std::unique_ptr<QuickEditSheet> quickEdit;
 };
 
 // Every service with its do-nothing implementation.
@@ -128,3 +139,6 @@ AppServices MakeIdleServices();
 
 // The program's flight recorder (app/recording_service.cpp).
 std::unique_ptr<FlightRecorder> MakeFlightRecorder();
+
+// The program's quick-edit sheet (app/quick_edit_window.cpp), shown through the UI.
+std::unique_ptr<QuickEditSheet> MakeQuickEditSheet(UiShell& ui);

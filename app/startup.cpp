@@ -89,6 +89,7 @@ int RunSimulator(const ProgramOptions& options) {
         app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });
         app.Services().stickDisplay = MakeStickDisplayWindow(app.Ui(), app.MainMenu, app.Net());
         app.Services().controlPanel = MakeControlPanelWindow(app);
+        app.Services().quickEdit = MakeQuickEditSheet(app.Ui());
         if (options.failDeviceCreation) app.FailDeviceCreation();
         if (options.fixedStepMs > 0) app.Clock().UseFixedStep(options.fixedStepMs);
         if (scripted) app.Ui().SetScript(&script);

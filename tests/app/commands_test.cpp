@@ -10,6 +10,7 @@
 #include "app/stick_display_window.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
+#include "expr/quick_parameters.h"
 #include "input/interface_config.h"
 #include "input/serial_transmitter.h"
 #include "model/globals.h"
@@ -70,12 +71,15 @@ public:
     bool GroundViewer() const override { return groundViewer_; }
     void SetGroundViewer(bool groundViewer) override { groundViewer_ = groundViewer; }
     void NextView() override { log_.Add("next view"); }
+    QParmObject* SceneQuickParameters() override { return &quick_; }
+    QParmObject* ModelQuickParameters() override { return modelPath_.empty() ? nullptr : &quick_; }
 
 private:
     CallLog& log_;
     std::string path_;
     std::string modelPath_;
     bool groundViewer_ = true;
+    QParmObject quick_;
 };
 
 class FakeSubsystem final : public SceneSubsystem {
@@ -601,6 +605,65 @@ TEST_F(CommandsTest, ControlPanelStartLoadsTheChosenSceneWithTheFlownModel) {
     EXPECT_FALSE(panel->IsOpen());
     EXPECT_EQ(RecordingState, 0);
     EXPECT_EQ(app->Scene()->FilePath(), lake);
+}
+
+// A quick-edit sheet that logs its runs and applies (sets QuickParametersChanged) on request.
+class FakeQuickEdit final : public QuickEditSheet {
+public:
+    FakeQuickEdit(CallLog& log, bool& apply) : log_(log), apply_(apply) {}
+    void Show(QParmObject&) override {
+        log_.Add("quick edit");
+        QuickParametersChanged = apply_ ? 1 : 0;
+    }
+
+private:
+    CallLog& log_;
+    bool& apply_;
+};
+
+TEST_F(CommandsTest, QuickEditNeedsAModelAndAnAppliedSceneSheetReloadsTheScene) {
+    Start();
+    bool apply = false;
+    app->Services().quickEdit = std::make_unique<FakeQuickEdit>(log, apply);
+    Answer("answer message \"No Model Loaded\" ok");
+    Command(cmd::QuickEdit);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].text, "Load Model File first.");
+    EXPECT_TRUE(Calls().empty());
+
+    const std::string field = app->Scene()->FilePath();
+    const struct {
+        bool withModel;
+        bool apply;
+        int recordingState;
+        std::vector<std::string> calls;
+        const char* title;
+    } cases[] = {
+        {false, false, 0, {"quick edit"}, "Volantis:field"},
+        {false, true, 2, {"quick edit"}, "Volantis:field"},
+        {false, true, 0, {"quick edit", "release devices field", "new " + field, "load field", "rolloff 0.300000", "create devices field"},
+         "Volantis:field"},
+        {true, true, 0,
+         {"quick edit", "release devices field", "new " + field, "load field", "rolloff 0.300000", "model trainer",
+          "create devices field"},
+         "Volantis:field; The trainer"},
+    };
+    for (const auto& c : cases) {
+        if (c.withModel) {
+            app->ReplaceScene(field, folder.File("MODELS/trainer.3dm"), true);
+            Calls();
+        }
+        apply = c.apply;
+        RecordingState = c.recordingState;
+        Command(cmd::QuickEditScene);
+        EXPECT_EQ(CallsBesideDeviceReset(), c.calls) << c.apply << c.recordingState;
+        EXPECT_EQ(app->WindowTitle(), c.title);
+    }
+    RecordingState = 0;
+    Command(cmd::QuickEdit);  // with the flown model now
+    EXPECT_EQ(CallsBesideDeviceReset(), (std::vector<std::string>{"quick edit"}));
+    QuickParametersChanged = 0;
+    EXPECT_TRUE(script.Unexpected().empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "scene/globals.h"
 #include "scene/object3d_maker.h"
 #include "tests/app/run_frames.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,8 @@ protected:
     }
 
     TempFolder folder;
+    // The work file is made in the current folder: each test keeps its own.
+    ScopedCurrentFolder inFolder{folder.Path()};
     DialogScript script;
     std::unique_ptr<Volantis> app;
     RecordingDevice* device = nullptr;  // owned by the application's framework

@@ -7,6 +7,7 @@
 #include "expr/globals.h"
 #include "input/control_channels.h"
 #include "model/globals.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ protected:
         ShowAux1AsThrottleFlag = 0;
     }
     TempFolder folder;
+    // The work file is made in the current folder: each test keeps its own.
+    ScopedCurrentFolder inFolder{folder.Path()};
 };
 
 using RecFileTest = ChannelsFixture;

@@ -35,3 +35,22 @@ void SetFrameDeviceStates(Device& device, double fieldOfView, double fogStart, d
     ZoomViewport.MinZ = MainViewport.MinZ;
     ZoomViewport.MaxZ = MainViewport.MaxZ;
 }
+
+void SetFillMode(Device& device) {
+    switch (RenderMode) {
+        case 1:
+            device.SetRenderState(RenderState::FillMode, FillMode::Point);
+            break;
+        case 2:
+            device.SetRenderState(RenderState::FillMode, FillMode::Wireframe);
+            break;
+        case 3:
+            device.SetRenderState(RenderState::FillMode, FillMode::Solid);
+            device.SetRenderState(RenderState::ShadeMode, ShadeMode::Flat);
+            break;
+        default:
+            device.SetRenderState(RenderState::FillMode, FillMode::Solid);
+            device.SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
+            break;
+    }
+}

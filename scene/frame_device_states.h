@@ -9,3 +9,6 @@
 class Device;
 
 void SetFrameDeviceStates(Device& device, double fieldOfView, double fogStart, double fogEnd);
+
+// The fill and shade mode of RenderMode: 1 dots, 2 wireframe, 3 flat, anything else smooth.
+void SetFillMode(Device& device);

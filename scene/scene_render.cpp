@@ -9,6 +9,7 @@
 #include "platform/render/device.h"
 #include "platform/render/glyph_font.h"
 #include "platform/system/messages.h"
+#include "scene/frame_device_states.h"
 #include "scene/globals.h"
 #include "scene/render_list.h"
 #include "scene/scene.h"
@@ -22,25 +23,6 @@ namespace {
 const Vector3 kUp{0.0f, 1.0f, 0.0f};
 
 bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-void SetFillMode(Device& device) {
-    switch (RenderMode) {
-        case 1:
-            device.SetRenderState(RenderState::FillMode, FillMode::Point);
-            break;
-        case 2:
-            device.SetRenderState(RenderState::FillMode, FillMode::Wireframe);
-            break;
-        case 3:
-            device.SetRenderState(RenderState::FillMode, FillMode::Solid);
-            device.SetRenderState(RenderState::ShadeMode, ShadeMode::Flat);
-            break;
-        default:
-            device.SetRenderState(RenderState::FillMode, FillMode::Solid);
-            device.SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
-            break;
-    }
-}
 
 // The point on the line from the point looked at towards the eye whose distance from the
 // point looked at the function chooses (given the eye's distance). Found in the camera frame

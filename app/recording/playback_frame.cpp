@@ -6,6 +6,7 @@
 #include "platform/render/glyph_font.h"
 #include "platform/system/clock.h"
 #include "platform/system/messages.h"
+#include "scene/frame_device_states.h"
 #include "scene/globals.h"
 #include "scene/object3d.h"
 #include "scene/object3d_registry.h"
@@ -19,25 +20,6 @@
 #include <thread>
 
 namespace {
-
-void SetFillMode(Device& device) {
-    switch (RenderMode) {
-        case 1:
-            device.SetRenderState(RenderState::FillMode, FillMode::Point);
-            break;
-        case 2:
-            device.SetRenderState(RenderState::FillMode, FillMode::Wireframe);
-            break;
-        case 3:
-            device.SetRenderState(RenderState::FillMode, FillMode::Solid);
-            device.SetRenderState(RenderState::ShadeMode, ShadeMode::Flat);
-            break;
-        default:
-            device.SetRenderState(RenderState::FillMode, FillMode::Solid);
-            device.SetRenderState(RenderState::ShadeMode, ShadeMode::Gouraud);
-            break;
-    }
-}
 
 bool IsEntryType(int type) { return type >= kRecMainHeader && type <= kRecSound; }
 

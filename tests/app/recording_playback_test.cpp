@@ -82,18 +82,7 @@ protected:
         services.recorder = MakeFlightRecorder();
         app = std::make_unique<Volantis>(std::make_unique<RealSceneSubsystem>(), std::move(services),
                                          std::make_unique<OfflineNetSession>());
-        DrawingDeviceFactory factory;
-        factory.create = [this](const BackBufferInfo& info) -> Device* {
-            device = new RecordingDevice(static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
-            return device;
-        };
-        factory.reset = [](Device*, const BackBufferInfo&) { return true; };
-        factory.release = [this](Device* made) {
-            if (made == device) device = nullptr;
-            delete static_cast<RecordingDevice*>(made);
-            return 0;
-        };
-        app->SetDeviceFactory(std::move(factory));
+        UseRecordingDevice(*app, device);
         app->Ui().SetScript(&script);
         app->Clock().UseFixedStep(16);
         ASSERT_EQ(app->MakeMainWindow(), 0);

@@ -28,12 +28,6 @@ inline std::vector<std::string>& EventLog() {
     return log;
 }
 
-class CountingSink final : public MessageSink {
-public:
-    void Show(std::string_view, std::string_view) override { ++count; }
-    size_t count = 0;
-};
-
 class Scene final : public SpawnTarget {
 public:
     bool HasModelInSlot(int32_t slot) const override { return slot == 0 || slot == 7; }
@@ -97,7 +91,7 @@ public:
 
 inline Scene scene;
 inline Instance instance;
-inline CountingSink messages;
+inline CountingMessageSink messages;
 
 // Sets everything up for one input; variant chooses the extra names.
 inline void Prepare(uint8_t variant) {

@@ -27,12 +27,6 @@
 
 namespace {
 
-class CountingSink final : public MessageSink {
-public:
-    void Show(std::string_view, std::string_view) override { ++count; }
-    size_t count = 0;
-};
-
 class Scene final : public ModelScene {
 public:
     Vector3 GetWind(const Vector3& point) override { return {0.0f, point.y > 5.0f ? 0.5f : 0.0f, 1.0f}; }
@@ -60,7 +54,7 @@ void CheckFinite(const ModelSpawn& spawn) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    static CountingSink messages;
+    static CountingMessageSink messages;
     SetMessageSink(&messages);
     SystemCalcTable.RegisterSystemObjects();
     RegisterControlChannels();

@@ -23,12 +23,6 @@
 
 namespace {
 
-class CountingSink final : public MessageSink {
-public:
-    void Show(std::string_view, std::string_view) override { ++count; }
-    size_t count = 0;
-};
-
 class Instance final : public ExpressionInstance {
 public:
     double* UserValues() override { return values; }
@@ -87,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view parent = input.substr(0, split);
     const std::string_view child = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
 
-    static CountingSink messages;
+    static CountingMessageSink messages;
     SetMessageSink(&messages);
     SystemCalcTable.RegisterSystemObjects();
     RegisterControlChannels();

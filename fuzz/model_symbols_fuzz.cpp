@@ -23,12 +23,6 @@
 
 namespace {
 
-class CountingSink final : public MessageSink {
-public:
-    void Show(std::string_view, std::string_view) override { ++count; }
-    size_t count = 0;
-};
-
 class Instance final : public ExpressionInstance {
 public:
     double* UserValues() override { return values; }
@@ -59,7 +53,7 @@ void CheckFunction(Function& function) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CountingSink sink;
+    static CountingMessageSink sink;
     SetMessageSink(&sink);
     SystemCalcTable.RegisterSystemObjects();
     TableMessagePending = 1;

@@ -28,12 +28,6 @@
 
 namespace {
 
-class CountingSink final : public MessageSink {
-public:
-    void Show(std::string_view, std::string_view) override { ++count; }
-    size_t count = 0;
-};
-
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 class CheckingListener final : public Listener3D {
@@ -55,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view sceneText = input.substr(0, split);
     const std::string_view modelText = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
 
-    static CountingSink messages;
+    static CountingMessageSink messages;
     static CheckingListener listener;
     SetMessageSink(&messages);
     SetProgramFolder(FuzzFolder());

@@ -20,6 +20,13 @@ public:
     void Show(std::string_view text, std::string_view title) override;
 };
 
+// Counts the messages and keeps none, for fuzz targets and benchmarks that show nothing.
+class CountingMessageSink final : public MessageSink {
+public:
+    void Show(std::string_view, std::string_view) override { ++count; }
+    size_t count = 0;
+};
+
 // Keeps every message, for tests.
 class CapturingMessageSink final : public MessageSink {
 public:

@@ -3,10 +3,10 @@
 // commands, the interface commands and the list items. Commands the table does not end
 // go on to the framework's handler, which acts on 40002-40006.
 
-#include "app/configure_inputs_window.h"
+#include "app/configure_inputs/configure_inputs_window.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
-#include "app/hints_window.h"
+#include "app/hints/hints_window.h"
 #include "app/menu_auto_list.h"
 #include "app/port_dialog.h"
 #include "app/volantis.h"

@@ -2,7 +2,7 @@
 
 #include "app/framework/command_ids.h"
 #include "app/framework/main_menu.h"
-#include "app/hints_window.h"
+#include "app/hints/hints_window.h"
 #include "app/join_dialog.h"
 #include "app/globals.h"
 #include "model/globals.h"

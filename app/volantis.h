@@ -8,11 +8,11 @@
 // of the parts built elsewhere through AppServices (services.h), of the network through
 // NetSession (net_session.h).
 
-#include "app/connection_upkeep.h"
+#include "app/session/connection_upkeep.h"
 #include "app/frame_trace.h"
 #include "app/run_script.h"
 #include "app/scene_port.h"
-#include "app/configure_inputs_window.h"
+#include "app/configure_inputs/configure_inputs_window.h"
 #include "app/services.h"
 #include "app/step_clock.h"
 #include "app/framework/d3d_application.h"

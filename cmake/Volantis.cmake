@@ -32,10 +32,16 @@ function(vl_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# vl_library(NAME [DEPS targets...]): a static library of every .cpp in the current folder.
+# vl_library(NAME [DEPS targets...] [FOLDERS subfolders...]): a static library of every .cpp
+# in the current folder and in the named subfolders (concerns grouped in folders of their
+# own that are not libraries of their own).
 function(vl_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;FOLDERS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(folder ${ARG_FOLDERS})
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -2,12 +2,12 @@
 // the settings and check marks, the camera commands, reset, the interface commands and the
 // scene and model commands with scripted file-dialog answers.
 
-#include "app/control_panel_window.h"
+#include "app/control_panel/control_panel_window.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
 #include "app/settings.h"
-#include "app/stick_display_window.h"
+#include "app/stick_display/stick_display_window.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "expr/quick_parameters.h"

@@ -2,7 +2,7 @@
 // from and written to the interface configuration file, calibration, reversing, the bars,
 // "SaveAs" and "Cancel".
 
-#include "app/configure_inputs.h"
+#include "app/configure_inputs/configure_inputs.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
 #include "input/channels.h"

@@ -1,4 +1,4 @@
-#include "app/connection_upkeep.h"
+#include "app/session/connection_upkeep.h"
 #include "app/globals.h"
 #include "scene/globals.h"
 

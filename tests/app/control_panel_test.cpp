@@ -1,8 +1,8 @@
 // The control panel's form against real menu lists in a temporary program folder, and the
 // panel window under scripted answers.
 
-#include "app/control_panel.h"
-#include "app/control_panel_window.h"
+#include "app/control_panel/control_panel.h"
+#include "app/control_panel/control_panel_window.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/menu_auto_list.h"

@@ -1,6 +1,6 @@
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
-#include "app/hints_window.h"
+#include "app/hints/hints_window.h"
 #include "app/menu_auto_list.h"
 #include "expr/globals.h"
 #include "platform/system/messages.h"

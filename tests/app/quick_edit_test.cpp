@@ -1,7 +1,7 @@
 // The quick-edit sheet: pages made from the quick parameters, the value boxes, Reset, OK
 // and Cancel on the form, and whole scripted runs of the sheet against a data file.
 
-#include "app/quick_edit_window.h"
+#include "app/quick_edit/quick_edit_window.h"
 #include "expr/globals.h"
 #include "platform/system/ini.h"
 #include "platform/ui/ui_shell.h"

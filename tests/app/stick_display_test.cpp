@@ -3,7 +3,7 @@
 // with its mode pages answered by a script.
 
 #include "app/framework/command_ids.h"
-#include "app/stick_display_window.h"
+#include "app/stick_display/stick_display_window.h"
 #include "expr/globals.h"
 #include "model/globals.h"
 #include "platform/system/ini.h"

@@ -8,7 +8,7 @@
 // open. Logic: stick_display_form.h.
 
 #include "app/services.h"
-#include "app/stick_display_form.h"
+#include "app/stick_display/stick_display_form.h"
 #include "platform/ui/dialog.h"
 
 #include <functional>

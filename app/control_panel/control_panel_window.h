@@ -7,7 +7,7 @@
 // fields aircraft=N and scene=N choose lines, toggle=N clicks the check box N times, and
 // ok starts the chosen pair while cancel closes.
 
-#include "app/control_panel.h"
+#include "app/control_panel/control_panel.h"
 #include "app/services.h"
 #include "platform/ui/ui_picture.h"
 

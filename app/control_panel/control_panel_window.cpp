@@ -1,4 +1,4 @@
-#include "app/control_panel_window.h"
+#include "app/control_panel/control_panel_window.h"
 
 #include "app/framework/command_ids.h"
 #include "app/scene_port.h"

@@ -1,4 +1,4 @@
-#include "app/stick_display_form.h"
+#include "app/stick_display/stick_display_form.h"
 
 #include "platform/system/ini.h"
 

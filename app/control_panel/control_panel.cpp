@@ -1,4 +1,4 @@
-#include "app/control_panel.h"
+#include "app/control_panel/control_panel.h"
 
 #include "app/globals.h"
 #include "expr/globals.h"

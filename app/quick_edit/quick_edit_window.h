@@ -8,7 +8,7 @@
 // presses "Reset" on the shown page, vN=TEXT types TEXT into row N of the shown page; the
 // result ok applies, cancel does not.
 
-#include "app/quick_edit_form.h"
+#include "app/quick_edit/quick_edit_form.h"
 #include "platform/ui/dialog.h"
 
 class UiShell;

@@ -1,4 +1,4 @@
-#include "app/configure_inputs.h"
+#include "app/configure_inputs/configure_inputs.h"
 
 #include "input/interface_config.h"
 #include "platform/system/text.h"

@@ -1,4 +1,4 @@
-#include "app/net_session.h"
+#include "app/session/net_session.h"
 
 void OfflineNetSession::LogLine(int, const std::string& text) {
     lastLine_ = text;

@@ -1,4 +1,4 @@
-#include "app/configure_inputs_window.h"
+#include "app/configure_inputs/configure_inputs_window.h"
 
 #include "app/framework/command_ids.h"
 #include "input/interface_config.h"

@@ -6,7 +6,7 @@
 // go to the log every 600 s. ConnectionStatus shows the state: 0 searching, 1 no server
 // found, 2 connected (3, joined, is set by the join).
 
-#include "app/net_session.h"
+#include "app/session/net_session.h"
 
 #include <functional>
 

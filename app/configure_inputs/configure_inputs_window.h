@@ -4,7 +4,7 @@
 // the window posts the Configure Inputs command, and the command runs the pending action
 // while the window is open.
 
-#include "app/configure_inputs.h"
+#include "app/configure_inputs/configure_inputs.h"
 
 #include <functional>
 

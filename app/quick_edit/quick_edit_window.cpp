@@ -1,4 +1,4 @@
-#include "app/quick_edit_window.h"
+#include "app/quick_edit/quick_edit_window.h"
 
 #include "app/services.h"
 #include "expr/globals.h"

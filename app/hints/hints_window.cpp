@@ -1,4 +1,4 @@
-#include "app/hints_window.h"
+#include "app/hints/hints_window.h"
 
 #include "app/framework/command_ids.h"
 #include "app/globals.h"

@@ -1,4 +1,4 @@
-#include "app/quick_edit_form.h"
+#include "app/quick_edit/quick_edit_form.h"
 
 #include "expr/globals.h"
 #include "platform/system/text.h"

@@ -1,8 +1,8 @@
-#include "app/stick_display_window.h"
+#include "app/stick_display/stick_display_window.h"
 
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
-#include "app/net_session.h"
+#include "app/session/net_session.h"
 #include "expr/globals.h"
 #include "input/control_channels.h"
 #include "model/globals.h"

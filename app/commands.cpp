@@ -320,11 +320,12 @@ void Volantis::ResetFlight() {
 }
 
 void Volantis::OpenConfigureInputs() {
+    // While it is open the command comes from the window itself: one of its buttons waits.
+    if (configureInputs_ && configureInputs_->IsOpen()) {
+        configureInputs_->RunPending();
+        return;
+    }
     if (RunScriptedConfigureInputs(Ui())) return;
     if (!configureInputs_) configureInputs_ = std::make_unique<ConfigureInputsWindow>(Ui(), MainMenu, nullptr);
-    // While it is open the command comes from the window itself: one of its buttons waits.
-    if (configureInputs_->IsOpen())
-        configureInputs_->RunPending();
-    else
-        configureInputs_->Open();
+    configureInputs_->Open();
 }

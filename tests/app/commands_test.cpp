@@ -23,7 +23,13 @@
 #include "tests/platform/render/bmp_writer.h"
 #include "tests/support/temp_folder.h"
 
+#include "app/configure_inputs/configure_inputs_window.h"
+#include "input/channels.h"
+#include "input/control_channels.h"
+
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 namespace {
 
@@ -185,6 +191,49 @@ protected:
         ASSERT_TRUE(script.AddLines(line + "\n", error)) << error;
     }
     bool Checked(int id) const { return app->MainMenu.IsChecked(id); }
+    // A click of the left mouse button at a place of the main window, as a person makes it.
+    void Click(ImVec2 at) {
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        InjectMouseMove(app->MainWindow(), x, y);
+        Frames(1);
+        InjectMouseButton(app->MainWindow(), x, y, 1, true);
+        Frames(1);
+        InjectMouseButton(app->MainWindow(), x, y, 1, false);
+        Frames(2);
+    }
+    // The Configure Inputs window as drawn in the last frame, opened for the user (no script).
+    static ImGuiWindow* ConfigureInputsWindowShown() {
+        ImGuiWindow* window = ImGui::FindWindowByName("Configure Inputs");
+        return window && window->Active ? window : nullptr;
+    }
+    static ImVec2 ButtonCentre(ConfigureInputsButton button) {
+        ImGuiWindow* window = ConfigureInputsWindowShown();
+        if (!window) return ImVec2(0, 0);
+        return ImVec2(window->Pos.x + static_cast<float>(ConfigureInputsButtonX(button)) + 35.0f,
+                      window->Pos.y + window->TitleBarHeight() + static_cast<float>(kConfigureInputsButtonY) + 12.0f);
+    }
+    // The close box at the right end of the title bar.
+    static ImVec2 CloseBoxCentre() {
+        ImGuiWindow* window = ConfigureInputsWindowShown();
+        if (!window) return ImVec2(0, 0);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float size = window->CalcFontSize();
+        return ImVec2(window->Pos.x + window->Size.x - style.FramePadding.x - size * 0.5f,
+                      window->Pos.y + style.FramePadding.y + size * 0.5f);
+    }
+    // Opens Configure Inputs for the user and lets it draw.
+    void OpenConfigureInputsForTheUser() {
+        app->Ui().SetScript(nullptr);
+        Command(cmd::Calibrate);
+        Frames(2);
+        ASSERT_NE(ConfigureInputsWindowShown(), nullptr);
+        EXPECT_FALSE(app->MainMenu.IsEnabled(cmd::Calibrate));
+        app->Ui().SetScript(&script);
+    }
+    std::string ProfileText(const std::string& file, const char* section, const char* key) {
+        FlushProfileCache();
+        return ReadProfileString(folder.File(file), section, key, "(none)");
+    }
     // The calls made by the last command, then forgotten.
     std::vector<std::string> Calls() {
         std::vector<std::string> calls = std::move(log.calls);
@@ -663,6 +712,97 @@ TEST_F(CommandsTest, QuickEditNeedsAModelAndAnAppliedSceneSheetReloadsTheScene) 
     Command(cmd::QuickEdit);  // with the flown model now
     EXPECT_EQ(CallsBesideDeviceReset(), (std::vector<std::string>{"quick edit"}));
     QuickParametersChanged = 0;
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+}  // namespace
+
+namespace {
+
+enum class CloseBy { Ok, Cancel, CloseBox };
+
+TEST_F(CommandsTest, ClosingConfigureInputsNeverMarksAnUncalibratedChannelCalibrated) {
+    // The throttle was never calibrated; the aileron was.
+    folder.Write("default.int", "[Main]\nShortTitle=Box\n[_Throttle]\nID=1\n[_Aileron]\nID=2\nCLow=0.2\nCHi=0.6\n");
+    Start();
+    for (CloseBy how : {CloseBy::Ok, CloseBy::Cancel, CloseBy::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        TransmitterChannels[0].store(0.3f);
+        TransmitterChannels[1].store(0.4f);
+        OpenConfigureInputsForTheUser();
+        Click(how == CloseBy::Ok       ? ButtonCentre(ConfigureInputsButton::Ok)
+              : how == CloseBy::Cancel ? ButtonCentre(ConfigureInputsButton::Cancel)
+                                       : CloseBoxCentre());
+        EXPECT_EQ(ConfigureInputsWindowShown(), nullptr);
+        EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Calibrate));
+        const ObjCalcInputVar& throttle = *ControlChannels[0];
+        const ObjCalcInputVar& aileron = *ControlChannels[1];
+        EXPECT_EQ(throttle.Calibrated, 0);
+        EXPECT_NEAR(ControlChannels[0]->ReadValue(), 0.3, 1e-6);
+        EXPECT_EQ(aileron.Calibrated, 1);
+        EXPECT_NEAR(ControlChannels[1]->ReadValue(), 0.5, 1e-6);
+        EXPECT_EQ(ProfileText("default.int", "_Throttle", "CLow"), "(none)");
+    }
+    // Only the end of "Calibrate" marks the channels calibrated.
+    OpenConfigureInputsForTheUser();
+    Answer("answer message \"Calibrating All Inputs...\" ok after=3");
+    Click(ButtonCentre(ConfigureInputsButton::Calibrate));
+    EXPECT_EQ(ControlChannels[0]->Calibrated, 1);
+    Click(ButtonCentre(ConfigureInputsButton::Ok));
+    EXPECT_NE(ProfileText("default.int", "_Throttle", "CLow"), "(none)");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, AnotherConfigurationChosenWhileConfigureInputsIsOpenShowsItsDescription) {
+    folder.Write("default.int", "[Main]\nShortTitle=First box\n");
+    folder.Write("other.int", "[Main]\nShortTitle=Other box\n[_Throttle]\nID=5\n");
+    Start();
+    const std::string other = folder.File("other.int");
+    InterfacesList->UsePath(other);
+    InterfacesList->UsePath(folder.File("default.int"));
+    int otherId = 0;
+    for (int id = kInterfacesListBaseId; id < kInterfacesListBaseId + 20 && otherId == 0; ++id)
+        if (InterfacesList->PathForId(id) == other) otherId = id;
+    ASSERT_NE(otherId, 0);
+
+    OpenConfigureInputsForTheUser();
+    Command(otherId);  // the Controls menu's item of the other configuration
+    Frames(2);
+    EXPECT_EQ(InterfaceConfigPath, other);
+    EXPECT_EQ(ControlChannels[0]->ID, 5);
+    ASSERT_NE(ConfigureInputsWindowShown(), nullptr);
+    Click(ButtonCentre(ConfigureInputsButton::Ok));
+    EXPECT_EQ(ConfigureInputsWindowShown(), nullptr);
+    // OK wrote the other file's own description back, not the first file's.
+    EXPECT_EQ(ProfileText("other.int", "Main", "ShortTitle"), "Other box");
+    EXPECT_EQ(ProfileText("default.int", "Main", "ShortTitle"), "First box");
+
+    // The same through the file dialog of the interface command.
+    folder.Write("third.int", "[Main]\nShortTitle=Third box\n");
+    OpenConfigureInputsForTheUser();
+    Answer("answer file Open ok path=third.int");
+    Command(cmd::OpenInterfaceConfig);
+    Frames(2);
+    ASSERT_NE(ConfigureInputsWindowShown(), nullptr);
+    Click(ButtonCentre(ConfigureInputsButton::Ok));
+    EXPECT_EQ(ProfileText("third.int", "Main", "ShortTitle"), "Third box");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, ConfigureInputsSaveAsNamesANewFileThatOkWrites) {
+    folder.Write("default.int", "[Main]\nShortTitle=Mine\n[_Throttle]\nID=3\n");
+    Start();
+    const std::string copy = folder.File("copy.int");
+    OpenConfigureInputsForTheUser();
+    Answer("answer file \"Save As\" ok path=" + copy);
+    Click(ButtonCentre(ConfigureInputsButton::SaveAs));
+    EXPECT_EQ(InterfaceConfigPath, copy);
+    ASSERT_NE(ConfigureInputsWindowShown(), nullptr);
+    Click(ButtonCentre(ConfigureInputsButton::Ok));
+    EXPECT_EQ(ConfigureInputsWindowShown(), nullptr);
+    EXPECT_EQ(ProfileText("copy.int", "Main", "ShortTitle"), "Mine");
+    EXPECT_EQ(ProfileText("copy.int", "_Throttle", "ID"), "3");
+    EXPECT_EQ(ProfileText("default.int", "_Throttle", "ID"), "3");
     EXPECT_TRUE(script.Unexpected().empty());
 }
 

@@ -274,6 +274,7 @@ void Volantis::RunListCommand(int command) {
     if (!path.empty()) {
         InterfaceConfigPath = path;
         ReloadControlChannels();
+        if (configureInputs_) configureInputs_->ConfigurationChanged();
         OpenConfigureInputs();
     }
     SkipNextStep = 1;
@@ -289,6 +290,7 @@ void Volantis::OpenInterfaceConfig() {
         InterfaceConfigPath = *file;
         ReloadControlChannels();
         if (InterfacesList) InterfacesList->UsePath(*file);
+        if (configureInputs_) configureInputs_->ConfigurationChanged();
         OpenConfigureInputs();
     }
     SkipNextStep = 1;

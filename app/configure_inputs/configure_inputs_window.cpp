@@ -73,8 +73,13 @@ void ConfigureInputsWindow::Close() {
     if (!IsOpen()) return;
     ui_.RemoveWindowDrawer(drawer_);
     drawer_ = -1;
-    form_.EndCalibration();
+    // Only the end of "Calibrate" marks the channels calibrated.
+    form_.StopSampling();
     menu_.SetEnabled(cmd::Calibrate, true);
+}
+
+void ConfigureInputsWindow::ConfigurationChanged() {
+    if (IsOpen()) form_.ReadDescription();
 }
 
 void ConfigureInputsWindow::Draw() {

@@ -31,6 +31,8 @@ public:
     void Open();
     // The action a button asked for, outside the UI frame.
     void RunPending();
+    // Another interface configuration was chosen: the open window shows its description.
+    void ConfigurationChanged();
     void Close();
 
 private:

@@ -3,7 +3,6 @@
 // runs, timed commands and keys, the frame limit, the screenshot and the trace.
 
 #include "app/globals.h"
-#include "app/outside_programs/outside_programs.h"
 #include "app/volantis.h"
 #include "expr/expression_random.h"
 #include "platform/system/clock.h"
@@ -85,7 +84,6 @@ int Volantis::Run() {
         if (!scene_) break;
 
         upkeep_.Idle(FrameClock(TimerCommand::ApplicationTime));
-        ReportFailedDesktopPrograms();
         clock_.Advance();
         if (!Active || !Ready) {
             IdleFrame();

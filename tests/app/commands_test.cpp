@@ -3,6 +3,7 @@
 // scene and model commands with scripted file-dialog answers.
 
 #include "app/control_panel/control_panel_window.h"
+#include "app/outside_programs/outside_programs.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
@@ -15,12 +16,14 @@
 #include "input/serial_transmitter.h"
 #include "model/globals.h"
 #include "platform/render/device.h"
+#include "platform/system/files.h"
 #include "platform/system/ini.h"
 #include "platform/window/event_injection.h"
 #include "platform/window/key_map.h"
 #include "scene/globals.h"
 #include "tests/app/run_frames.h"
 #include "tests/platform/render/bmp_writer.h"
+#include "tests/support/fake_programs.h"
 #include "tests/support/temp_folder.h"
 
 #include "app/configure_inputs/configure_inputs_window.h"
@@ -30,6 +33,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -804,6 +812,204 @@ TEST_F(CommandsTest, ConfigureInputsSaveAsNamesANewFileThatOkWrites) {
     EXPECT_EQ(ProfileText("copy.int", "_Throttle", "ID"), "3");
     EXPECT_EQ(ProfileText("default.int", "_Throttle", "ID"), "3");
     EXPECT_TRUE(script.Unexpected().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the message boxes shown so far under a title.
+std::vector<std::string> MessagesTitled(const DialogScript& script, const std::string& title) {
+    std::vector<std::string> texts;
+    for (const DialogScript::Record& record : script.Log())
+        if (record.kind == "message" && record.title == title) texts.push_back(record.text);
+    return texts;
+}
+
+TEST_F(CommandsTest, HelpWebPageAndTheControlPanelsLinksGoToTheDesktop) {
+    FakePrograms fakes;
+    fakes.Add("xdg-open");
+    fakes.Add("xdg-email");
+    Start();
+    Answer("answer message * ok repeat");
+
+    // Help without its page: a message, nothing started.
+    Command(cmd::Help);
+    Frames(1);
+    ASSERT_EQ(MessagesTitled(script, "Help").size(), 1u);
+    EXPECT_EQ(MessagesTitled(script, "Help")[0], "The help page was not found:\n" + folder.File("help.html"));
+    folder.Write("help.html", "<html></html>");
+    Command(cmd::Help);
+    EXPECT_EQ(fakes.WaitForRuns("xdg-open"), (std::vector<std::string>{"1 [" + folder.File("help.html") + "]"}));
+    Command(cmd::WebPage);
+    EXPECT_EQ(fakes.WaitForRuns("xdg-open", 2).back(), "1 [https://volantis.example.org/]");
+
+    // The control panel's buttons: http and https only; a mail address with nothing else.
+    ScenesList->AddEntry(folder.Write("SCENES/bad/bad.sce", "[Main]\nShortTitle=Bad\nWebsite=javascript:alert(1)\n"
+                                                            "EmailAddr=a@example.org?attach=/etc/passwd\n"));
+    app->Services().controlPanel = MakeControlPanelWindow(*app);
+    auto* panel = dynamic_cast<ControlPanelWindow*>(app->Services().controlPanel.get());
+    ASSERT_NE(panel, nullptr);
+    app->Ui().SetScript(nullptr);
+    Command(cmd::ControlPanel);
+    app->Ui().SetScript(&script);
+    ASSERT_TRUE(panel->IsOpen());
+    panel->Form().VisitWebsite(PanelSide::Scene);
+    panel->Form().EmailAuthor(PanelSide::Scene);
+    Frames(1);
+    EXPECT_EQ(MessagesTitled(script, "Web Page"),
+              (std::vector<std::string>{"Only web addresses beginning with http:// or https:// are opened:\n"
+                                        "javascript:alert(1)"}));
+    EXPECT_EQ(MessagesTitled(script, "Email Author"),
+              (std::vector<std::string>{"This is not a mail address that can be written to:\n"
+                                        "a@example.org?attach=/etc/passwd"}));
+    ScenesList->AddEntry(folder.Write("SCENES/good/good.sce", "[Main]\nShortTitle=Good\nWebsite=HTTPS://example.org/good\n"
+                                                              "EmailAddr=ann@example.org\n"));
+    panel->Form().Select(PanelSide::Scene, 0);
+    panel->Form().VisitWebsite(PanelSide::Scene);
+    panel->Form().EmailAuthor(PanelSide::Scene);
+    EXPECT_EQ(fakes.WaitForRuns("xdg-open", 3).back(), "1 [HTTPS://example.org/good]");
+    EXPECT_EQ(fakes.WaitForRuns("xdg-email"), (std::vector<std::string>{"1 [mailto:ann@example.org]"}));
+    panel->Close();
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, ADesktopProgramThatFailsAndAMissingOneGiveAMessage) {
+    FakePrograms fakes;
+    fakes.Add("xdg-open", 3);
+    Start();
+    Answer("answer message * ok repeat");
+    Command(cmd::WebPage);
+    fakes.WaitForRuns("xdg-open");
+    for (int i = 0; i < 500 && MessagesTitled(script, "Volantis").empty(); ++i) Frames(1);
+    EXPECT_EQ(MessagesTitled(script, "Volantis"),
+              (std::vector<std::string>{"The desktop could not open\nhttps://volantis.example.org/\n"
+                                        "(xdg-open ended with status 3)."}));
+    // No xdg-open at all.
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", fakes.Folder().c_str(), 1);
+    std::remove((fakes.Folder() + "/xdg-open").c_str());
+    Command(cmd::WebPage);
+    setenv("PATH", saved.c_str(), 1);
+    Frames(1);
+    ASSERT_EQ(MessagesTitled(script, "Web Page").size(), 1u);
+    EXPECT_EQ(MessagesTitled(script, "Web Page")[0],
+              "The desktop's browser (xdg-open) cannot be started: No such file or directory.");
+    EXPECT_FALSE(app->QuitRequested());
+}
+
+TEST_F(CommandsTest, TheSourceEditorRunsTheSettingOnTheChosenAircraftFileWithoutAShell) {
+    FakePrograms fakes;
+    fakes.Add("xdg-open");
+    const std::string editor = fakes.Add("my editor");
+    const std::string aircraft = folder.Write("MODELS/my trainer.3dm", "[Main]\n");
+    Start();
+    Answer("answer message * ok repeat");
+    const std::string saved = SourceEditorCommand;
+
+    // Before a session has made the aircraft list: nothing.
+    SourceEditorCommand = "\"" + editor + "\" --line '1 2'";
+    Command(cmd::EditModelSource);
+    ModelsList = std::make_unique<MenuAutoList>(&app->MainMenu, 2, 4, folder.File("modelmp.lst"), kModelsListBaseId, false);
+    ModelsList->UsePath(aircraft);
+    Command(cmd::EditModelSource);
+    EXPECT_EQ(fakes.WaitForRuns("my editor"), (std::vector<std::string>{"3 [--line] [1 2] [" + aircraft + "]"}));
+
+    // The default means the desktop's editor for the file.
+    SourceEditorCommand = "notepad";
+    Command(cmd::EditModelSource);
+    EXPECT_EQ(fakes.WaitForRuns("xdg-open"), (std::vector<std::string>{"1 [" + aircraft + "]"}));
+
+    // A setting that cannot be read, none, or an editor that is not there: a message each.
+    for (const char* setting : {"\"unclosed", "", "volantis-no-such-editor -x"}) {
+        SourceEditorCommand = setting;
+        Command(cmd::EditModelSource);
+    }
+    Frames(1);
+    EXPECT_EQ(MessagesTitled(script, "Source Editor"),
+              (std::vector<std::string>{
+                  "The SourceEditor setting \"\"unclosed\" cannot be read: a double quote is not closed.",
+                  "No source editor is set (SourceEditor in VL.INI).",
+                  "The source editor \"volantis-no-such-editor\" cannot be started: No such file or directory."}));
+    EXPECT_EQ(fakes.Runs("my editor").size(), 1u);
+    SourceEditorCommand = saved;
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, TheDesignerStartsOnlyWhenPresentAfterTheSettingsAreWritten) {
+    Start();
+    Answer("answer message \"Model Designer\" ok");
+    Command(cmd::ModelDesigner);
+    Frames(1);
+    EXPECT_FALSE(app->QuitRequested());
+    EXPECT_EQ(MessagesTitled(script, "Model Designer"),
+              (std::vector<std::string>{"The model designer \"formwerk\" was not found in the program folder:\n" +
+                                        folder.File("formwerk") + "\nThe simulator keeps running."}));
+    Frames(2);
+
+    // With the designer there, the simulator closes (settings written) and starts it.
+    const std::string log = folder.File("designer.log");
+    FakePrograms::WriteLogger(folder.File("formwerk"), log);
+    std::remove(folder.File("VL.INI").c_str());
+    Command(cmd::ModelDesigner);
+    EXPECT_TRUE(app->QuitRequested());
+    FlushProfileCache();
+    EXPECT_NE(ReadProfileString(folder.File("VL.INI"), "Main", "SourceEditor", "(none)"), "(none)");
+    for (int i = 0; i < 1000 && folder.Read("designer.log").empty(); ++i) usleep(10000);
+    EXPECT_EQ(folder.Read("designer.log"), "1 [/L]\n");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, ListResetsAskAndTheListsAreRebuiltAtTheNextStart) {
+    Start();
+    const std::string field = folder.File("SCENES/field/field.sce");
+    const std::string lake = folder.File("SCENES/lake/lake.sce");
+    ScenesList->UsePath(lake);
+    // No aircraft list before a session: no question.
+    Command(cmd::ResetModelList);
+    EXPECT_TRUE(script.Log().empty());
+
+    Answer("answer question \"Re-Initialize Scene SpeedList\" no");
+    Command(cmd::ResetSceneList);
+    EXPECT_FALSE(ScenesList->ResetRequested);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].text,
+              "Pressing 'YES' will cause the Scene SpeedList\nto revert back to it's default contents when you\n"
+              "next run Volantis. This may erase all subsequently\nadded scenes from the List.");
+    Answer("answer question \"Re-Initialize Scene SpeedList\" yes");
+    Command(cmd::ResetSceneList);
+    EXPECT_TRUE(ScenesList->ResetRequested);
+    Answer("answer question \"Re-Initialize Controls SpeedList\" yes");
+    Command(cmd::ResetInterfaceList);
+    EXPECT_TRUE(InterfacesList->ResetRequested);
+    ModelsList = std::make_unique<MenuAutoList>(&app->MainMenu, 2, 4, folder.File("modelmp.lst"), kModelsListBaseId, false);
+    Answer("answer question \"Re-Initialize Model SpeedList\" yes");
+    Command(cmd::ResetModelList);
+    EXPECT_TRUE(ModelsList->ResetRequested);
+    EXPECT_EQ(script.Log().back().text,
+              "Pressing 'YES' will cause the Model SpeedList\nto revert back to it's default contents when you\n"
+              "next run Volantis. This may erase all subsequently\nadded models from the List.");
+
+    // At exit the lists' files go; the next start rebuilds them from their defaults.
+    app->Close();
+    for (const char* list : {"scene.lst", "inter.lst", "modelmp.lst"})
+        EXPECT_FALSE(FileOpens(folder.File(list))) << list;
+    app.reset();
+    Start();
+    EXPECT_EQ(folder.Read("scene.lst"), field + "\n");
+    EXPECT_EQ(ScenesList->ChosenPath, field);
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, LookAtMyModelReturnsToTheGroundViewerOffline) {
+    Start();
+    Command(cmd::CycleAircraftViews);
+    ASSERT_FALSE(app->Scene()->GroundViewer());
+    FollowParticipant = 1;
+    Command(cmd::LookAtMyModel);
+    EXPECT_TRUE(app->Scene()->GroundViewer());
+    EXPECT_EQ(FollowParticipant, 0);
 }
 
 }  // namespace

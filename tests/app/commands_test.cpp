@@ -257,6 +257,8 @@ protected:
     }
 
     TempFolder folder;
+    // Stand-ins of the desktop's programs first on PATH, restored after the application went.
+    FakePrograms fakes;
     CallLog log;
     DialogScript script;
     std::unique_ptr<Volantis> app;
@@ -827,7 +829,6 @@ std::vector<std::string> MessagesTitled(const DialogScript& script, const std::s
 }
 
 TEST_F(CommandsTest, HelpWebPageAndTheControlPanelsLinksGoToTheDesktop) {
-    FakePrograms fakes;
     fakes.Add("xdg-open");
     fakes.Add("xdg-email");
     Start();
@@ -874,8 +875,7 @@ TEST_F(CommandsTest, HelpWebPageAndTheControlPanelsLinksGoToTheDesktop) {
     EXPECT_TRUE(script.Unexpected().empty());
 }
 
-TEST_F(CommandsTest, ADesktopProgramThatFailsAndAMissingOneGiveAMessage) {
-    FakePrograms fakes;
+TEST_F(CommandsTest, ADesktopProgramThatFailsGivesAMessage) {
     fakes.Add("xdg-open", 3);
     Start();
     Answer("answer message * ok repeat");
@@ -885,13 +885,13 @@ TEST_F(CommandsTest, ADesktopProgramThatFailsAndAMissingOneGiveAMessage) {
     EXPECT_EQ(MessagesTitled(script, "Volantis"),
               (std::vector<std::string>{"The desktop could not open\nhttps://volantis.example.org/\n"
                                         "(xdg-open ended with status 3)."}));
-    // No xdg-open at all.
-    const char* path = std::getenv("PATH");
-    const std::string saved = path ? path : "";
-    setenv("PATH", fakes.Folder().c_str(), 1);
-    std::remove((fakes.Folder() + "/xdg-open").c_str());
+}
+
+TEST_F(CommandsTest, AMissingDesktopProgramGivesAMessage) {
+    fakes.HideOtherPrograms();
+    Start();
+    Answer("answer message * ok repeat");
     Command(cmd::WebPage);
-    setenv("PATH", saved.c_str(), 1);
     Frames(1);
     ASSERT_EQ(MessagesTitled(script, "Web Page").size(), 1u);
     EXPECT_EQ(MessagesTitled(script, "Web Page")[0],
@@ -900,7 +900,6 @@ TEST_F(CommandsTest, ADesktopProgramThatFailsAndAMissingOneGiveAMessage) {
 }
 
 TEST_F(CommandsTest, TheSourceEditorRunsTheSettingOnTheChosenAircraftFileWithoutAShell) {
-    FakePrograms fakes;
     fakes.Add("xdg-open");
     const std::string editor = fakes.Add("my editor");
     const std::string aircraft = folder.Write("MODELS/my trainer.3dm", "[Main]\n");

@@ -19,6 +19,7 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
+// PATH is changed before the application's threads start, and restored after they ended.
 FakePrograms::FakePrograms() {
     const char* path = std::getenv("PATH");
     hadPath_ = path != nullptr;
@@ -33,6 +34,8 @@ FakePrograms::~FakePrograms() {
     else
         unsetenv("PATH");
 }
+
+void FakePrograms::HideOtherPrograms() { setenv("PATH", folder_.Path().c_str(), 1); }
 
 void FakePrograms::WriteLogger(const std::string& path, const std::string& logPath, int exitStatus) {
     {

@@ -16,6 +16,10 @@ public:
     FakePrograms(const FakePrograms&) = delete;
     FakePrograms& operator=(const FakePrograms&) = delete;
 
+    // PATH holds only the fake programs' folder (until the object goes): every other
+    // program is missing. Call it before other threads start.
+    void HideOtherPrograms();
+
     // A program of that name on PATH that logs its arguments and exits with the status.
     // Returns its path.
     std::string Add(const std::string& name, int exitStatus = 0);

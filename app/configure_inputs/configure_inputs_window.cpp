@@ -108,8 +108,9 @@ void ConfigureInputsWindow::Draw() {
     TextProgram("File: " + InterfaceConfigPath);
     place(12, 33);
     TextProgram("Desc:");
-    place(42, 30);
-    EditText("##desc", form_.description, 255, 340);
+    // A little right of its place, as the label is wider than the platform's own.
+    place(50, 30);
+    EditText("##desc", form_.description, 255, 332);
     place(297, 57);
     TextProgram("rev");
     place(335, 57);

@@ -7,7 +7,9 @@
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/hints/hints_window.h"
+#include "app/list_reset_question.h"
 #include "app/menu_auto_list.h"
+#include "app/outside_programs/outside_programs.h"
 #include "app/port_dialog.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
@@ -182,17 +184,39 @@ bool Volantis::RunCommand(int command) {
             CameraState = CrashExamination != 0 ? 0 : 3;
             return true;
 
-        // Commands of the tool windows, the session, help and the
-        // outside programs: their parts are not part of the program yet.
         case cmd::EditModelSource:
-        case cmd::NextPlayerView:
+            // The aircraft file last chosen from the session's aircraft list; nothing before
+            // a session has made that list.
+            if (ModelsList) StartSourceEditor(SourceEditorCommand, ModelsList->ChosenPath);
+            return true;
         case cmd::ResetModelList:
         case cmd::ResetSceneList:
         case cmd::ResetInterfaceList:
+            AskListReset(Ui(), command);
+            return true;
         case cmd::Help:
+            OpenHelpPage();
+            return true;
         case cmd::WebPage:
+            OpenWebPage(kProductWebAddress);
+            return true;
         case cmd::ModelDesigner:
+            // Only when the designer is there: closing first and then failing would end the
+            // flight for nothing. The window goes first, so the settings are written before
+            // the designer starts.
+            if (!FindDesigner()) return true;
+            Close();
+            StartDesigner();
+            return false;
         case cmd::LookAtMyModel:
+            // Back to the ground viewer, with or without a session.
+            FollowParticipant = 0;
+            if (scene_) scene_->SetGroundViewer(true);
+            return true;
+
+        // Commands of the tool windows and the session: their parts are not part of the
+        // program yet.
+        case cmd::NextPlayerView:
         case cmd::ParticipantModel:
         case cmd::ServerFull:
         case cmd::LoginReply:
@@ -250,6 +274,7 @@ void Volantis::RunListCommand(int command) {
     if (!path.empty()) {
         InterfaceConfigPath = path;
         ReloadControlChannels();
+        if (configureInputs_) configureInputs_->ConfigurationChanged();
         OpenConfigureInputs();
     }
     SkipNextStep = 1;
@@ -265,6 +290,7 @@ void Volantis::OpenInterfaceConfig() {
         InterfaceConfigPath = *file;
         ReloadControlChannels();
         if (InterfacesList) InterfacesList->UsePath(*file);
+        if (configureInputs_) configureInputs_->ConfigurationChanged();
         OpenConfigureInputs();
     }
     SkipNextStep = 1;
@@ -296,11 +322,12 @@ void Volantis::ResetFlight() {
 }
 
 void Volantis::OpenConfigureInputs() {
+    // While it is open the command comes from the window itself: one of its buttons waits.
+    if (configureInputs_ && configureInputs_->IsOpen()) {
+        configureInputs_->RunPending();
+        return;
+    }
     if (RunScriptedConfigureInputs(Ui())) return;
     if (!configureInputs_) configureInputs_ = std::make_unique<ConfigureInputsWindow>(Ui(), MainMenu, nullptr);
-    // While it is open the command comes from the window itself: one of its buttons waits.
-    if (configureInputs_->IsOpen())
-        configureInputs_->RunPending();
-    else
-        configureInputs_->Open();
+    configureInputs_->Open();
 }

@@ -1,6 +1,7 @@
 // The application object's frames and device hooks.
 
 #include "app/globals.h"
+#include "app/outside_programs/outside_programs.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "platform/render/device.h"
@@ -17,6 +18,8 @@ constexpr double kLongestStep = 0.125;
 }  // namespace
 
 FrameworkStatus Volantis::UpdateScene() {
+    // What the desktop could not open is said between frames.
+    ReportFailedDesktopPrograms();
     const double now = clock_.Now();
     if (!stepClockStarted_) {
         lastStepTime_ = now;

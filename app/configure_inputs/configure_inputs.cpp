@@ -30,6 +30,8 @@ bool IsOn(const std::string& text) { return ParseInt(text) != 0; }
 
 ConfigureInputsForm::ConfigureInputsForm() : description(ReadInterfaceShortTitle(InterfaceConfigPath)) {}
 
+void ConfigureInputsForm::ReadDescription() { description = ReadInterfaceShortTitle(InterfaceConfigPath); }
+
 ObjCalcInputVar* ConfigureInputsForm::Channel(int row) {
     if (row < 0 || row >= ControlChannelCount || row >= kStandardChannelCount) return nullptr;
     return ControlChannels[row].get();
@@ -133,7 +135,8 @@ bool ChooseInterfaceConfigSavePath(UiShell& ui) {
         options.initialName = current;
     }
     options.pathMustExist = true;
-    options.fileMustExist = true;
+    // A new file may be named: "OK" writes the configuration there.
+    options.fileMustExist = false;
     const std::optional<std::string> chosen = ShowFileDialog(ui, options);
     if (!chosen) return false;
     InterfaceConfigPath = *chosen;

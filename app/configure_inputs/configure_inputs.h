@@ -39,6 +39,8 @@ public:
     // tick until EndCalibration marks them all calibrated.
     void BeginCalibration();
     void EndCalibration();
+    // Stops sampling without marking anything calibrated (the window closed).
+    void StopSampling() { calibrating_ = false; }
     bool Calibrating() const { return calibrating_; }
 
     bool Reversed(int row) const;
@@ -47,6 +49,8 @@ public:
     // "OK": the description (at most 255 characters) and every channel written to the file
     // at InterfaceConfigPath.
     void Save() const;
+    // Another configuration was chosen while the window is open: its description.
+    void ReadDescription();
 
     static ObjCalcInputVar* Channel(int row);
 
@@ -78,7 +82,8 @@ private:
     ObjCalcInputVar& channel_;
 };
 
-// The "SaveAs" file dialog; true when InterfaceConfigPath changed.
+// The "SaveAs" file dialog (the file may be new: "OK" creates it); true when
+// InterfaceConfigPath changed.
 bool ChooseInterfaceConfigSavePath(UiShell& ui);
 
 // Runs the scripted answer of the window; false when there is none.

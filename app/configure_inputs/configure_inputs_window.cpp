@@ -73,8 +73,13 @@ void ConfigureInputsWindow::Close() {
     if (!IsOpen()) return;
     ui_.RemoveWindowDrawer(drawer_);
     drawer_ = -1;
-    form_.EndCalibration();
+    // Only the end of "Calibrate" marks the channels calibrated.
+    form_.StopSampling();
     menu_.SetEnabled(cmd::Calibrate, true);
+}
+
+void ConfigureInputsWindow::ConfigurationChanged() {
+    if (IsOpen()) form_.ReadDescription();
 }
 
 void ConfigureInputsWindow::Draw() {
@@ -83,39 +88,70 @@ void ConfigureInputsWindow::Draw() {
         lastTick_ = now;
         form_.Tick();
     }
-    ImGui::SetNextWindowSize(ImVec2(426, 410), ImGuiCond_Appearing);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(kConfigureInputsWidth, kConfigureInputsHeight), ImGuiCond_Always);
     bool open = true;
-    if (!ImGui::Begin("Configure Inputs", &open, ImGuiWindowFlags_NoCollapse)) {
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    if (!ImGui::Begin("Configure Inputs", &open, flags)) {
         ImGui::End();
+        if (!open && pending_ == Action::None) pending_ = Action::Cancel;
+        if (pending_ != Action::None) ui_.Commands().Post(cmd::Calibrate);
         return;
     }
+    // The controls at their places in the client area, below the title bar.
+    const float top = ImGui::GetFrameHeight();
+    auto place = [top](int x, int y) { ImGui::SetCursorPos(ImVec2(static_cast<float>(x), top + static_cast<float>(y))); };
+    place(22, 12);
     TextProgram("File: " + InterfaceConfigPath);
-    EditText("Desc:", form_.description, 255, 340);
+    place(12, 33);
+    TextProgram("Desc:");
+    // A little right of its place, as the label is wider than the platform's own.
+    place(50, 30);
+    EditText("##desc", form_.description, 255, 332);
+    place(297, 57);
+    TextProgram("rev");
+    place(335, 57);
+    TextProgram("Conf.");
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(1, 1));
     for (int row = 0; row < kStandardChannelCount; ++row) {
         ObjCalcInputVar* channel = ConfigureInputsForm::Channel(row);
         if (!channel) continue;
+        const int y = ConfigureInputsRowY(row);
         ImGui::PushID(row);
+        place(34, y);
         TextProgram(channel->Name());
-        ImGui::SameLine(90);
+        place(104, y);
         ImGui::ProgressBar(static_cast<float>(form_.BarPosition(row)) / 100.0f, ImVec2(115, 14), "");
-        ImGui::SameLine();
+        place(229, y);
         TextProgram(channel->GetLabel());
-        ImGui::SameLine(290);
+        place(299, y);
         bool reversed = form_.Reversed(row);
-        if (ImGui::Checkbox("rev", &reversed)) form_.SetReversed(row, reversed);
-        ImGui::SameLine();
-        if (ImGui::Button("Conf.", ImVec2(50, 0)) && pending_ == Action::None) {
+        if (ImGui::Checkbox("##rev", &reversed)) form_.SetReversed(row, reversed);
+        place(327, y);
+        if (ImGui::Button("##conf", ImVec2(50, 15)) && pending_ == Action::None) {
             pending_ = Action::Edit;
             pendingRow_ = row;
         }
         ImGui::PopID();
     }
-    const std::array<std::pair<const char*, Action>, 4> buttons = {
-        {{"Calibrate", Action::Calibrate}, {"OK", Action::Ok}, {"Cancel", Action::Cancel}, {"SaveAs", Action::SaveAs}}};
-    for (const auto& [label, action] : buttons) {
-        if (ImGui::Button(label, ImVec2(70, 25)) && pending_ == Action::None) pending_ = action;
-        ImGui::SameLine();
+    ImGui::PopStyleVar();
+    struct ButtonLine {
+        ConfigureInputsButton button;
+        const char* label;
+        Action action;
+    };
+    const std::array<ButtonLine, 4> buttons = {{{ConfigureInputsButton::Calibrate, "Calibrate", Action::Calibrate},
+                                                {ConfigureInputsButton::Ok, "OK", Action::Ok},
+                                                {ConfigureInputsButton::Cancel, "Cancel", Action::Cancel},
+                                                {ConfigureInputsButton::SaveAs, "SaveAs", Action::SaveAs}}};
+    for (const ButtonLine& line : buttons) {
+        place(ConfigureInputsButtonX(line.button), kConfigureInputsButtonY);
+        if (ImGui::Button(line.label, ImVec2(70, 25)) && pending_ == Action::None) pending_ = line.action;
     }
+    place(ConfigureInputsButtonX(ConfigureInputsButton::Test), kConfigureInputsButtonY);
     const bool test = ImGui::Button("Test", ImVec2(70, 25));
     ImGui::End();
     // "Test": the main window takes the keyboard again; this window stays open.

@@ -10,6 +10,15 @@
 
 class Menu;
 
+// The window's size and the places of its controls in its client area (below the title
+// bar), in pixels.
+constexpr int kConfigureInputsWidth = 426;
+constexpr int kConfigureInputsHeight = 410;
+constexpr int kConfigureInputsButtonY = 332;
+enum class ConfigureInputsButton { Calibrate, Ok, Cancel, SaveAs, Test };
+constexpr int ConfigureInputsButtonX(ConfigureInputsButton button) { return 13 + 80 * static_cast<int>(button); }
+constexpr int ConfigureInputsRowY(int row) { return 75 + 20 * row; }
+
 class ConfigureInputsWindow {
 public:
     ConfigureInputsWindow(UiShell& ui, Menu& menu, std::function<void()> activateMainWindow);
@@ -22,6 +31,8 @@ public:
     void Open();
     // The action a button asked for, outside the UI frame.
     void RunPending();
+    // Another interface configuration was chosen: the open window shows its description.
+    void ConfigurationChanged();
     void Close();
 
 private:

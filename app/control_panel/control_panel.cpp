@@ -37,7 +37,7 @@ void AddSideTexts(std::vector<PanelText>& texts, const MenuEntryInfo& entry, int
 
 }  // namespace
 
-ControlPanelForm::ControlPanelForm(Opener open) : open_(std::move(open)) {}
+ControlPanelForm::ControlPanelForm(Links links) : links_(std::move(links)) {}
 
 void ControlPanelForm::Open() {
     skin_ = bmap();
@@ -78,11 +78,11 @@ void ControlPanelForm::ToggleShowOnStart() {
 }
 
 void ControlPanelForm::EmailAuthor(PanelSide side) const {
-    if (open_) open_("mailto:" + Side(side).entry.mailAddress);
+    if (links_.mail) links_.mail(Side(side).entry.mailAddress);
 }
 
 void ControlPanelForm::VisitWebsite(PanelSide side) const {
-    if (open_) open_(Side(side).entry.webAddress);
+    if (links_.web) links_.web(Side(side).entry.webAddress);
 }
 
 void ControlPanelForm::Start(const PanelPathsInUse& inUse) {

@@ -38,9 +38,12 @@ struct PanelPathsInUse {
 
 class ControlPanelForm {
 public:
-    // open hands a "mailto:" link or a web address to the desktop.
-    using Opener = std::function<bool(const std::string&)>;
-    explicit ControlPanelForm(Opener open);
+    // What the buttons hand an address to: the mail program and the browser.
+    struct Links {
+        std::function<void(const std::string&)> mail;
+        std::function<void(const std::string&)> web;
+    };
+    explicit ControlPanelForm(Links links);
 
     // Loads the skin "cskin.bmp" from the program folder, selects line 0 of both lists with
     // their entries and previews, and shows the ShowControlPanelAtStart setting.
@@ -59,7 +62,7 @@ public:
     void ToggleShowOnStart();
     bool ShowOnStartChecked() const { return checked_; }
 
-    // "Email Author" and "Visit Website" of a side; nothing is reported.
+    // "Email Author" and "Visit Website" of a side: the side's mail or web address.
     void EmailAuthor(PanelSide side) const;
     void VisitWebsite(PanelSide side) const;
 
@@ -75,7 +78,7 @@ public:
 private:
     ControlPanelSideState& SideState(PanelSide side);
 
-    Opener open_;
+    Links links_;
     bmap skin_;
     ControlPanelSideState aircraft_;
     ControlPanelSideState scene_;

@@ -1,9 +1,9 @@
 #include "app/control_panel/control_panel_window.h"
 
 #include "app/framework/command_ids.h"
+#include "app/outside_programs/outside_programs.h"
 #include "app/scene_port.h"
 #include "app/volantis.h"
-#include "platform/system/desktop_open.h"
 #include "platform/system/text.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/menu_model.h"
@@ -38,8 +38,8 @@ void DrawPreview(ImDrawList* list, ImVec2 origin, const UiPicture& picture, cons
 
 }  // namespace
 
-ControlPanelWindow::ControlPanelWindow(UiShell& ui, Menu& mainMenu, PathsInUse pathsInUse, ControlPanelForm::Opener open)
-    : ui_(ui), menu_(mainMenu), pathsInUse_(std::move(pathsInUse)), form_(std::move(open)) {}
+ControlPanelWindow::ControlPanelWindow(UiShell& ui, Menu& mainMenu, PathsInUse pathsInUse, ControlPanelForm::Links links)
+    : ui_(ui), menu_(mainMenu), pathsInUse_(std::move(pathsInUse)), form_(std::move(links)) {}
 
 ControlPanelWindow::~ControlPanelWindow() {
     if (drawer_ >= 0) ui_.RemoveWindowDrawer(drawer_);
@@ -175,7 +175,10 @@ void ControlPanelWindow::Draw() {
 }
 
 std::unique_ptr<ControlPanel> MakeControlPanelWindow(UiShell& ui, Menu& mainMenu, ControlPanelWindow::PathsInUse pathsInUse) {
-    return std::make_unique<ControlPanelWindow>(ui, mainMenu, std::move(pathsInUse), OpenWithDesktop);
+    ControlPanelForm::Links links;
+    links.mail = [](const std::string& address) { WriteMail(address); };
+    links.web = [](const std::string& address) { OpenWebPage(address); };
+    return std::make_unique<ControlPanelWindow>(ui, mainMenu, std::move(pathsInUse), std::move(links));
 }
 
 std::unique_ptr<ControlPanel> MakeControlPanelWindow(Volantis& app) {

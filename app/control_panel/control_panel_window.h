@@ -21,7 +21,7 @@ class Volantis;
 class ControlPanelWindow final : public ControlPanel {
 public:
     using PathsInUse = std::function<PanelPathsInUse()>;
-    ControlPanelWindow(UiShell& ui, Menu& mainMenu, PathsInUse pathsInUse, ControlPanelForm::Opener open);
+    ControlPanelWindow(UiShell& ui, Menu& mainMenu, PathsInUse pathsInUse, ControlPanelForm::Links links);
     ~ControlPanelWindow() override;
     ControlPanelWindow(const ControlPanelWindow&) = delete;
     ControlPanelWindow& operator=(const ControlPanelWindow&) = delete;
@@ -53,7 +53,8 @@ private:
     int drawer_ = -1;
 };
 
-// The program's control panel; mail and web addresses go to the desktop.
+// The program's control panel; mail addresses go to the desktop's mail program, web
+// addresses (http and https only) to its browser.
 std::unique_ptr<ControlPanel> MakeControlPanelWindow(UiShell& ui, Menu& mainMenu, ControlPanelWindow::PathsInUse pathsInUse);
 // The same for the application: its user interface, main menu and scene in use.
 std::unique_ptr<ControlPanel> MakeControlPanelWindow(Volantis& app);

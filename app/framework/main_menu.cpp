@@ -13,7 +13,7 @@ struct MenuLine {
     const char* caption;
 };
 
-void AddSubmenu(Menu& menu, const char* caption, std::initializer_list<MenuLine> items) {
+Menu& AddSubmenu(Menu& menu, const char* caption, std::initializer_list<MenuLine> items) {
     Menu& submenu = menu.AppendSubmenu(caption);
     for (const MenuLine& item : items) {
         if (item.id == 0)
@@ -21,24 +21,37 @@ void AddSubmenu(Menu& menu, const char* caption, std::initializer_list<MenuLine>
         else
             submenu.AppendCommand(item.id, item.caption);
     }
+    return submenu;
 }
 
 }  // namespace
 
 Menu BuildMainMenu() {
     Menu menu;
-    AddSubmenu(menu, "&File",
-               {{cmd::OpenScene, "Open Scene..."}, {cmd::OpenModel, "Open Model..."}, {cmd::ReloadScene, "Reload"},
-                {0, ""}, {cmd::Record, "Record"}, {cmd::Stop, "Stop"}, {cmd::Play, "Play..."},
-                {0, ""}, {cmd::Reset, "&Reset\tF12"}, {0, ""}, {cmd::ChangeDevice, "&Change display...\tF2"},
-                {cmd::Calibrate, "C&alibrate... \tF3"}, {cmd::InterfacePort, "&Interface..."},
-                {cmd::ShowControls, "S&how Controls \tAlt+F2"}, {0, ""}, {cmd::Exit, "E&xit"}});
+    Menu& file = AddSubmenu(menu, "&File",
+                            {{cmd::OpenScene, "Open Scene..."}, {cmd::OpenModel, "Open Model..."},
+                             {cmd::ReloadScene, "Reload"}, {cmd::ControlPanel, "Control &Panel..."}, {0, ""},
+                             {cmd::Record, "Record"}, {cmd::Stop, "Stop"}, {cmd::Play, "Play..."}, {0, ""},
+                             {cmd::Reset, "&Reset\tF12"}, {0, ""}, {cmd::ChangeDevice, "&Change display...\tF2"},
+                             {cmd::Calibrate, "C&alibrate... \tF3"}, {cmd::InterfacePort, "&Interface..."},
+                             {cmd::ShowControls, "S&how Controls \tAlt+F2"}, {0, ""}});
+    // The lists of the control panel, the session's aircraft and the Controls menu back to
+    // their defaults at the next start.
+    AddSubmenu(file, "Reset &Lists",
+               {{cmd::ResetSceneList, "&Scene List..."}, {cmd::ResetModelList, "&Aircraft List..."},
+                {cmd::ResetInterfaceList, "&Controls List..."}});
+    file.AppendSeparator();
+    file.AppendCommand(cmd::Exit, "E&xit");
     AddSubmenu(menu, "&Skyfair",
                {{cmd::Chat, "&Chat\tCntrl+F3"}, {cmd::NextPlayerView, "Next View\tCntrl+F10"},
                 {cmd::LookAtMyModel, "&Look at My Model\tCntrl+F11"}});
-    AddSubmenu(menu, "&Model", {{cmd::Reset, "&Reset\tF12"}, {cmd::QuickEdit, "&Quick Edit...\tCntrl+F4"}});
+    AddSubmenu(menu, "&Model",
+               {{cmd::Reset, "&Reset\tF12"}, {cmd::QuickEdit, "&Quick Edit...\tCntrl+F4"},
+                {cmd::QuickEditScene, "Quick Edit &Scene..."}, {0, ""}, {cmd::EditModelSource, "Edit Model So&urce"},
+                {cmd::ModelDesigner, "Model &Designer"}});
     AddSubmenu(menu, "&Controls",
-               {{cmd::Calibrate, "C&alibrate... \tF3"}, {cmd::AdvancedConfiguration, "Advanced Configuration"}});
+               {{cmd::Calibrate, "C&alibrate... \tF3"}, {cmd::AdvancedConfiguration, "Advanced Configuration"},
+                {cmd::OpenInterfaceConfig, "&Open Configuration..."}});
     AddSubmenu(menu, "&Graphics",
                {{cmd::Highlights, "&Highlights"}, {cmd::Reflections, "&Reflections"},
                 {cmd::Transparency, "&Transparency"}, {cmd::HighDetail, "High Detail"}, {cmd::Shadows, "Shadows"},

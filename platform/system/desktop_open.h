@@ -1,13 +1,13 @@
 #pragma once
-// Hands a web address, a "mailto:" link or a file to the desktop's program for it
-// (xdg-open), started with an argument vector, never through a shell. The caller does not
-// wait: finished launchers are collected at the next launch.
+// Hands a web address or a file to the desktop's program for it (xdg-open), and a mail
+// address to the desktop's mail program (xdg-email), each started with an argument vector,
+// never through a shell. Neither waits; a failure of the desktop's program is handed back
+// later by TakeFailedPrograms (program_launch.h).
 
 #include <string>
-#include <vector>
 
-// Starts program with the arguments (found on PATH); false when it cannot be started.
-bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& arguments);
+// xdg-open target. False with the reason when xdg-open cannot be started.
+bool OpenWithDesktop(const std::string& target, std::string& error);
 
-// xdg-open target; false when xdg-open cannot be started.
-bool OpenWithDesktop(const std::string& target);
+// xdg-email "mailto:" + address. False with the reason when xdg-email cannot be started.
+bool WriteMailWithDesktop(const std::string& address, std::string& error);

@@ -3,6 +3,7 @@
 // scene and model commands with scripted file-dialog answers.
 
 #include "app/control_panel/control_panel_window.h"
+#include "app/outside_programs/outside_programs.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
@@ -15,15 +16,28 @@
 #include "input/serial_transmitter.h"
 #include "model/globals.h"
 #include "platform/render/device.h"
+#include "platform/system/files.h"
 #include "platform/system/ini.h"
 #include "platform/window/event_injection.h"
 #include "platform/window/key_map.h"
 #include "scene/globals.h"
 #include "tests/app/run_frames.h"
 #include "tests/platform/render/bmp_writer.h"
+#include "tests/support/fake_programs.h"
 #include "tests/support/temp_folder.h"
 
+#include "app/configure_inputs/configure_inputs_window.h"
+#include "input/channels.h"
+#include "input/control_channels.h"
+
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +199,49 @@ protected:
         ASSERT_TRUE(script.AddLines(line + "\n", error)) << error;
     }
     bool Checked(int id) const { return app->MainMenu.IsChecked(id); }
+    // A click of the left mouse button at a place of the main window, as a person makes it.
+    void Click(ImVec2 at) {
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        InjectMouseMove(app->MainWindow(), x, y);
+        Frames(1);
+        InjectMouseButton(app->MainWindow(), x, y, 1, true);
+        Frames(1);
+        InjectMouseButton(app->MainWindow(), x, y, 1, false);
+        Frames(2);
+    }
+    // The Configure Inputs window as drawn in the last frame, opened for the user (no script).
+    static ImGuiWindow* ConfigureInputsWindowShown() {
+        ImGuiWindow* window = ImGui::FindWindowByName("Configure Inputs");
+        return window && window->Active ? window : nullptr;
+    }
+    static ImVec2 ButtonCentre(ConfigureInputsButton button) {
+        ImGuiWindow* window = ConfigureInputsWindowShown();
+        if (!window) return ImVec2(0, 0);
+        return ImVec2(window->Pos.x + static_cast<float>(ConfigureInputsButtonX(button)) + 35.0f,
+                      window->Pos.y + window->TitleBarHeight() + static_cast<float>(kConfigureInputsButtonY) + 12.0f);
+    }
+    // The close box at the right end of the title bar.
+    static ImVec2 CloseBoxCentre() {
+        ImGuiWindow* window = ConfigureInputsWindowShown();
+        if (!window) return ImVec2(0, 0);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float size = window->CalcFontSize();
+        return ImVec2(window->Pos.x + window->Size.x - style.FramePadding.x - size * 0.5f,
+                      window->Pos.y + style.FramePadding.y + size * 0.5f);
+    }
+    // Opens Configure Inputs for the user and lets it draw.
+    void OpenConfigureInputsForTheUser() {
+        app->Ui().SetScript(nullptr);
+        Command(cmd::Calibrate);
+        Frames(2);
+        ASSERT_NE(ConfigureInputsWindowShown(), nullptr);
+        EXPECT_FALSE(app->MainMenu.IsEnabled(cmd::Calibrate));
+        app->Ui().SetScript(&script);
+    }
+    std::string ProfileText(const std::string& file, const char* section, const char* key) {
+        FlushProfileCache();
+        return ReadProfileString(folder.File(file), section, key, "(none)");
+    }
     // The calls made by the last command, then forgotten.
     std::vector<std::string> Calls() {
         std::vector<std::string> calls = std::move(log.calls);
@@ -200,6 +257,8 @@ protected:
     }
 
     TempFolder folder;
+    // Stand-ins of the desktop's programs first on PATH, restored after the application went.
+    FakePrograms fakes;
     CallLog log;
     DialogScript script;
     std::unique_ptr<Volantis> app;
@@ -664,6 +723,292 @@ TEST_F(CommandsTest, QuickEditNeedsAModelAndAnAppliedSceneSheetReloadsTheScene) 
     EXPECT_EQ(CallsBesideDeviceReset(), (std::vector<std::string>{"quick edit"}));
     QuickParametersChanged = 0;
     EXPECT_TRUE(script.Unexpected().empty());
+}
+
+}  // namespace
+
+namespace {
+
+enum class CloseBy { Ok, Cancel, CloseBox };
+
+TEST_F(CommandsTest, ClosingConfigureInputsNeverMarksAnUncalibratedChannelCalibrated) {
+    // The throttle was never calibrated; the aileron was.
+    folder.Write("default.int", "[Main]\nShortTitle=Box\n[_Throttle]\nID=1\n[_Aileron]\nID=2\nCLow=0.2\nCHi=0.6\n");
+    Start();
+    for (CloseBy how : {CloseBy::Ok, CloseBy::Cancel, CloseBy::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        TransmitterChannels[0].store(0.3f);
+        TransmitterChannels[1].store(0.4f);
+        OpenConfigureInputsForTheUser();
+        Click(how == CloseBy::Ok       ? ButtonCentre(ConfigureInputsButton::Ok)
+              : how == CloseBy::Cancel ? ButtonCentre(ConfigureInputsButton::Cancel)
+                                       : CloseBoxCentre());
+        EXPECT_EQ(ConfigureInputsWindowShown(), nullptr);
+        EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Calibrate));
+        const ObjCalcInputVar& throttle = *ControlChannels[0];
+        const ObjCalcInputVar& aileron = *ControlChannels[1];
+        EXPECT_EQ(throttle.Calibrated, 0);
+        EXPECT_NEAR(ControlChannels[0]->ReadValue(), 0.3, 1e-6);
+        EXPECT_EQ(aileron.Calibrated, 1);
+        EXPECT_NEAR(ControlChannels[1]->ReadValue(), 0.5, 1e-6);
+        EXPECT_EQ(ProfileText("default.int", "_Throttle", "CLow"), "(none)");
+    }
+    // Only the end of "Calibrate" marks the channels calibrated.
+    OpenConfigureInputsForTheUser();
+    Answer("answer message \"Calibrating All Inputs...\" ok after=3");
+    Click(ButtonCentre(ConfigureInputsButton::Calibrate));
+    EXPECT_EQ(ControlChannels[0]->Calibrated, 1);
+    Click(ButtonCentre(ConfigureInputsButton::Ok));
+    EXPECT_NE(ProfileText("default.int", "_Throttle", "CLow"), "(none)");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, AnotherConfigurationChosenWhileConfigureInputsIsOpenShowsItsDescription) {
+    folder.Write("default.int", "[Main]\nShortTitle=First box\n");
+    folder.Write("other.int", "[Main]\nShortTitle=Other box\n[_Throttle]\nID=5\n");
+    Start();
+    const std::string other = folder.File("other.int");
+    InterfacesList->UsePath(other);
+    InterfacesList->UsePath(folder.File("default.int"));
+    int otherId = 0;
+    for (int id = kInterfacesListBaseId; id < kInterfacesListBaseId + 20 && otherId == 0; ++id)
+        if (InterfacesList->PathForId(id) == other) otherId = id;
+    ASSERT_NE(otherId, 0);
+
+    OpenConfigureInputsForTheUser();
+    Command(otherId);  // the Controls menu's item of the other configuration
+    Frames(2);
+    EXPECT_EQ(InterfaceConfigPath, other);
+    EXPECT_EQ(ControlChannels[0]->ID, 5);
+    ASSERT_NE(ConfigureInputsWindowShown(), nullptr);
+    Click(ButtonCentre(ConfigureInputsButton::Ok));
+    EXPECT_EQ(ConfigureInputsWindowShown(), nullptr);
+    // OK wrote the other file's own description back, not the first file's.
+    EXPECT_EQ(ProfileText("other.int", "Main", "ShortTitle"), "Other box");
+    EXPECT_EQ(ProfileText("default.int", "Main", "ShortTitle"), "First box");
+
+    // The same through the file dialog of the interface command.
+    folder.Write("third.int", "[Main]\nShortTitle=Third box\n");
+    OpenConfigureInputsForTheUser();
+    Answer("answer file Open ok path=third.int");
+    Command(cmd::OpenInterfaceConfig);
+    Frames(2);
+    ASSERT_NE(ConfigureInputsWindowShown(), nullptr);
+    Click(ButtonCentre(ConfigureInputsButton::Ok));
+    EXPECT_EQ(ProfileText("third.int", "Main", "ShortTitle"), "Third box");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, ConfigureInputsSaveAsNamesANewFileThatOkWrites) {
+    folder.Write("default.int", "[Main]\nShortTitle=Mine\n[_Throttle]\nID=3\n");
+    Start();
+    const std::string copy = folder.File("copy.int");
+    OpenConfigureInputsForTheUser();
+    Answer("answer file \"Save As\" ok path=" + copy);
+    Click(ButtonCentre(ConfigureInputsButton::SaveAs));
+    EXPECT_EQ(InterfaceConfigPath, copy);
+    ASSERT_NE(ConfigureInputsWindowShown(), nullptr);
+    Click(ButtonCentre(ConfigureInputsButton::Ok));
+    EXPECT_EQ(ConfigureInputsWindowShown(), nullptr);
+    EXPECT_EQ(ProfileText("copy.int", "Main", "ShortTitle"), "Mine");
+    EXPECT_EQ(ProfileText("copy.int", "_Throttle", "ID"), "3");
+    EXPECT_EQ(ProfileText("default.int", "_Throttle", "ID"), "3");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the message boxes shown so far under a title.
+std::vector<std::string> MessagesTitled(const DialogScript& script, const std::string& title) {
+    std::vector<std::string> texts;
+    for (const DialogScript::Record& record : script.Log())
+        if (record.kind == "message" && record.title == title) texts.push_back(record.text);
+    return texts;
+}
+
+TEST_F(CommandsTest, HelpWebPageAndTheControlPanelsLinksGoToTheDesktop) {
+    fakes.Add("xdg-open");
+    fakes.Add("xdg-email");
+    Start();
+    Answer("answer message * ok repeat");
+
+    // Help without its page: a message, nothing started.
+    Command(cmd::Help);
+    Frames(1);
+    ASSERT_EQ(MessagesTitled(script, "Help").size(), 1u);
+    EXPECT_EQ(MessagesTitled(script, "Help")[0], "The help page was not found:\n" + folder.File("help.html"));
+    folder.Write("help.html", "<html></html>");
+    Command(cmd::Help);
+    EXPECT_EQ(fakes.WaitForRuns("xdg-open"), (std::vector<std::string>{"1 [" + folder.File("help.html") + "]"}));
+    Command(cmd::WebPage);
+    EXPECT_EQ(fakes.WaitForRuns("xdg-open", 2).back(), "1 [https://volantis.example.org/]");
+
+    // The control panel's buttons: http and https only; a mail address with nothing else.
+    ScenesList->AddEntry(folder.Write("SCENES/bad/bad.sce", "[Main]\nShortTitle=Bad\nWebsite=javascript:alert(1)\n"
+                                                            "EmailAddr=a@example.org?attach=/etc/passwd\n"));
+    app->Services().controlPanel = MakeControlPanelWindow(*app);
+    auto* panel = dynamic_cast<ControlPanelWindow*>(app->Services().controlPanel.get());
+    ASSERT_NE(panel, nullptr);
+    app->Ui().SetScript(nullptr);
+    Command(cmd::ControlPanel);
+    app->Ui().SetScript(&script);
+    ASSERT_TRUE(panel->IsOpen());
+    panel->Form().VisitWebsite(PanelSide::Scene);
+    panel->Form().EmailAuthor(PanelSide::Scene);
+    Frames(1);
+    EXPECT_EQ(MessagesTitled(script, "Web Page"),
+              (std::vector<std::string>{"Only web addresses beginning with http:// or https:// are opened:\n"
+                                        "javascript:alert(1)"}));
+    EXPECT_EQ(MessagesTitled(script, "Email Author"),
+              (std::vector<std::string>{"This is not a mail address that can be written to:\n"
+                                        "a@example.org?attach=/etc/passwd"}));
+    ScenesList->AddEntry(folder.Write("SCENES/good/good.sce", "[Main]\nShortTitle=Good\nWebsite=HTTPS://example.org/good\n"
+                                                              "EmailAddr=ann@example.org\n"));
+    panel->Form().Select(PanelSide::Scene, 0);
+    panel->Form().VisitWebsite(PanelSide::Scene);
+    panel->Form().EmailAuthor(PanelSide::Scene);
+    EXPECT_EQ(fakes.WaitForRuns("xdg-open", 3).back(), "1 [HTTPS://example.org/good]");
+    EXPECT_EQ(fakes.WaitForRuns("xdg-email"), (std::vector<std::string>{"1 [mailto:ann@example.org]"}));
+    panel->Close();
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, ADesktopProgramThatFailsGivesAMessage) {
+    fakes.Add("xdg-open", 3);
+    Start();
+    Answer("answer message * ok repeat");
+    Command(cmd::WebPage);
+    fakes.WaitForRuns("xdg-open");
+    for (int i = 0; i < 500 && MessagesTitled(script, "Volantis").empty(); ++i) Frames(1);
+    EXPECT_EQ(MessagesTitled(script, "Volantis"),
+              (std::vector<std::string>{"The desktop could not open\nhttps://volantis.example.org/\n"
+                                        "(xdg-open ended with status 3)."}));
+}
+
+TEST_F(CommandsTest, AMissingDesktopProgramGivesAMessage) {
+    fakes.HideOtherPrograms();
+    Start();
+    Answer("answer message * ok repeat");
+    Command(cmd::WebPage);
+    Frames(1);
+    ASSERT_EQ(MessagesTitled(script, "Web Page").size(), 1u);
+    EXPECT_EQ(MessagesTitled(script, "Web Page")[0],
+              "The desktop's browser (xdg-open) cannot be started: No such file or directory.");
+    EXPECT_FALSE(app->QuitRequested());
+}
+
+TEST_F(CommandsTest, TheSourceEditorRunsTheSettingOnTheChosenAircraftFileWithoutAShell) {
+    fakes.Add("xdg-open");
+    const std::string editor = fakes.Add("my editor");
+    const std::string aircraft = folder.Write("MODELS/my trainer.3dm", "[Main]\n");
+    Start();
+    Answer("answer message * ok repeat");
+    const std::string saved = SourceEditorCommand;
+
+    // Before a session has made the aircraft list: nothing.
+    SourceEditorCommand = "\"" + editor + "\" --line '1 2'";
+    Command(cmd::EditModelSource);
+    ModelsList = std::make_unique<MenuAutoList>(&app->MainMenu, 2, 4, folder.File("modelmp.lst"), kModelsListBaseId, false);
+    ModelsList->UsePath(aircraft);
+    Command(cmd::EditModelSource);
+    EXPECT_EQ(fakes.WaitForRuns("my editor"), (std::vector<std::string>{"3 [--line] [1 2] [" + aircraft + "]"}));
+
+    // The default means the desktop's editor for the file.
+    SourceEditorCommand = "notepad";
+    Command(cmd::EditModelSource);
+    EXPECT_EQ(fakes.WaitForRuns("xdg-open"), (std::vector<std::string>{"1 [" + aircraft + "]"}));
+
+    // A setting that cannot be read, none, or an editor that is not there: a message each.
+    for (const char* setting : {"\"unclosed", "", "volantis-no-such-editor -x"}) {
+        SourceEditorCommand = setting;
+        Command(cmd::EditModelSource);
+    }
+    Frames(1);
+    EXPECT_EQ(MessagesTitled(script, "Source Editor"),
+              (std::vector<std::string>{
+                  "The SourceEditor setting \"\"unclosed\" cannot be read: a double quote is not closed.",
+                  "No source editor is set (SourceEditor in VL.INI).",
+                  "The source editor \"volantis-no-such-editor\" cannot be started: No such file or directory."}));
+    EXPECT_EQ(fakes.Runs("my editor").size(), 1u);
+    SourceEditorCommand = saved;
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, TheDesignerStartsOnlyWhenPresentAfterTheSettingsAreWritten) {
+    Start();
+    Answer("answer message \"Model Designer\" ok");
+    Command(cmd::ModelDesigner);
+    Frames(1);
+    EXPECT_FALSE(app->QuitRequested());
+    EXPECT_EQ(MessagesTitled(script, "Model Designer"),
+              (std::vector<std::string>{"The model designer \"formwerk\" was not found in the program folder:\n" +
+                                        folder.File("formwerk") + "\nThe simulator keeps running."}));
+    Frames(2);
+
+    // With the designer there, the simulator closes (settings written) and starts it.
+    const std::string log = folder.File("designer.log");
+    FakePrograms::WriteLogger(folder.File("formwerk"), log);
+    std::remove(folder.File("VL.INI").c_str());
+    Command(cmd::ModelDesigner);
+    EXPECT_TRUE(app->QuitRequested());
+    FlushProfileCache();
+    EXPECT_NE(ReadProfileString(folder.File("VL.INI"), "Main", "SourceEditor", "(none)"), "(none)");
+    for (int i = 0; i < 1000 && folder.Read("designer.log").empty(); ++i) usleep(10000);
+    EXPECT_EQ(folder.Read("designer.log"), "1 [/L]\n");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, ListResetsAskAndTheListsAreRebuiltAtTheNextStart) {
+    Start();
+    const std::string field = folder.File("SCENES/field/field.sce");
+    const std::string lake = folder.File("SCENES/lake/lake.sce");
+    ScenesList->UsePath(lake);
+    // No aircraft list before a session: no question.
+    Command(cmd::ResetModelList);
+    EXPECT_TRUE(script.Log().empty());
+
+    Answer("answer question \"Re-Initialize Scene SpeedList\" no");
+    Command(cmd::ResetSceneList);
+    EXPECT_FALSE(ScenesList->ResetRequested);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].text,
+              "Pressing 'YES' will cause the Scene SpeedList\nto revert back to it's default contents when you\n"
+              "next run Volantis. This may erase all subsequently\nadded scenes from the List.");
+    Answer("answer question \"Re-Initialize Scene SpeedList\" yes");
+    Command(cmd::ResetSceneList);
+    EXPECT_TRUE(ScenesList->ResetRequested);
+    Answer("answer question \"Re-Initialize Controls SpeedList\" yes");
+    Command(cmd::ResetInterfaceList);
+    EXPECT_TRUE(InterfacesList->ResetRequested);
+    ModelsList = std::make_unique<MenuAutoList>(&app->MainMenu, 2, 4, folder.File("modelmp.lst"), kModelsListBaseId, false);
+    Answer("answer question \"Re-Initialize Model SpeedList\" yes");
+    Command(cmd::ResetModelList);
+    EXPECT_TRUE(ModelsList->ResetRequested);
+    EXPECT_EQ(script.Log().back().text,
+              "Pressing 'YES' will cause the Model SpeedList\nto revert back to it's default contents when you\n"
+              "next run Volantis. This may erase all subsequently\nadded models from the List.");
+
+    // At exit the lists' files go; the next start rebuilds them from their defaults.
+    app->Close();
+    for (const char* list : {"scene.lst", "inter.lst", "modelmp.lst"})
+        EXPECT_FALSE(FileOpens(folder.File(list))) << list;
+    app.reset();
+    Start();
+    EXPECT_EQ(folder.Read("scene.lst"), field + "\n");
+    EXPECT_EQ(ScenesList->ChosenPath, field);
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(CommandsTest, LookAtMyModelReturnsToTheGroundViewerOffline) {
+    Start();
+    Command(cmd::CycleAircraftViews);
+    ASSERT_FALSE(app->Scene()->GroundViewer());
+    FollowParticipant = 1;
+    Command(cmd::LookAtMyModel);
+    EXPECT_TRUE(app->Scene()->GroundViewer());
+    EXPECT_EQ(FollowParticipant, 0);
 }
 
 }  // namespace

@@ -268,6 +268,18 @@ TEST_F(ConfigureInputsTest, SaveAsChangesThePathAndOkWritesThere) {
     EXPECT_TRUE(script.Unexpected().empty());
 }
 
+TEST_F(ConfigureInputsTest, SaveAsNamesANewFileThatOkCreates) {
+    Load("[Main]\nShortTitle=First\n[_Throttle]\nID=4\n");
+    const std::string fresh = folder.File("fresh.int");
+    Answer("answer file \"Save As\" ok path=" + fresh);
+    Answer("answer dialog \"Configure Inputs\" ok saveas=1 desc=Fresh");
+    ASSERT_TRUE(RunScriptedConfigureInputs(ui));
+    EXPECT_EQ(InterfaceConfigPath, fresh);
+    EXPECT_EQ(Key("Main", "ShortTitle", fresh), "Fresh");
+    EXPECT_EQ(Key("_Throttle", "ID", fresh), "4");
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
 TEST_F(ConfigureInputsTest, WithoutAScriptTheWindowIsLeftToTheUser) {
     Load("");
     ui.SetScript(nullptr);

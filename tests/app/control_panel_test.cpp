@@ -72,10 +72,10 @@ protected:
         return folder.Write(name, BuildBmp(picture));
     }
     ControlPanelForm Form() {
-        return ControlPanelForm([this](const std::string& target) {
-            opened.push_back(target);
-            return true;
-        });
+        ControlPanelForm::Links links;
+        links.mail = [this](const std::string& address) { opened.push_back("mail " + address); };
+        links.web = [this](const std::string& address) { opened.push_back("web " + address); };
+        return ControlPanelForm(std::move(links));
     }
 
     TempFolder folder;
@@ -223,8 +223,8 @@ TEST_F(ControlPanelTest, MailAndWebButtonsHandTheSidesAddressesToTheDesktop) {
     form.Select(PanelSide::Aircraft, 1);
     form.EmailAuthor(PanelSide::Aircraft);
     form.VisitWebsite(PanelSide::Aircraft);
-    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:t@example.org", "none", "mailto:h@example.org",
-                                                 "example.org/hills", "mailto:none", "example.org/glider"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"mail t@example.org", "web none", "mail h@example.org",
+                                                 "web example.org/hills", "mail none", "web example.org/glider"}));
 }
 
 TEST_F(ControlPanelTest, CheckBoxTogglesTheSettingAtEveryClick) {
@@ -246,7 +246,7 @@ TEST_F(ControlPanelTest, CheckBoxTogglesTheSettingAtEveryClick) {
 TEST_F(ControlPanelTest, WindowGraysItsCommandWhileOpenAndClosesWithoutLoading) {
     ThreeScenes();
     UiShell ui;
-    ControlPanelWindow window(ui, menu, nullptr, nullptr);
+    ControlPanelWindow window(ui, menu, nullptr, {});
     window.Open();
     EXPECT_TRUE(window.IsOpen());
     EXPECT_FALSE(menu.IsEnabled(cmd::ControlPanel));
@@ -270,7 +270,7 @@ TEST_F(ControlPanelTest, ScriptedAnswersStartOrCancel) {
                                 error))
         << error;
     ui.SetScript(&script);
-    ControlPanelWindow window(ui, menu, [] { return PanelPathsInUse{"/s.sce", "/m.3dm"}; }, nullptr);
+    ControlPanelWindow window(ui, menu, [] { return PanelPathsInUse{"/s.sce", "/m.3dm"}; }, {});
 
     struct Step {
         int recordingState;

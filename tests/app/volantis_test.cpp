@@ -131,8 +131,9 @@ TEST_F(VolantisTest, SetUpLoadsTheListedSceneAndShutdownWritesEverythingBack) {
     EXPECT_EQ(skyfair->ItemAt(3)->type, MenuItem::Type::Separator);
     // The interface list shows its entry below the Controls submenu's items.
     const Menu* controls = app->MainMenu.SubmenuAt(3);
-    ASSERT_EQ(controls->ItemCount(), 4u);
-    EXPECT_EQ(controls->ItemAt(3)->id, kInterfacesListBaseId + 1);
+    ASSERT_EQ(controls->ItemCount(), 5u);
+    EXPECT_EQ(controls->ItemAt(3)->type, MenuItem::Type::Separator);
+    EXPECT_EQ(controls->ItemAt(4)->id, kInterfacesListBaseId + 1);
     EXPECT_EQ(ZoomViewport.X, 2 * MainViewport.Width / 3);
     EXPECT_EQ(ZoomViewport.Height, MainViewport.Height / 3);
 

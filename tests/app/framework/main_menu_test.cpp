@@ -29,16 +29,24 @@ TEST(MainMenu, HoldsTheSubmenusAndCaptionsInOrder) {
     EXPECT_EQ(titles, (std::vector<std::string> {"&File", "&Skyfair", "&Model", "&Controls", "&Graphics", "&Physics",
                                                  "&View", "&Effects", "&Help"}));
     EXPECT_EQ(Items(*menu.SubmenuAt(0)),
-              (std::vector<std::string> {"40029 Open Scene...|", "40030 Open Model...|", "40033 Reload|", "-",
-                                         "40046 Record|", "40047 Stop|", "40048 Play...|", "-",
-                                         "40102 Reset|F12", "-", "40002 Change display...|F2", "40028 Calibrate... |F3",
-                                         "40038 Interface...|", "40049 Show Controls |Alt+F2", "-", "40006 Exit|"}));
+              (std::vector<std::string> {"40029 Open Scene...|", "40030 Open Model...|", "40033 Reload|",
+                                         "40078 Control Panel...|", "-", "40046 Record|", "40047 Stop|",
+                                         "40048 Play...|", "-", "40102 Reset|F12", "-", "40002 Change display...|F2",
+                                         "40028 Calibrate... |F3", "40038 Interface...|",
+                                         "40049 Show Controls |Alt+F2", "-", "0 Reset Lists|", "-", "40006 Exit|"}));
+    const MenuItem* resets = menu.SubmenuAt(0)->ItemAt(16);
+    ASSERT_EQ(resets->type, MenuItem::Type::Submenu);
+    EXPECT_EQ(Items(*resets->submenu), (std::vector<std::string> {"40042 Scene List...|", "40040 Aircraft List...|",
+                                                                  "40043 Controls List...|"}));
     EXPECT_EQ(Items(*menu.SubmenuAt(1)), (std::vector<std::string> {"40116 Chat|Cntrl+F3", "40032 Next View|Cntrl+F10",
                                                                     "40103 Look at My Model|Cntrl+F11"}));
     EXPECT_EQ(Items(*menu.SubmenuAt(2)),
-              (std::vector<std::string> {"40102 Reset|F12", "40051 Quick Edit...|Cntrl+F4"}));
-    EXPECT_EQ(Items(*menu.SubmenuAt(3)),
-              (std::vector<std::string> {"40028 Calibrate... |F3", "40118 Advanced Configuration|"}));
+              (std::vector<std::string> {"40102 Reset|F12", "40051 Quick Edit...|Cntrl+F4",
+                                         "40077 Quick Edit Scene...|", "-", "40031 Edit Model Source|",
+                                         "40100 Model Designer|"}));
+    EXPECT_EQ(Items(*menu.SubmenuAt(3)), (std::vector<std::string> {"40028 Calibrate... |F3",
+                                                                    "40118 Advanced Configuration|",
+                                                                    "40036 Open Configuration...|"}));
     EXPECT_EQ(Items(*menu.SubmenuAt(4)).size(), 10u);
     EXPECT_EQ(menu.SubmenuAt(4)->ItemAt(3)->caption, "High Detail");
     EXPECT_EQ(Items(*menu.SubmenuAt(5)),

@@ -40,9 +40,11 @@ void FakePrograms::HideOtherPrograms() { setenv("PATH", folder_.Path().c_str(), 
 void FakePrograms::WriteLogger(const std::string& path, const std::string& logPath, int exitStatus) {
     {
         std::ofstream out(path, std::ios::trunc);
+        // The whole line in one write: a test that polls the log never reads half a line.
         out << "#!/bin/sh\n"
-            << "{ printf '%s' \"$#\"; if [ $# -gt 0 ]; then printf ' [%s]' \"$@\"; fi; printf '\\n'; } >> "
-            << Quoted(logPath) << "\n"
+            << "line=\"$#\"\n"
+            << "for word in \"$@\"; do line=\"$line [$word]\"; done\n"
+            << "printf '%s\\n' \"$line\" >> " << Quoted(logPath) << "\n"
             << "exit " << exitStatus << "\n";
     }
     chmod(path.c_str(), 0755);

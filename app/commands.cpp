@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/hints/hints_window.h"
 #include "app/menu_auto_list.h"
+#include "app/microphone/advanced_config_dialog.h"
 #include "app/port_dialog.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
@@ -85,6 +86,9 @@ bool Volantis::RunCommand(int command) {
         case cmd::InterfacePort:
             SelectInterfacePort();
             return false;
+        case cmd::AdvancedConfiguration:
+            ShowAdvancedConfigDialog(Ui());
+            return true;
 
         case cmd::OpenScene:
             OpenSceneFile();
@@ -199,7 +203,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::ParticipantLeft:
         case cmd::Chat:
         case cmd::ChatLineReady:
-        case cmd::AdvancedConfiguration:
             return true;
 
         case cmd::Hints:

@@ -11,6 +11,10 @@ constexpr double kEnvelopeSeconds = 0.2;
 constexpr float kMinimumSpan = 600.0f;
 // Hysteresis around the middle, as a part of the difference between the levels.
 constexpr float kHysteresis = 0.2f;
+// How the average lengths of the high and the low segments follow new segments, and the
+// longest segment they count (a pause in the signal should not decide for long).
+constexpr double kSegmentAveraging = 0.1;
+constexpr double kLongestSegmentMs = 25.0;
 
 }  // namespace
 
@@ -42,7 +46,7 @@ void PpmDecoder::Sample(float x) {
         high_ = low_ = previous_ = x;
     }
 
-    // The sync gap: no rising edge for 2.5 ms ends the frame at once.
+    // The sync gap: no marker for 2.5 ms ends the frame at once.
     if (frame_ != Frame::AwaitingFirstEdge && lastEdge_ >= 0.0 && now - lastEdge_ >= syncSamples_) {
         EndFrame();
         lastEdge_ = -1.0;
@@ -61,7 +65,8 @@ void PpmDecoder::Sample(float x) {
     const float band = kHysteresis * (high_ - low_);
 
     const float previous = previous_;
-    if (previous <= middle && x > middle) crossing_ = now - 1.0 + (middle - previous) / (x - previous);
+    if (previous <= middle && x > middle) upCrossing_ = now - 1.0 + (middle - previous) / (x - previous);
+    if (previous >= middle && x < middle) downCrossing_ = now - 1.0 + (previous - middle) / (previous - x);
     previous_ = x;
     if (high_ - low_ < minimumSpan_) {
         level_ = Level::Unknown;
@@ -75,14 +80,39 @@ void PpmDecoder::Sample(float x) {
             level_ = Level::High;
     }
     if (x > middle + band) {
-        if (level_ == Level::Low) RisingEdge(crossing_ >= 0.0 && crossing_ <= now ? crossing_ : now);
+        if (level_ == Level::Low) Edge(true, upCrossing_ >= 0.0 && upCrossing_ <= now ? upCrossing_ : now);
         level_ = Level::High;
     } else if (x < middle - band) {
+        if (level_ == Level::High) Edge(false, downCrossing_ >= 0.0 && downCrossing_ <= now ? downCrossing_ : now);
         level_ = Level::Low;
     }
 }
 
-void PpmDecoder::RisingEdge(double at) {
+void PpmDecoder::Edge(bool rising, double at) {
+    // A rising edge ends a low segment, a falling edge a high one.
+    double& segmentStart = rising ? lastFall_ : lastRise_;
+    if (segmentStart >= 0.0) {
+        const bool high = !rising;
+        const bool decided = highAverage_ >= 0.0 && lowAverage_ >= 0.0;
+        double& average = high ? highAverage_ : lowAverage_;
+        const double length = std::min(at - segmentStart, kLongestSegmentMs * samplesPerMs_);
+        average = average < 0.0 ? length : average + (length - average) * kSegmentAveraging;
+        const double middle = 0.5 * (segmentStart + at);
+        if (highAverage_ >= 0.0 && lowAverage_ >= 0.0) {
+            // The markers are the level whose segments are shorter on the whole (the other
+            // one holds the sync gaps).
+            const bool markersHigh = highAverage_ < lowAverage_;
+            // Once both levels were seen, the segment before this one may have been the
+            // first marker.
+            if (!decided && markersHigh != high && previousMiddle_ >= 0.0) Marker(previousMiddle_);
+            if (high == markersHigh) Marker(middle);
+        }
+        previousMiddle_ = middle;
+    }
+    (rising ? lastRise_ : lastFall_) = at;
+}
+
+void PpmDecoder::Marker(double at) {
     switch (frame_) {
         case Frame::AwaitingSync:
             break;

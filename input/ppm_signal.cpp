@@ -52,6 +52,7 @@ std::vector<int16_t> PpmSignal::Render() const {
     const double sign = options_.markersUp ? 1.0 : -1.0;
     size_t settled = 0;      // edges whose ramps are complete
     double settledLevel = 0; // 0 idle, 1 marker
+    double coupled = 0, lastInput = 0;
     for (size_t n = 0; n < count; ++n) {
         const double t = static_cast<double>(n) * 1000.0 / options_.sampleRate;
         while (settled < edges_.size() && edges_[settled].ms + rise / 2 <= t) settledLevel += edges_[settled++].direction;
@@ -59,6 +60,15 @@ std::vector<int16_t> PpmSignal::Render() const {
         for (size_t e = settled; e < edges_.size() && edges_[e].ms - rise / 2 < t; ++e)
             level += edges_[e].direction * std::clamp((t - edges_[e].ms) / rise + 0.5, 0.0, 1.0);
         double value = options_.offset + options_.amplitude * (sign * (2.0 * level - 1.0) + noise(random));
+        if (options_.highPassHz > 0) {
+            // y[n] = a (y[n-1] + x[n] - x[n-1]), a = RC / (RC + dt)
+            const double rc = 1.0 / (2.0 * 3.14159265358979323846 * options_.highPassHz);
+            const double a = rc / (rc + 1.0 / options_.sampleRate);
+            const double input = value;
+            value = n == 0 ? 0.0 : a * (coupled + input - lastInput);
+            coupled = value;
+            lastInput = input;
+        }
         value = std::clamp(std::round(value), -32768.0, 32767.0);
         samples[n] = static_cast<int16_t>(value);
     }

@@ -2,8 +2,8 @@
 // A transmitter's pulse train as the sound card would record it: our own encoder of the
 // format that PpmDecoder reads, for tests, the benchmark and the fuzz corpus. Markers of
 // 0.4 ms, channel pulses of 1.0 + value ms from marker to marker, a sync gap that fills
-// the frame to 22.5 ms (at least 4 ms), edges as short linear ramps, optional noise and
-// DC offset, markers going up or down.
+// the frame to 22.5 ms (at least 4 ms), edges as short linear ramps, optional noise, DC
+// offset and AC coupling, markers going up or down.
 
 #include <cstdint>
 #include <span>
@@ -19,6 +19,7 @@ struct PpmSignalOptions {
     double offset = 0;         // DC offset
     double noise = 0;          // uniform noise, peak as a part of the amplitude
     double riseMs = 0.05;      // edge ramp
+    double highPassHz = 0;     // the sound card's AC coupling (first-order high pass), 0: none
     uint32_t seed = 1;
 };
 

@@ -44,6 +44,7 @@ void WritePpmCorpus(const std::string& folder) {
         double noise;
         int fault;  // 0 none, 1 missing sync, 2 glitch
         uint8_t mode;
+        double highPassHz = 0;
     } seeds[] = {
         {"ch8_up_48k.bin", 48000, 8, true, 0.0, 0, 0x3F},
         {"ch8_down_44k.bin", 44102, 8, false, 0.0, 0, 0x80},
@@ -52,12 +53,14 @@ void WritePpmCorpus(const std::string& folder) {
         {"ch8_missing_sync.bin", 48000, 8, true, 0.02, 1, 0x10},
         {"ch8_glitch_down.bin", 44102, 8, false, 0.02, 2, 0x81},
         {"ch4_22k.bin", 22052, 4, true, 0.1, 0, 0x05},
+        {"ch8_ac_coupled.bin", 48000, 8, true, 0.03, 0, 0x40, 30.0},
     };
     for (const Seed& seed : seeds) {
         PpmSignalOptions options;
         options.sampleRate = seed.rate;
         options.markersUp = seed.up;
         options.noise = seed.noise;
+        options.highPassHz = seed.highPassHz;
         PpmSignal signal(options);
         signal.AddSilence(3);
         for (int i = 0; i < 3; ++i) signal.AddFrame(Values(seed.channels, 0.1 * i));

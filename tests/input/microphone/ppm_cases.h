@@ -33,6 +33,7 @@ struct PpmCase {
     double noise;
     double offset;
     Fault fault;
+    double highPassHz = 0;  // the sound card's AC coupling
 };
 
 inline std::vector<PpmCase> PpmCases() {
@@ -43,6 +44,8 @@ inline std::vector<PpmCase> PpmCases() {
         {"Ch16Down48k", 16, 48000, false, 0.0, 0.0, Fault::None},
         {"Ch8Noise48k", 8, 48000, true, 0.05, 900.0, Fault::None},
         {"Ch16NoiseDown44k", 16, 44100, false, 0.05, -1500.0, Fault::None},
+        {"Ch8NoiseCoupled44k", 8, 44100, true, 0.05, 0.0, Fault::None, 20.0},
+        {"Ch16NoiseCoupledDown48k", 16, 48000, false, 0.05, 0.0, Fault::None, 50.0},
         {"Ch8MissingSync48k", 8, 48000, true, 0.02, 0.0, Fault::MissingSync},
         {"Ch16MissingSyncDown44k", 16, 44100, false, 0.02, 0.0, Fault::MissingSync},
         {"Ch8Glitch44k", 8, 44100, false, 0.02, 0.0, Fault::Glitch},
@@ -59,6 +62,7 @@ inline PpmSignal MakeCaseSignal(const PpmCase& c, int frames, std::vector<double
     options.markersUp = c.markersUp;
     options.noise = c.noise;
     options.offset = c.offset;
+    options.highPassHz = c.highPassHz;
     PpmSignal signal(options);
     values = SpreadValues(c.channels);
     faulty = OtherValues(values);

@@ -160,9 +160,10 @@ TEST(PpmDecoderTest, AFrameIsAppliedWhenItsSyncGapHasLastedTwoAndAHalfMillisecon
     decoder.SetFrameObserver([&](int64_t at) { applied.push_back(at); });
     decoder.Feed(signal.Render());
     ASSERT_EQ(applied.size(), 1u);
-    // The last pulse ends at the last marker's edge; 2.5 ms later the frame is applied.
+    // Markers are timed by their middle: 2.5 ms after the middle of the last marker the
+    // frame is applied.
     const double appliedMs = static_cast<double>(applied[0]) / 48.0;
-    EXPECT_NEAR(appliedMs - ends.back(), kPpmSyncGapMs, 0.1);
+    EXPECT_NEAR(appliedMs - (ends.back() + signal.Options().markerMs / 2), kPpmSyncGapMs, 0.05);
 }
 
 }  // namespace

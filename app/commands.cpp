@@ -10,6 +10,7 @@
 #include "app/list_reset_question.h"
 #include "app/menu_auto_list.h"
 #include "app/outside_programs/outside_programs.h"
+#include "app/microphone/advanced_config_dialog.h"
 #include "app/port_dialog.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
@@ -87,6 +88,9 @@ bool Volantis::RunCommand(int command) {
         case cmd::InterfacePort:
             SelectInterfacePort();
             return false;
+        case cmd::AdvancedConfiguration:
+            ShowAdvancedConfigDialog(Ui());
+            return true;
 
         case cmd::OpenScene:
             OpenSceneFile();
@@ -223,7 +227,6 @@ bool Volantis::RunCommand(int command) {
         case cmd::ParticipantLeft:
         case cmd::Chat:
         case cmd::ChatLineReady:
-        case cmd::AdvancedConfiguration:
             return true;
 
         case cmd::Hints:

@@ -8,3 +8,5 @@ void WriteXFileCorpus(const std::string& folder);
 void WriteMeshFileCorpus(const std::string& folder);
 // Seed corpus of the recording reader.
 void WriteRecordingCorpus(const std::string& folder);
+// Seed corpus of the microphone's pulse-train decoder.
+void WritePpmCorpus(const std::string& folder);

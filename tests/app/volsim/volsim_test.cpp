@@ -327,3 +327,28 @@ TEST_F(VolsimFlightTest, TheTrainerRestsOnTheGroundAndRollsAwayUnderThrottle) {
     double moved = std::hypot(rolling.back().x - settled.x, rolling.back().z - settled.z);
     EXPECT_GT(moved, 0.3) << "with the throttle held the trainer moves";
 }
+
+namespace {
+
+TEST_F(VolsimTest, TheMicrophonePortWithoutARecordingDeviceSaysSoOnceAndFliesOn) {
+    // The sound card's recorder is SDL's disk driver reading a file that is not there.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", folder.File("no-recording.raw").c_str(), 1);
+    ProcessResult run = Run({"--frames", "60", "--fixed-step-ms", "16"},
+                            "answer dialog \"Join Skyfair\" ok name=tester password=pw lan=1\n"
+                            "answer dialog \"Select Interface Port\" ok port=Microphone\n"
+                            "answer message \"Scene Not Found\" ok\n"
+                            "answer message \"Microphone Input\" ok\n"
+                            "frame 5: keydown Q\nframe 10: keyup Q\n");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string message = "script: message \"Microphone Input\": The recording device \"";
+    const size_t first = run.err.find(message);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Microphone Input", first + message.size()), std::string::npos) << run.err;
+    EXPECT_EQ(Setting("Main", "InterfaceComm"), "Microphone");
+    ExpectTheShutdownKeys();
+}
+
+}  // namespace

@@ -8,3 +8,5 @@ void WriteXFileCorpus(const std::string& folder);
 void WriteMeshFileCorpus(const std::string& folder);
 // Seed corpus of the recording reader.
 void WriteRecordingCorpus(const std::string& folder);
+// Seed corpus of the host search's datagram parsers.
+void WriteHostSearchCorpus(const std::string& folder);

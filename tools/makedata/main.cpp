@@ -4,6 +4,7 @@
 //   makedata corpus-3df FOLDER      seed corpus of the mesh importer's fuzz target
 //   makedata corpus-wave FOLDER     seed corpus of the wave reader's fuzz target
 //   makedata corpus-rec FOLDER      seed corpus of the recording reader's fuzz target
+//   makedata corpus-search FOLDER   seed corpus of the host search's fuzz target
 
 #include "tools/makedata/corpus.h"
 #include "tools/makedata/samples.h"
@@ -16,7 +17,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave|corpus-rec FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave|corpus-rec|corpus-search FOLDER\n", argv[0]);
         return 2;
     }
     std::string command = argv[1], folder = argv[2];
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
             WriteWaveCorpus(folder);
         } else if (command == "corpus-rec") {
             WriteRecordingCorpus(folder);
+        } else if (command == "corpus-search") {
+            WriteHostSearchCorpus(folder);
         } else {
             std::fprintf(stderr, "unknown command %s\n", command.c_str());
             return 2;

@@ -211,7 +211,8 @@ void CDPlay8Client::Pump() {
     // Taken before the drain: every packet of the ended session is already queued.
     const bool lost = TakeSessionLost(reason);
     ReceivedPacket packet;
-    while (queue_.Pop(packet)) {
+    // Only what was queued on entry: a flood cannot keep the main thread here.
+    for (size_t waiting = queue_.Size(); waiting > 0 && queue_.Pop(packet); --waiting) {
         if (owner_ != nullptr) owner_->PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
     }
     if (lost && owner_ != nullptr) owner_->SessionLost(reason);

@@ -75,8 +75,8 @@ public:
     void SetConnectPreparation(std::function<void()> prepare) { prepare_ = std::move(prepare); }
     void SetLog(NetLogFunction log) { log_ = std::move(log); }
 
-    // Main thread, once per frame: the queued packets to the owner, then the end of a
-    // session when one ended (packets of an attempt not yet seen as accepted wait).
+    // Main thread, once per frame: the packets queued on entry to the owner, then the end
+    // of a session when one ended (packets of an attempt not yet seen as accepted wait).
     void Pump();
     // The end of a session not yet handed over: true once, with its reason. Pump uses it;
     // a caller that drains the queue itself takes it first, drains, then tells the owner.

@@ -61,7 +61,13 @@ uint64_t CServerHost::DroppedDatagrams() const { return host_ ? host_->DroppedDa
 
 size_t CServerHost::Pump(INetServer& server) {
     size_t handed = 0;
-    for (;;) {
+    size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        waiting = events_.size();
+    }
+    // Only what was queued on entry: a flood cannot keep the caller here.
+    for (; handed < waiting;) {
         Event event;
         {
             std::lock_guard<std::mutex> lock(eventsMutex_);

@@ -41,7 +41,8 @@ public:
     NetAddress Address() const;
     const SessionGuid& Instance() const { return instance_; }
 
-    // Hands what is queued to server, in order; returns how many events were handed over.
+    // Hands what was queued on entry to server, in order; returns how many events were
+    // handed over.
     size_t Pump(INetServer& server);
 
     // IOutboundServer. A send fails (non-zero) for an unknown participant or a packet

@@ -95,7 +95,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         Entry* entry = Find(peerId);
         if (entry == nullptr || entry->peer->state != ENET_PEER_STATE_CONNECTED) return false;
-        ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
         if (packet == nullptr) return false;
         if (enet_peer_send(entry->peer, 0, packet) < 0) {
             if (packet->referenceCount == 0) enet_packet_destroy(packet);

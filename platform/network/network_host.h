@@ -6,7 +6,7 @@
 // operation may be called from any thread.
 //
 // Packets travel on one channel: reliable ones arrive once and in order, unreliable ones
-// are sequenced (late ones are dropped). Packets over kMaxPacketBytes are refused both
+// are sequenced (late ones are dropped; a big one is lost whole when a piece is lost). Packets over kMaxPacketBytes are refused both
 // ways.
 
 #include "platform/network/net_address.h"

@@ -108,15 +108,16 @@ protected:
 
     // Search on the local network, then connect; the server has its participant.
     uint32_t Join() {
+        const size_t before = serverSide.connected.size();
         EXPECT_EQ(client->StartHostSearch(1, 0, ""), kNetOk);
         EXPECT_TRUE(WaitFor([&] { return client->FoundHostCount() > 0; }));
         EXPECT_TRUE(WaitFor([&] { return client->ConnectToFoundHost() == 1; }));
         EXPECT_FALSE(client->IsSessionLost());
         EXPECT_TRUE(WaitFor([&] {
             PumpServer();
-            return !serverSide.connected.empty();
+            return serverSide.connected.size() > before;
         }));
-        return serverSide.connected.empty() ? 0 : serverSide.connected.back();
+        return serverSide.connected.size() > before ? serverSide.connected.back() : 0;
     }
 
     CServerHost server;
@@ -143,6 +144,9 @@ TEST_F(LoopbackSession, TheSearchFindsTheServerOnTheLocalNetworkAndAtATypedAddre
     ASSERT_TRUE(WaitFor([&] { return server.AnsweredQueries() >= answered + 2; }));
     EXPECT_EQ(client->FoundHostCount(), 1u);
 
+    // Answers after a cancel are ignored: none of the first search reaches the second.
+    ASSERT_EQ(client->CancelEnumeration(), kNetOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(client->StartHostSearch(0, 1, "127.0.0.1"), kNetOk);
     EXPECT_EQ(client->FoundHostCount(), 0u);
     ASSERT_TRUE(WaitFor([&] { return client->FoundHostCount() == 1; }));

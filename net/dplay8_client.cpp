@@ -70,6 +70,7 @@ void CDPlay8Client::Shutdown() {
         attemptPeer_ = 0;
         connectedPeer_ = 0;
         failedPeer_ = 0;
+        abandonedPeer_ = 0;
         sessionPeer_ = 0;
         nextHostIndex_ = 0;
     }
@@ -105,6 +106,8 @@ int32_t CDPlay8Client::CancelEnumeration() {
     if (!host_) return kNetFail;
     searching_.store(false);
     host_->StopRepeatedDatagram();
+    // No try will see an attempt that is still open: it ends with the search.
+    DropAttempt();
     return kNetOk;
 }
 
@@ -122,12 +125,21 @@ int32_t CDPlay8Client::StartHostSearch(bool searchLocalSubnet, bool useRemoteAdd
 
 void CDPlay8Client::DropAttempt() {
     uint32_t peer = 0;
+    bool accepted = false;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         peer = attemptPeer_;
+        accepted = peer != 0 && connectedPeer_ == peer;
         attemptPeer_ = 0;
+        if (peer != 0) abandonedPeer_ = peer;
     }
-    if (peer != 0 && host_) host_->Drop(peer);
+    if (peer == 0 || !host_) return;
+    // A server that accepted is told; an attempt without an answer is simply forgotten.
+    if (accepted) {
+        host_->Disconnect(peer, 0);
+    } else {
+        host_->Drop(peer);
+    }
 }
 
 // Starts an attempt at the next found host; false when none could start.
@@ -294,8 +306,12 @@ void CDPlay8Client::HostConnected(uint32_t peer) {
 }
 
 void CDPlay8Client::HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) {
-    // The host takes no incoming connections and holds one connection at a time: every
-    // packet is the server's.
+    // The host takes no incoming connections and opens one connection at a time: every
+    // packet but those of an abandoned attempt is the server's.
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        if (peer == abandonedPeer_) return;
+    }
     byteCount_.fetch_add(size);
     if (!queue_.Push(kServerSenderId, data, size)) {
         droppedPackets_.fetch_add(1);

@@ -135,6 +135,7 @@ private:
     uint32_t connectedPeer_ = 0;  // the last connection the network thread saw accepted
     uint32_t failedPeer_ = 0;     // the last connection or attempt the network thread saw end
     uint32_t sessionPeer_ = 0;    // the session's connection
+    uint32_t abandonedPeer_ = 0;  // the last attempt given up (its packets are not the session's)
     bool lostPending_ = false;
     double attemptStart_ = 0.0;
     size_t nextHostIndex_ = 0;

@@ -351,3 +351,26 @@ TEST_F(ClientFixture, StatisticsTextHasElevenLinesFromTheConnectionsCounters) {
     now += 0.4;
     EXPECT_EQ(client.LatencyMs(), 40);
 }
+
+TEST_F(ClientFixture, CancellingTheSearchEndsAnOpenAttempt) {
+    ASSERT_EQ(client.Init(), kNetOk);
+    ASSERT_EQ(client.EnumerateHosts(""), kNetOk);
+    Found(1, "127.0.0.1");
+    Found(2, "127.0.0.2");
+    ASSERT_EQ(client.ConnectToFoundHost(), 0);
+    ASSERT_EQ(client.CancelEnumeration(), kNetOk);  // no answer yet: forgotten
+    EXPECT_EQ(net.dropped, std::vector<uint32_t>({1}));
+
+    ASSERT_EQ(client.EnumerateHosts(""), kNetOk);
+    Found(1, "127.0.0.1");
+    ASSERT_EQ(client.ConnectToFoundHost(), 0);
+    net.events->HostConnected(2);  // accepted, but the search ends before a try sees it
+    ASSERT_EQ(client.CancelEnumeration(), kNetOk);
+    EXPECT_EQ(net.disconnects, (std::vector<std::pair<uint32_t, uint32_t>> {{2, 0}}));  // the server is told
+    const uint8_t config[] = {0, 1};
+    net.events->HostReceived(2, config, sizeof config, true);
+    client.Pump();  // an abandoned attempt's packets are not the session's
+    EXPECT_TRUE(owner.packets.empty());
+    EXPECT_EQ(queue.Size(), 0u);
+    EXPECT_TRUE(client.IsSessionLost());
+}

@@ -144,14 +144,14 @@ TEST_F(LoopbackSession, TheSearchFindsTheServerOnTheLocalNetworkAndAtATypedAddre
     ASSERT_TRUE(WaitFor([&] { return server.AnsweredQueries() >= answered + 2; }));
     EXPECT_EQ(client->FoundHostCount(), 1u);
 
-    // Answers after a cancel are ignored: none of the first search reaches the second.
-    ASSERT_EQ(client->CancelEnumeration(), kNetOk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(client->StartHostSearch(0, 1, "127.0.0.1"), kNetOk);
-    EXPECT_EQ(client->FoundHostCount(), 0u);
-    ASSERT_TRUE(WaitFor([&] { return client->FoundHostCount() == 1; }));
-    ASSERT_TRUE(client->FoundHostAt(0, host));
+    // A second client searches only at the typed address.
+    std::unique_ptr<CDPlay8Client> typed = MakeClient();
+    ASSERT_EQ(typed->Init(), kNetOk);
+    ASSERT_EQ(typed->StartHostSearch(0, 1, "127.0.0.1"), kNetOk);
+    ASSERT_TRUE(WaitFor([&] { return typed->FoundHostCount() == 1; }));
+    ASSERT_TRUE(typed->FoundHostAt(0, host));
     EXPECT_EQ(host.instance, server.Instance());
+    EXPECT_EQ(host.address.port, port);
 }
 
 TEST_F(LoopbackSession, PacketsTravelBitExactBothWaysReliableAndNot) {

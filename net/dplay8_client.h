@@ -99,6 +99,9 @@ public:
     // Received packets the queue refused, and search answers the full table refused.
     uint64_t DroppedPackets() const { return droppedPackets_.load(); }
     uint64_t DroppedAnswers() const { return droppedAnswers_.load(); }
+    // Datagrams the host refused unread (too short for any message), and its address.
+    uint64_t DroppedDatagrams() const { return host_ ? host_->DroppedDatagrams() : 0; }
+    NetAddress Address() const { return host_ ? host_->Address() : NetAddress {}; }
 
 private:
     // NetworkHostEvents, on the network thread.

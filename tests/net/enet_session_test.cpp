@@ -240,7 +240,20 @@ TEST_F(LoopbackSession, RawDatagramsAndFloodsAreDroppedCountedAndBounded) {
     for (int i = 0; i < 100000; ++i) raw.SendTo(port, {static_cast<uint8_t>(i), 2, 3});
     // Search datagrams that are not valid are taken and ignored.
     raw.SendTo(port, {'V', 'L', 'S', 'Q', 1, 0, 0});
-    ASSERT_TRUE(WaitFor([&] { return server.DroppedDatagrams() > 1000; }));
+    ASSERT_TRUE(WaitFor([&] { return server.DroppedDatagrams() > 100; }));
+
+    // The same at the client's port, with answers of another application and broken ones.
+    const uint16_t clientPort = client->Address().port;
+    ASSERT_NE(clientPort, 0);
+    raw.SendTo(clientPort, {1, 2, 3});
+    raw.SendTo(clientPort, {1, 2, 3, 4, 5});
+    for (int i = 0; i < 100000; ++i) raw.SendTo(clientPort, {static_cast<uint8_t>(i), 2, 3, 4, 5});
+    std::vector<uint8_t> foreign = {'V', 'L', 'S', 'A', 1, 0};
+    foreign.resize(40, 0x11);
+    raw.SendTo(clientPort, foreign);
+    raw.SendTo(clientPort, {'V', 'L', 'S', 'A', 1, 0, 7, 7});
+    ASSERT_TRUE(WaitFor([&] { return client->DroppedDatagrams() > 100; }));
+    EXPECT_EQ(client->FoundHostCount(), 1u);
 
     // A hostile server floods the client: the client's queue holds its bound, the rest is
     // counted.

@@ -56,7 +56,7 @@ struct NetworkHostOptions {
     size_t maxPeers = 4;
     bool allowBroadcast = false;  // datagrams to a broadcast address
     bool acceptIncoming = true;   // false: connections that peers start are refused
-    uint32_t serviceWaitMs = 2;   // longest wait of the network thread for a datagram
+    uint32_t serviceWaitMs = 10;  // longest wait of the network thread for a datagram
 };
 
 class NetworkHost {

@@ -1,13 +1,13 @@
 #pragma once
 // One UDP endpoint carrying connections to peers, as the multiplayer connection and the
 // session server use it. A host runs its own network thread: it services the socket,
-// delivers events to a NetworkHostEvents on that thread, and sends datagrams that are
-// not the connection protocol's own (the host search) to HostDatagram first. Every other
-// operation may be called from any thread.
+// delivers events to a NetworkHostEvents on that thread, and offers every received
+// datagram to HostDatagram first (the host search travels outside the connection
+// protocol). Every other operation may be called from any thread.
 //
 // Packets travel on one channel: reliable ones arrive once and in order, unreliable ones
-// are sequenced (late ones are dropped; a big one is lost whole when a piece is lost). Packets over kMaxPacketBytes are refused both
-// ways.
+// are sequenced (late ones are dropped; a big one is lost whole when a piece is lost).
+// Packets over kMaxNetworkPacketBytes are refused both ways.
 
 #include "platform/network/net_address.h"
 

@@ -10,3 +10,5 @@ void WriteMeshFileCorpus(const std::string& folder);
 void WriteRecordingCorpus(const std::string& folder);
 // Seed corpus of the microphone's pulse-train decoder.
 void WritePpmCorpus(const std::string& folder);
+// Seed corpus of the host search's datagram parsers.
+void WriteHostSearchCorpus(const std::string& folder);

@@ -5,6 +5,7 @@
 //   makedata corpus-wave FOLDER     seed corpus of the wave reader's fuzz target
 //   makedata corpus-rec FOLDER      seed corpus of the recording reader's fuzz target
 //   makedata corpus-ppm FOLDER      seed corpus of the microphone decoder's fuzz target
+//   makedata corpus-search FOLDER   seed corpus of the host search's fuzz target
 
 #include "tools/makedata/corpus.h"
 #include "tools/makedata/samples.h"
@@ -17,7 +18,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave|corpus-rec|corpus-ppm FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave|corpus-rec|corpus-ppm|corpus-search FOLDER\n", argv[0]);
         return 2;
     }
     std::string command = argv[1], folder = argv[2];
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
             WriteRecordingCorpus(folder);
         } else if (command == "corpus-ppm") {
             WritePpmCorpus(folder);
+        } else if (command == "corpus-search") {
+            WriteHostSearchCorpus(folder);
         } else {
             std::fprintf(stderr, "unknown command %s\n", command.c_str());
             return 2;

@@ -1,0 +1,84 @@
+#pragma once
+// A session server's side of the network: one host on the session port that takes
+// participants' connections, answers the host search with its instance and port, and
+// sends to participants. Its network thread only queues what happens (a participant
+// connected, sent a packet, left); Pump hands that to the server, in order, on the thread
+// that owns the server. Queued packets are bounded (a flooding participant loses its
+// excess, counted); connections and departures are never dropped.
+
+#include "net/host_search_datagram.h"
+#include "net/net_interfaces.h"
+#include "platform/network/network_host.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct ServerHostOptions {
+    NetAddress bind {0, 2309};  // every interface, the session port
+    size_t maxParticipants = 64;
+    size_t maxQueuedPackets = 4096;
+};
+
+class CServerHost final : public IOutboundServer, private NetworkHostEvents {
+public:
+    // factory makes the network host (nullptr: ENet's).
+    explicit CServerHost(NetworkHostFactory factory = nullptr);
+    ~CServerHost() override;
+    CServerHost(const CServerHost&) = delete;
+    CServerHost& operator=(const CServerHost&) = delete;
+
+    // Opens the port with a new instance id. False (and the reason in error) when the port
+    // cannot be had.
+    bool Start(const ServerHostOptions& options, std::string& error);
+    // Closes the port (connected participants are told) and joins the network thread.
+    void Stop();
+    bool Running() const { return host_ != nullptr; }
+    NetAddress Address() const;
+    const SessionGuid& Instance() const { return instance_; }
+
+    // Hands what was queued on entry to server, in order; returns how many events were
+    // handed over.
+    size_t Pump(INetServer& server);
+
+    // IOutboundServer. A send fails (non-zero) for an unknown participant or a packet
+    // that is empty or over 4096 bytes.
+    int SendTo(uint32_t participantId, const uint8_t* data, size_t size, bool guaranteed, uint32_t timeoutMs) override;
+    // "a.b.c.d:port" of the participant, empty when unknown.
+    std::string ConnectionInfo(uint32_t participantId) override;
+    // Ends the participant's connection; its client sees flags as the lost reason.
+    void Reject(uint32_t participantId, uint32_t flags) override;
+
+    uint64_t DroppedPackets() const { return droppedPackets_.load(); }
+    uint64_t AnsweredQueries() const { return answeredQueries_.load(); }
+    uint64_t DroppedDatagrams() const;
+
+private:
+    enum class EventKind { Connected, Packet, Disconnected };
+    struct Event {
+        EventKind kind = EventKind::Packet;
+        uint32_t participant = 0;
+        std::vector<uint8_t> bytes;
+    };
+
+    void HostConnected(uint32_t peer) override;
+    void HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) override;
+    void HostDisconnected(uint32_t peer, uint32_t data) override;
+    bool HostDatagram(const NetAddress& from, const uint8_t* data, size_t size, std::vector<uint8_t>& reply) override;
+
+    NetworkHostFactory factory_;
+    std::unique_ptr<NetworkHost> host_;
+    SessionGuid instance_ {};
+    std::vector<uint8_t> answer_;  // set before the host starts, then only read
+    size_t maxQueuedPackets_ = 4096;
+
+    std::mutex eventsMutex_;
+    std::deque<Event> events_;
+    size_t queuedPackets_ = 0;
+    std::atomic<uint64_t> droppedPackets_ {0};
+    std::atomic<uint64_t> answeredQueries_ {0};
+};

@@ -1,0 +1,361 @@
+#include "platform/enet/enet_host.h"
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace {
+
+// The smallest datagram that can hold one ENet command: the peer field of the header and
+// one command header. Anything shorter is refused before ENet reads it.
+constexpr size_t kMinProtocolDatagram = 2 + 4;
+// The most an unfinished (fragmented or out-of-order) packet may hold per peer.
+constexpr size_t kMaxWaitingBytes = 256 * 1024;
+// Events handled per service pass before the lock is let go.
+constexpr int kEventsPerPass = 1024;
+
+void InitializeEnetOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { enet_initialize(); });
+}
+
+ENetAddress ToEnet(const NetAddress& address) {
+    ENetAddress result {};
+    result.host = address.ipv4;
+    result.port = address.port;
+    return result;
+}
+
+NetAddress FromEnet(const ENetAddress& address) {
+    NetAddress result;
+    result.ipv4 = address.host;
+    result.port = address.port;
+    return result;
+}
+
+uint64_t SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+class EnetNetworkHost;
+// The host whose service call is running on this thread (ENet's intercept hook carries no
+// context of its own).
+thread_local EnetNetworkHost* tServicingHost = nullptr;
+
+class EnetNetworkHost final : public NetworkHost {
+public:
+    EnetNetworkHost(ENetHost* host, const NetworkHostOptions& options, NetworkHostEvents& events)
+        : host_(host), events_(events), waitMs_(options.serviceWaitMs), acceptIncoming_(options.acceptIncoming) {
+        host_->maximumPacketSize = kMaxNetworkPacketBytes;
+        host_->maximumWaitingData = kMaxWaitingBytes;
+        host_->intercept = &EnetNetworkHost::Intercept;
+        enet_socket_set_option(host_->socket, ENET_SOCKOPT_BROADCAST, options.allowBroadcast ? 1 : 0);
+        ENetAddress bound {};
+        if (enet_socket_get_address(host_->socket, &bound) == 0) {
+            address_ = FromEnet(bound);
+        } else {
+            address_ = FromEnet(host_->address);
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+
+    ~EnetNetworkHost() override {
+        stop_.store(true);
+        thread_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, entry] : peers_) {
+            if (entry.peer->state == ENET_PEER_STATE_CONNECTED) {
+                enet_peer_disconnect_now(entry.peer, 0);
+            }
+            entry.peer->data = nullptr;
+        }
+        peers_.clear();
+        enet_host_destroy(host_);
+    }
+
+    NetAddress Address() const override { return address_; }
+
+    uint32_t Connect(const NetAddress& to) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ENetAddress address = ToEnet(to);
+        ENetPeer* peer = enet_host_connect(host_, &address, 1, 0);
+        if (peer == nullptr) return 0;
+        Entry& entry = AddEntry(peer);
+        enet_host_flush(host_);
+        return entry.id;
+    }
+
+    bool Send(uint32_t peerId, const uint8_t* data, size_t size, bool reliable) override {
+        if (data == nullptr || size == 0 || size > kMaxNetworkPacketBytes) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry* entry = Find(peerId);
+        if (entry == nullptr || entry->peer->state != ENET_PEER_STATE_CONNECTED) return false;
+        ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+        if (packet == nullptr) return false;
+        if (enet_peer_send(entry->peer, 0, packet) < 0) {
+            if (packet->referenceCount == 0) enet_packet_destroy(packet);
+            return false;
+        }
+        if (reliable) {
+            entry->stats.reliableBytesSent += size;
+            ++entry->stats.reliablePacketsSent;
+        } else {
+            entry->stats.unreliableBytesSent += size;
+            ++entry->stats.unreliablePacketsSent;
+        }
+        enet_host_flush(host_);
+        return true;
+    }
+
+    void Disconnect(uint32_t peerId, uint32_t data) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry* entry = Find(peerId);
+        if (entry == nullptr) return;
+        ENetPeer* peer = entry->peer;
+        enet_peer_disconnect(peer, data);
+        enet_host_flush(host_);
+        // A connection that was never established is reset by ENet at once, without an event.
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED) Forget(peer);
+    }
+
+    void Drop(uint32_t peerId) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry* entry = Find(peerId);
+        if (entry == nullptr) return;
+        ENetPeer* peer = entry->peer;
+        Forget(peer);
+        enet_peer_reset(peer);
+    }
+
+    bool PeerStats(uint32_t peerId, NetworkPeerStats& stats) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry* entry = Find(peerId);
+        if (entry == nullptr) return false;
+        ENetPeer* peer = entry->peer;
+        TrackResent(*entry);
+        stats = entry->stats;
+        stats.roundTripMs = peer->roundTripTime;
+        stats.packetsResent = entry->resentBefore + peer->packetsLost;
+        stats.queuedPackets = 0;
+        stats.queuedBytes = 0;
+        for (ENetListIterator it = enet_list_begin(&peer->outgoingCommands); it != enet_list_end(&peer->outgoingCommands);
+             it = enet_list_next(it)) {
+            const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
+            ++stats.queuedPackets;
+            stats.queuedBytes += command->fragmentLength;
+        }
+        return true;
+    }
+
+    bool PeerAddress(uint32_t peerId, NetAddress& address) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry* entry = Find(peerId);
+        if (entry == nullptr) return false;
+        address = FromEnet(entry->peer->address);
+        return true;
+    }
+
+    bool SendDatagram(const NetAddress& to, const uint8_t* data, size_t size) override {
+        if (data == nullptr || size == 0 || size > kMaxNetworkPacketBytes) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return SendRaw(ToEnet(to), data, size);
+    }
+
+    void StartRepeatedDatagram(const NetAddress& to, std::vector<uint8_t> bytes, uint32_t intervalMs) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        repeated_.active = !bytes.empty() && bytes.size() <= kMaxNetworkPacketBytes;
+        repeated_.to = ToEnet(to);
+        repeated_.bytes = std::move(bytes);
+        repeated_.intervalMs = intervalMs == 0 ? 1 : intervalMs;
+        repeated_.nextMs = 0;
+        SendRepeatedIfDue();
+    }
+
+    void StopRepeatedDatagram() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        repeated_.active = false;
+        repeated_.bytes.clear();
+    }
+
+    uint64_t DroppedDatagrams() const override { return dropped_.load(); }
+
+private:
+    struct Entry {
+        uint32_t id = 0;
+        ENetPeer* peer = nullptr;
+        NetworkPeerStats stats;
+        // ENet counts resent packets in a window that it clears now and then.
+        uint64_t resentBefore = 0;
+        uint32_t lastLost = 0;
+    };
+
+    struct Repeated {
+        bool active = false;
+        ENetAddress to {};
+        std::vector<uint8_t> bytes;
+        uint32_t intervalMs = 1000;
+        uint64_t nextMs = 0;
+    };
+
+    Entry& AddEntry(ENetPeer* peer) {
+        uint32_t id = nextId_++;
+        if (nextId_ == 0) nextId_ = 1;
+        Entry& entry = peers_[id];
+        entry.id = id;
+        entry.peer = peer;
+        peer->data = &entry;
+        return entry;
+    }
+
+    Entry* Find(uint32_t peerId) {
+        auto it = peers_.find(peerId);
+        return it == peers_.end() ? nullptr : &it->second;
+    }
+
+    void Forget(ENetPeer* peer) {
+        auto* entry = static_cast<Entry*>(peer->data);
+        peer->data = nullptr;
+        if (entry != nullptr) peers_.erase(entry->id);
+    }
+
+    void TrackResent(Entry& entry) {
+        const uint32_t lost = entry.peer->packetsLost;
+        if (lost < entry.lastLost) entry.resentBefore += entry.lastLost;
+        entry.lastLost = lost;
+    }
+
+    bool SendRaw(const ENetAddress& to, const uint8_t* data, size_t size) {
+        ENetBuffer buffer;
+        buffer.data = const_cast<uint8_t*>(data);
+        buffer.dataLength = size;
+        return enet_socket_send(host_->socket, &to, &buffer, 1) == static_cast<int>(size);
+    }
+
+    void SendRepeatedIfDue() {
+        if (!repeated_.active) return;
+        const uint64_t now = SteadyMs();
+        if (now < repeated_.nextMs) return;
+        SendRaw(repeated_.to, repeated_.bytes.data(), repeated_.bytes.size());
+        repeated_.nextMs = now + repeated_.intervalMs;
+    }
+
+    static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
+        EnetNetworkHost* self = tServicingHost;
+        if (self == nullptr || self->host_ != host) return 0;
+        return self->OnDatagram() ? 1 : 0;
+    }
+
+    // A received datagram, before ENet reads it: true when it is not ENet's to read.
+    bool OnDatagram() {
+        const uint8_t* data = host_->receivedData;
+        const size_t size = host_->receivedDataLength;
+        if (data == nullptr || size < kMinProtocolDatagram) {
+            dropped_.fetch_add(1);
+            return true;
+        }
+        reply_.clear();
+        if (!events_.HostDatagram(FromEnet(host_->receivedAddress), data, size, reply_)) return false;
+        if (!reply_.empty() && reply_.size() <= kMaxNetworkPacketBytes) {
+            SendRaw(host_->receivedAddress, reply_.data(), reply_.size());
+        }
+        return true;
+    }
+
+    void Handle(ENetEvent& event) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                Entry* entry = static_cast<Entry*>(event.peer->data);
+                if (entry == nullptr) {
+                    if (!acceptIncoming_) {
+                        enet_peer_disconnect_now(event.peer, 0);
+                        break;
+                    }
+                    entry = &AddEntry(event.peer);
+                }
+                events_.HostConnected(entry->id);
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                Entry* entry = static_cast<Entry*>(event.peer->data);
+                ENetPacket* packet = event.packet;
+                if (entry != nullptr && packet->dataLength > 0 && packet->dataLength <= kMaxNetworkPacketBytes) {
+                    const bool reliable = (packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0;
+                    if (reliable) {
+                        entry->stats.reliableBytesReceived += packet->dataLength;
+                        ++entry->stats.reliablePacketsReceived;
+                    } else {
+                        entry->stats.unreliableBytesReceived += packet->dataLength;
+                        ++entry->stats.unreliablePacketsReceived;
+                    }
+                    events_.HostReceived(entry->id, packet->data, packet->dataLength, reliable);
+                }
+                enet_packet_destroy(packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                Entry* entry = static_cast<Entry*>(event.peer->data);
+                if (entry != nullptr) {
+                    const uint32_t id = entry->id;
+                    Forget(event.peer);
+                    events_.HostDisconnected(id, event.data);
+                }
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+
+    void Run() {
+        while (!stop_.load()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                tServicingHost = this;
+                ENetEvent event;
+                for (int i = 0; i < kEventsPerPass; ++i) {
+                    if (enet_host_service(host_, &event, 0) <= 0) break;
+                    Handle(event);
+                }
+                tServicingHost = nullptr;
+                SendRepeatedIfDue();
+                for (auto& [id, entry] : peers_) TrackResent(entry);
+            }
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+            enet_socket_wait(host_->socket, &condition, waitMs_);
+        }
+    }
+
+    ENetHost* host_;
+    NetworkHostEvents& events_;
+    const uint32_t waitMs_;
+    const bool acceptIncoming_;
+    NetAddress address_;
+    std::mutex mutex_;  // every ENet call on host_ and its peers, and the fields below
+    std::unordered_map<uint32_t, Entry> peers_;
+    uint32_t nextId_ = 1;
+    Repeated repeated_;
+    std::vector<uint8_t> reply_;
+    std::atomic<uint64_t> dropped_ {0};
+    std::atomic<bool> stop_ {false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<NetworkHost> CreateEnetHost(const NetworkHostOptions& options, NetworkHostEvents& events, std::string& error) {
+    InitializeEnetOnce();
+    ENetAddress address = ToEnet(options.bind);
+    if (address.host == 0) address.host = ENET_HOST_ANY;
+    const size_t peers = options.maxPeers == 0 ? 1 : options.maxPeers;
+    ENetHost* host = enet_host_create(&address, peers, 1, 0, 0);
+    if (host == nullptr) {
+        error = "cannot open UDP port " + std::to_string(options.bind.port);
+        return nullptr;
+    }
+    return std::make_unique<EnetNetworkHost>(host, options, events);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The network host on ENet: one ENet host, one channel, serviced by its own network thread.
+
+#include "platform/network/network_host.h"
+
+// A host bound as the options say, its network thread running. nullptr (and the reason in
+// error) when the socket cannot be made or bound.
+std::unique_ptr<NetworkHost> CreateEnetHost(const NetworkHostOptions& options, NetworkHostEvents& events, std::string& error);

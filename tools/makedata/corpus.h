@@ -8,3 +8,8 @@ void WriteXFileCorpus(const std::string& folder);
 void WriteMeshFileCorpus(const std::string& folder);
 // Seed corpus of the recording reader.
 void WriteRecordingCorpus(const std::string& folder);
+// Seed corpora of the network fuzz targets (client and server packet streams, session
+// descriptions).
+void WriteClientPacketCorpus(const std::string& folder);
+void WriteServerPacketCorpus(const std::string& folder);
+void WriteSessionBlockCorpus(const std::string& folder);

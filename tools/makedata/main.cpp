@@ -4,6 +4,7 @@
 //   makedata corpus-3df FOLDER      seed corpus of the mesh importer's fuzz target
 //   makedata corpus-wave FOLDER     seed corpus of the wave reader's fuzz target
 //   makedata corpus-rec FOLDER      seed corpus of the recording reader's fuzz target
+//   makedata corpus-net FOLDER      seed corpora of the network fuzz targets (one subfolder each)
 
 #include "tools/makedata/corpus.h"
 #include "tools/makedata/samples.h"
@@ -16,7 +17,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave|corpus-rec FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave|corpus-rec|corpus-net FOLDER\n", argv[0]);
         return 2;
     }
     std::string command = argv[1], folder = argv[2];
@@ -32,6 +33,12 @@ int main(int argc, char** argv) {
             WriteWaveCorpus(folder);
         } else if (command == "corpus-rec") {
             WriteRecordingCorpus(folder);
+        } else if (command == "corpus-net") {
+            for (const char* name : {"fuzz_client_packet", "fuzz_server_packet", "fuzz_session_block"})
+                std::filesystem::create_directories(folder + "/" + name);
+            WriteClientPacketCorpus(folder + "/fuzz_client_packet");
+            WriteServerPacketCorpus(folder + "/fuzz_server_packet");
+            WriteSessionBlockCorpus(folder + "/fuzz_session_block");
         } else {
             std::fprintf(stderr, "unknown command %s\n", command.c_str());
             return 2;

@@ -6,6 +6,7 @@
 
 #include "net/fuzz_packet_stream.h"
 #include "net/maze_server.h"
+#include "platform/system/ini.h"
 
 #include <cstdlib>
 
@@ -28,6 +29,13 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The start positions are read at every set-up: from a folder that does not exist (no
+    // "servers.pos": the defaults), so that no file of the current folder is searched.
+    static const bool folderSet = [] {
+        SetProfileFolder("/nonexistent-volantis-fuzz-folder");
+        return true;
+    }();
+    (void)folderSet;
     static ClientLog log;
     static CMazeServer server(&log, [] { return 0.0; });
     CheckingOutbound outbound;

@@ -36,15 +36,19 @@ void ClientLog::LogText(std::string_view text) {
 void ClientLog::Queue(const char* text) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (count_ < kRingLines) {
-            std::strncpy(ring_[writeIndex_], text, kLineBytes - 1);
-            ring_[writeIndex_][kLineBytes - 1] = '\0';
-            writeIndex_ = (writeIndex_ + 1) % kRingLines;
-            ++count_;
-        }
-        event_ = true;
+        QueueLocked(text);
     }
     wake_.notify_one();
+}
+
+void ClientLog::QueueLocked(const char* text) {
+    if (count_ < kRingLines) {
+        std::strncpy(ring_[writeIndex_], text, kLineBytes - 1);
+        ring_[writeIndex_][kLineBytes - 1] = '\0';
+        writeIndex_ = (writeIndex_ + 1) % kRingLines;
+        ++count_;
+    }
+    event_ = true;
 }
 
 void ClientLog::StartWriter() {
@@ -156,38 +160,48 @@ bool ClientLog::OpenFile(const std::string& tempFolder) {
         disable("Could not create create temp directory '%s'", folder);
         return false;
     }
-    LogLine(2, "Log Directory: '%s'", folder.c_str());
-
+    // The folder line, the file and the line naming it go together: the writer cannot take
+    // the folder line while no file is open yet (it would be discarded).
     const std::time_t seconds = std::time(nullptr);
     std::tm local {};
     localtime_r(&seconds, &local);
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "client-%04d-%02d-%02d-", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday);
-    int fd = -1;
-    std::string name;
-    for (int number = 0; number <= 99999; ++number) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%05d.log", number);
-        name = std::string(prefix) + suffix;
-        fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) break;
-    }
-    ::close(dir);
-    std::FILE* file = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
-    if (!file) {
-        if (fd >= 0) ::close(fd);
-        disable("Could not create create temp file '%s'", folder + "/" + name);
-        return false;
-    }
+    char line[kLineBytes];
+    bool opened = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        CloseFile();
-        file_ = file;
-        filePath_ = folder + "/" + name;
+        std::snprintf(line, sizeof line, "Log Directory: '%s'", folder.c_str());
+        QueueLocked(line);
+        int fd = -1;
+        std::string name;
+        for (int number = 0; number <= 99999; ++number) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "%05d.log", number);
+            name = std::string(prefix) + suffix;
+            fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0 || errno != EEXIST) break;
+        }
+        ::close(dir);
+        std::FILE* file = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (!file) {
+            if (fd >= 0) ::close(fd);
+            std::snprintf(line, sizeof line, "Could not create create temp file '%s'", (folder + "/" + name).c_str());
+            QueueLocked(line);
+            QueueLocked("File logging disabled");
+            fileLogging_ = false;
+        } else {
+            CloseFile();
+            file_ = file;
+            filePath_ = folder + "/" + name;
+            std::snprintf(line, sizeof line, "Logging to temp file: '%s'", name.c_str());
+            QueueLocked(line);
+            opened = true;
+        }
     }
-    LogLine(2, "Logging to temp file: '%s'", name.c_str());
-    return true;
+    wake_.notify_one();
+    return opened;
 }
 
 bool ClientLog::FileLogging() const {

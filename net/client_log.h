@@ -65,6 +65,7 @@ public:
 
 private:
     void Queue(const char* text);
+    void QueueLocked(const char* text);  // mutex_ held; the caller wakes the writer
     void WriterLoop();
     void CloseFile();
 

@@ -43,8 +43,9 @@ void ClientLog::Queue(const char* text) {
 
 void ClientLog::QueueLocked(const char* text) {
     if (count_ < kRingLines) {
-        std::strncpy(ring_[writeIndex_], text, kLineBytes - 1);
-        ring_[writeIndex_][kLineBytes - 1] = '\0';
+        const size_t n = strnlen(text, kLineBytes - 1);
+        std::memcpy(ring_[writeIndex_], text, n);
+        ring_[writeIndex_][n] = '\0';
         writeIndex_ = (writeIndex_ + 1) % kRingLines;
         ++count_;
     }

@@ -2,6 +2,9 @@
 
 #include "platform/system/clock.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 CMazeServer::CMazeServer(ClientLog* log, std::function<double()> clock)
     : log_(log), clock_(clock ? std::move(clock) : ProgramClockSeconds) {
     config_.mapWidth = 0;
@@ -10,6 +13,16 @@ CMazeServer::CMazeServer(ClientLog* log, std::function<double()> clock)
     config_.updateIntervalMs = 150;
     config_.sendTimeoutMs = 150;
     Setup();
+}
+
+void CMazeServer::Log(const char* format, ...) {
+    if (!log_) return;
+    char text[ClientLog::kLineBytes];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log_->LogText(text);
 }
 
 void CMazeServer::SetOutbound(IOutboundServer* outbound) {

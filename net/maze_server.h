@@ -81,10 +81,7 @@ private:
     void SendToPlayer(uint32_t dpnid, const Packet& packet, uint32_t timeoutMs);
     void Reject(uint32_t dpnid);
     Packet ConfigPacket(bool full) const;
-    template <typename... Args>
-    void Log(const char* format, Args... args) {
-        if (log_) log_->LogLine(2, format, args...);
-    }
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     ClientLog* log_;
     std::function<double()> clock_;

@@ -5,7 +5,7 @@
 #include "app/game_controller_service.h"
 #include "app/globals.h"
 #include "app/microphone/microphone_service.h"
-#include "app/session/net_session.h"
+#include "app/session/client_net_session.h"
 #include "app/run_script.h"
 #include "app/settings.h"
 #include "app/splash_screen.h"
@@ -86,7 +86,7 @@ int RunSimulator(const ProgramOptions& options) {
         services.recorder = MakeFlightRecorder();
         services.gameController = MakeSdlGameControllerService();
         services.microphone = MakeMicrophoneService();
-        Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<OfflineNetSession>());
+        Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<ClientNetSession>());
         // The splash follows the step clock, so that fixed-step runs see it the same way.
         app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });
         app.Services().stickDisplay = MakeStickDisplayWindow(app.Ui(), app.MainMenu, app.Net());

@@ -48,9 +48,11 @@ Volantis::Volantis(std::unique_ptr<SceneSubsystem> scenes, AppServices services,
     PopupMenu = BuildPopupMenu();
     SetAccelerators(BuildAcceleratorTable());
     SetDeviceFactory(GlDeviceFactory(false));
+    net_->SetEvents(this);
 }
 
 Volantis::~Volantis() {
+    net_->SetEvents(nullptr);
     // A device still made (the window was never closed) goes while its context exists; the
     // frame clock reads the program's clock again.
     ShutdownDevice();

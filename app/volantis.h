@@ -17,6 +17,7 @@
 #include "app/step_clock.h"
 #include "app/framework/d3d_application.h"
 #include "app/globals.h"
+#include "net/session_events.h"
 
 #include <cstdio>
 #include <memory>
@@ -25,7 +26,7 @@
 
 class HintsWindow;
 
-class Volantis : public CD3DApplication {
+class Volantis : public CD3DApplication, public SessionEvents {
 public:
     Volantis(std::unique_ptr<SceneSubsystem> scenes, AppServices services, std::unique_ptr<NetSession> net);
     ~Volantis() override;
@@ -45,6 +46,15 @@ public:
     int Run() override;
     void HandleMessage(const WindowEvent& event) override;
     void HandleCommand(int command, CommandSource source) override;
+
+    // The session events of the multiplayer client (volantis_session.cpp).
+    void ParticipantChoseAircraft(uint16_t participantId, uint32_t modelIndex) override;
+    void ParticipantJoined(uint16_t participantId, const std::string& name) override;
+    void ParticipantLeft(uint16_t participantId, const std::string& name) override;
+    void ChatLine(const std::string& line) override;
+    void ServerFull() override;
+    void LoginAnswered(const LoginReplyData& reply, bool mayFly) override;
+    void ParticipantsCleared() override;
 
     // Refuses pure devices and devices without texture alpha.
     FrameworkStatus AcceptDevice(const DeviceCapabilities& capabilities, uint32_t behavior, int format);

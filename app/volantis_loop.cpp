@@ -84,6 +84,7 @@ int Volantis::Run() {
         if (!scene_) break;
 
         upkeep_.Idle(FrameClock(TimerCommand::ApplicationTime));
+        net_->DeliverReceived();
         clock_.Advance();
         if (!Active || !Ready) {
             IdleFrame();

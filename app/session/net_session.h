@@ -1,20 +1,16 @@
 #pragma once
 // The multiplayer connection as the main loop keeps it alive: the network client, its
-// in-process stand-in server and its log, reached through one interface. Until the
-// multiplayer client exists the offline implementation stands in: no server is searched
-// for or reached and nothing leaves the process.
+// in-process stand-in server and its log, reached through one interface. The program runs
+// ClientNetSession (client_net_session.h); OfflineNetSession below stands in for it in
+// tests that need no client at all.
+
+#include "app/session/net_settings.h"
 
 #include <cstdint>
 #include <string>
 
-// How the client looks for its server (from the join dialog's choices).
-struct NetSettings {
-    int searchLocalSubnet = 0;
-    int useRemoteAddress = 0;
-    int retryMinutes = 2;
-    int fileLogging = 1;
-    std::string remoteAddress;  // at most 64 characters
-};
+class SessionEvents;
+
 
 class NetSession {
 public:
@@ -60,6 +56,10 @@ public:
     virtual void SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) {
         (void)leftX, (void)leftY, (void)rightX, (void)rightY;
     }
+    // Where the client's session events go (null: nowhere).
+    virtual void SetEvents(SessionEvents* events) { (void)events; }
+    // Hands every received packet to the client (main thread, once per idle pass).
+    virtual void DeliverReceived() {}
 };
 
 // No network at all: Init succeeds, no session ever exists, a host search finds nothing,

@@ -12,3 +12,8 @@ void WriteRecordingCorpus(const std::string& folder);
 void WritePpmCorpus(const std::string& folder);
 // Seed corpus of the host search's datagram parsers.
 void WriteHostSearchCorpus(const std::string& folder);
+// Seed corpora of the network fuzz targets (client and server packet streams, session
+// descriptions).
+void WriteClientPacketCorpus(const std::string& folder);
+void WriteServerPacketCorpus(const std::string& folder);
+void WriteSessionBlockCorpus(const std::string& folder);

@@ -6,6 +6,7 @@
 //   makedata corpus-rec FOLDER      seed corpus of the recording reader's fuzz target
 //   makedata corpus-ppm FOLDER      seed corpus of the microphone decoder's fuzz target
 //   makedata corpus-search FOLDER   seed corpus of the host search's fuzz target
+//   makedata corpus-net FOLDER      seed corpora of the network fuzz targets (one subfolder each)
 
 #include "tools/makedata/corpus.h"
 #include "tools/makedata/samples.h"
@@ -18,7 +19,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave|corpus-rec|corpus-ppm|corpus-search FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s samples|corpus-x|corpus-3df|corpus-wave|corpus-rec|corpus-ppm|corpus-search|corpus-net FOLDER\n", argv[0]);
         return 2;
     }
     std::string command = argv[1], folder = argv[2];
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
             WritePpmCorpus(folder);
         } else if (command == "corpus-search") {
             WriteHostSearchCorpus(folder);
+        } else if (command == "corpus-net") {
+            for (const char* name : {"fuzz_client_packet", "fuzz_server_packet", "fuzz_session_block"})
+                std::filesystem::create_directories(folder + "/" + name);
+            WriteClientPacketCorpus(folder + "/fuzz_client_packet");
+            WriteServerPacketCorpus(folder + "/fuzz_server_packet");
+            WriteSessionBlockCorpus(folder + "/fuzz_session_block");
         } else {
             std::fprintf(stderr, "unknown command %s\n", command.c_str());
             return 2;

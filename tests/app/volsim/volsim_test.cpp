@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -132,6 +134,42 @@ TEST_F(VolsimTest, AScriptedRunDrawsItsFramesAndWritesTheSettings) {
             if (!near(pixel(x, y), sky)) ++differing;
     EXPECT_GT(differing, 500u) << "not a uniform colour";
     EXPECT_FALSE(near(pixel(320, 420), sky)) << "the ground's colour differs from the sky's";
+}
+
+// Offline the simulator logs in to its in-process server, and the connection log holds the
+// login lines.
+TEST_F(VolsimTest, OfflineTheLoginToTheInProcessServerIsLogged) {
+    const std::string logFolder = std::string(std::getenv("TMPDIR")) + "/DirectPlayMaze-" + std::to_string(geteuid());
+    std::vector<std::string> before;
+    if (std::filesystem::exists(logFolder))
+        for (const auto& entry : std::filesystem::directory_iterator(logFolder)) before.push_back(entry.path());
+    ProcessResult run = Run({"--frames", "30", "--fixed-step-ms", "16"}, kAnswers);
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat info {};
+    ASSERT_EQ(lstat(logFolder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::string written;
+    for (const auto& entry : std::filesystem::directory_iterator(logFolder))
+        if (std::find(before.begin(), before.end(), entry.path().string()) == before.end()) {
+            ASSERT_TRUE(written.empty()) << "one new log file per run";
+            written = entry.path();
+        }
+    ASSERT_FALSE(written.empty());
+    std::ifstream in(written, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Server assigned ID: 0x00000002\r\n"), std::string::npos);
+    const std::vector<std::string> lines = SplitLines(text);
+    const char* const expected[] = {"Adding player DPNID 00000002 to Slot 0", "Got MazeServer config settings",
+                                    "UpdateRate=150ms Timeout=150", "DPNID 00000002: Client version=200 (Accepted)",
+                                    "tester has been admitted as a Flyer.", "Server assigned ID: 0x00000002",
+                                    "Server accepted client version"};
+    size_t next = 0;
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.front(), '[') << line;
+        if (next < std::size(expected) && line.substr(line.find("] ") + 2) == expected[next]) ++next;
+    }
+    EXPECT_EQ(next, std::size(expected)) << text;
 }
 
 TEST_F(VolsimTest, ACancelledJoinEndsTheProgramWithoutSettings) {

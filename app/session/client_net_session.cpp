@@ -1,0 +1,64 @@
+#include "app/session/client_net_session.h"
+
+#include "app/globals.h"
+
+namespace {
+
+// The in-process server knows the local player by this id.
+constexpr uint32_t kLocalParticipant = 2;
+// Packets handed to the client in one idle pass at most (the queue's own bound).
+constexpr size_t kDeliverLimit = PacketQueue::kDefaultMaxPackets;
+
+}  // namespace
+
+ClientNetSession::ClientNetSession(ConnectionFactory makeConnection)
+    : client_(&log_), localServer_(&log_) {
+    if (makeConnection) connection_ = makeConnection(received_, log_);
+    if (!connection_) connection_ = std::make_unique<NoNetConnection>();
+    client_.Install();
+}
+
+ClientNetSession::~ClientNetSession() {
+    client_.SetOutbound(nullptr);
+    connection_.reset();
+    log_.StopWriter();
+}
+
+void ClientNetSession::StartLog() { log_.StartWriter(); }
+void ClientNetSession::StopLog() { log_.StopWriter(); }
+void ClientNetSession::LogLine(int level, const std::string& text) { log_.LogLine(level, "%s", text.c_str()); }
+float ClientNetSession::UpdateLogTimestamp() { return log_.UpdateTimestamp(); }
+void ClientNetSession::OpenLogFile() { log_.OpenFile(ClientLog::UserTempFolder()); }
+
+bool ClientNetSession::ConnectToFoundHost() {
+    if (!connection_->ConnectToFoundHost()) return false;
+    received_.Clear();
+    client_.SetLogin(JoiningPlayerName, JoiningPlayerPassword);
+    client_.SetOutbound(connection_->Outbound());
+    return true;
+}
+
+void ClientNetSession::ConnectLocalServer() {
+    // What the previous session left unread belongs to it.
+    received_.Clear();
+    clientConnector_.SetServer(&localServer_);
+    client_.SetOutbound(&clientConnector_);
+    serverConnector_.SetClientQueue(&received_);
+    localServer_.SetOutbound(&serverConnector_);
+    clientConnector_.SetParticipantId(kLocalParticipant);
+    localServer_.SetFlyerPassword(JoiningPlayerPassword);
+    localServer_.SetAcceptAnyVersion(OfflineMode != 0);
+    client_.SetLogin(JoiningPlayerName, JoiningPlayerPassword);
+    localServer_.PlayerConnected(kLocalParticipant);
+}
+
+void ClientNetSession::SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) {
+    const int32_t sticks[4] = {leftX, leftY, rightX, rightY};
+    client_.SendInputState(sticks);
+}
+
+void ClientNetSession::DeliverReceived() {
+    ReceivedPacket packet;
+    for (size_t n = 0; n < kDeliverLimit && received_.Pop(packet); ++n)
+        client_.PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The connection to a session server program, as the network session uses it: made once,
+// shut down and made again after a lost session, searching for hosts and connecting to a
+// found one. Once connected, Outbound() is the client's way to the server; what the server
+// sends goes into the received-packet queue the connection was made with.
+
+#include "app/session/net_settings.h"
+#include "net/net_interfaces.h"
+
+#include <string>
+
+class NetConnection {
+public:
+    virtual ~NetConnection() = default;
+
+    virtual bool Init() = 0;
+    virtual void Shutdown() = 0;
+    // No session exists (also before the first connect).
+    virtual bool SessionLost() const = 0;
+    // Why the last session ended (1: the client is out of date).
+    virtual int LostReason() const = 0;
+    virtual bool StartHostSearch(const NetSettings& settings) = 0;
+    virtual void CancelHostSearch() = 0;
+    // True once a found host accepted the connection.
+    virtual bool ConnectToFoundHost() = 0;
+    // The client's outbound side while connected (null before).
+    virtual IOutboundClient* Outbound() = 0;
+    virtual std::string StatsText() = 0;
+};
+
+// No network at all: no session ever exists and a host search finds nothing.
+class NoNetConnection final : public NetConnection {
+public:
+    bool Init() override { return true; }
+    void Shutdown() override {}
+    bool SessionLost() const override { return true; }
+    int LostReason() const override { return 0; }
+    bool StartHostSearch(const NetSettings&) override { return true; }
+    void CancelHostSearch() override {}
+    bool ConnectToFoundHost() override { return false; }
+    IOutboundClient* Outbound() override { return nullptr; }
+    std::string StatsText() override { return {}; }
+};

@@ -1,0 +1,59 @@
+// The in-process server's packet handler on a stream of operations: the low two bits of
+// each record's operation byte choose a packet from a network peer, a packet from the
+// in-process connector, a connection or a disconnection, the rest the participant (DPNID 0
+// to 63). Whatever arrives: nothing sent is over 4096 bytes, every relayed message keeps
+// the size of the game message it came from, and no more than 32 participants are counted.
+
+#include "net/fuzz_packet_stream.h"
+#include "net/maze_server.h"
+#include "platform/system/ini.h"
+
+#include <cstdlib>
+
+namespace {
+
+class CheckingOutbound final : public IOutboundServer {
+public:
+    int SendTo(uint32_t, const uint8_t* data, size_t size, bool, uint32_t) override {
+        if (size > 4096 || size < 2) std::abort();
+        uint16_t type = 0;
+        if (!DecodePacketType(data, size, type)) std::abort();
+        if (type == 4 && expectedRelaySize != 0 && size != expectedRelaySize && size != 8 && size != 24) std::abort();
+        return 0;
+    }
+    std::string ConnectionInfo(uint32_t) override { return {}; }
+    void Reject(uint32_t, uint32_t) override {}
+    size_t expectedRelaySize = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The start positions are read at every set-up: from a folder that does not exist (no
+    // "servers.pos": the defaults), so that no file of the current folder is searched.
+    static const bool folderSet = [] {
+        SetProfileFolder("/nonexistent-volantis-fuzz-folder");
+        return true;
+    }();
+    (void)folderSet;
+    static ClientLog log;
+    static CMazeServer server(&log, [] { return 0.0; });
+    CheckingOutbound outbound;
+    server.SetOutbound(&outbound);
+    server.SetFlyerPassword("pw");
+    server.Setup();
+    for (const StreamRecord& record : SplitPacketStream(data, size)) {
+        const uint32_t dpnid = record.operation >> 2;
+        outbound.expectedRelaySize = record.size;
+        switch (record.operation & 3) {
+            case 0: server.PacketReceived(dpnid, record.data, record.size); break;
+            case 1: server.PacketReceivedInProcess(dpnid, record.data, record.size); break;
+            case 2: server.PlayerConnected(dpnid); break;
+            case 3: server.PlayerDisconnected(dpnid); break;
+        }
+        if (server.ParticipantsConnected() < 0 || server.ParticipantsConnected() > CMazeServer::kMaxParticipants)
+            std::abort();
+    }
+    server.SetOutbound(nullptr);
+    return 0;
+}

@@ -1,0 +1,312 @@
+#include "net/maze_server.h"
+
+#include "platform/system/clock.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+CMazeServer::CMazeServer(ClientLog* log, std::function<double()> clock)
+    : log_(log), clock_(clock ? std::move(clock) : ProgramClockSeconds) {
+    config_.mapWidth = 0;
+    config_.mapHeight = 0;
+    config_.reliablePercent = 15;
+    config_.updateIntervalMs = 150;
+    config_.sendTimeoutMs = 150;
+    Setup();
+}
+
+void CMazeServer::Log(const char* format, ...) {
+    if (!log_) return;
+    char text[ClientLog::kLineBytes];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log_->LogText(text);
+}
+
+void CMazeServer::SetOutbound(IOutboundServer* outbound) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    outbound_ = outbound;
+}
+
+void CMazeServer::SetFlyerPassword(std::string password) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    flyerPassword_ = password.substr(0, kLoginTextChars);
+}
+
+void CMazeServer::SetAcceptAnyVersion(bool accept) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    acceptAnyVersion_ = accept;
+}
+
+int CMazeServer::Setup() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (int i = 0; i < kMaxParticipants; ++i) {
+        records_[i] = PlayerRecord {};
+        records_[i].next = i + 1 < kMaxParticipants ? i + 1 : -1;
+        records_[i].previous = i - 1;
+    }
+    freeHead_ = 0;
+    activeHead_ = -1;
+    activeCount_ = 0;
+    joinSerial_ = 0;
+    participantsConnected_ = 0;
+    hash_.fill(-1);
+    startPositions_ = ReadStartPositions(kServersPosPath);
+    return 0;
+}
+
+uint32_t CMazeServer::HashDpnid(uint32_t d) { return (d + (d >> 8) + (d >> 16) + (d >> 24)) & 0x3FFu; }
+
+int CMazeServer::AllocPlayerRecord() {
+    if (participantsConnected_ >= kMaxParticipants || freeHead_ < 0) return -1;
+    const int r = freeHead_;
+    PlayerRecord& record = records_[r];
+    freeHead_ = record.next;
+    if (freeHead_ >= 0) records_[freeHead_].previous = -1;
+    record.next = activeHead_;
+    record.previous = -1;
+    if (activeHead_ >= 0) records_[activeHead_].previous = r;
+    activeHead_ = r;
+    ++activeCount_;
+    ++joinSerial_;
+    record.id = static_cast<uint32_t>(r) | (joinSerial_ << 5);
+    record.dpnid = 0;
+    record.clientVersion = 0;
+    record.accepted = 0;
+    record.name.clear();
+    record.hashNext = -1;
+    record.lastPositionLog = 0.0;
+    record.reported[0] = record.reported[1] = -1.0f;
+    return r;
+}
+
+void CMazeServer::FreePlayerRecord(int r) {
+    PlayerRecord& record = records_[r];
+    if (record.previous >= 0)
+        records_[record.previous].next = record.next;
+    else
+        activeHead_ = record.next;
+    if (record.next >= 0) records_[record.next].previous = record.previous;
+    record.previous = -1;
+    record.next = freeHead_;
+    if (freeHead_ >= 0) records_[freeHead_].previous = r;
+    freeHead_ = r;
+    --activeCount_;
+}
+
+void CMazeServer::HashInsert(uint32_t dpnid, int r) {
+    if (FindPlayer(dpnid) >= 0) return;
+    const uint32_t bucket = HashDpnid(dpnid);
+    records_[r].dpnid = dpnid;
+    records_[r].hashNext = hash_[bucket];
+    hash_[bucket] = r;
+}
+
+void CMazeServer::HashRemove(int r) {
+    int* link = &hash_[HashDpnid(records_[r].dpnid)];
+    while (*link >= 0) {
+        if (*link == r) {
+            *link = records_[r].hashNext;
+            records_[r].hashNext = -1;
+            return;
+        }
+        link = &records_[*link].hashNext;
+    }
+}
+
+int CMazeServer::FindPlayer(uint32_t dpnid) const {
+    for (int r = hash_[HashDpnid(dpnid)]; r >= 0; r = records_[r].hashNext)
+        if (records_[r].dpnid == dpnid) return r;
+    return -1;
+}
+
+void CMazeServer::SendToPlayer(uint32_t dpnid, const Packet& packet, uint32_t timeoutMs) {
+    if (outbound_ && !packet.empty()) outbound_->SendTo(dpnid, packet.data(), packet.size(), true, timeoutMs);
+}
+
+void CMazeServer::Reject(uint32_t dpnid) {
+    if (outbound_) outbound_->Reject(dpnid, 1);
+}
+
+Packet CMazeServer::ConfigPacket(bool full) const {
+    ServerConfigData config = config_;
+    config.serverFull = full ? 1 : 0;
+    return EncodeServerConfig(config);
+}
+
+void CMazeServer::PlayerConnected(uint32_t dpnid) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const int r = AllocPlayerRecord();
+    if (r < 0) {
+        Log("ERROR! Maximum Players Exceeded!");
+        SendToPlayer(dpnid, ConfigPacket(true), 0);
+        return;
+    }
+    HashInsert(dpnid, r);
+    SendToPlayer(dpnid, ConfigPacket(false), 0);
+    ++participantsConnected_;
+    Log("Adding player DPNID %.8x to Slot %i", dpnid, static_cast<int>(records_[r].id & 31u));
+    Log("Players connected = %d", participantsConnected_);
+}
+
+void CMazeServer::PlayerDisconnected(uint32_t dpnid) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const int r = FindPlayer(dpnid);
+    if (r < 0) return;
+    HashRemove(r);
+    FreePlayerRecord(r);
+    --participantsConnected_;
+    Log("Removing player DPNID %.8x", dpnid);
+    Log("Players connected = %d", participantsConnected_);
+    const Packet leave = EncodeLeave(NetPacketType::RelayedMessage, static_cast<uint16_t>(records_[r].id & 0xFFFFu));
+    for (int a = activeHead_; a >= 0; a = records_[a].next)
+        if (records_[a].dpnid != dpnid) SendToPlayer(records_[a].dpnid, leave, kRelayTimeoutMs);
+}
+
+void CMazeServer::SessionLost(uint32_t) { Log("ERROR! Session was lost"); }
+
+int CMazeServer::PacketReceived(uint32_t dpnid, const uint8_t* data, size_t size) {
+    return Receive(dpnid, data, size, false);
+}
+
+int CMazeServer::PacketReceivedInProcess(uint32_t dpnid, const uint8_t* data, size_t size) {
+    return Receive(dpnid, data, size, true);
+}
+
+int CMazeServer::Receive(uint32_t dpnid, const uint8_t* data, size_t size, bool inProcess) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    uint16_t type = 0;
+    if (!DecodePacketType(data, size, type) || size > 4096) {
+        RejectUnknownPacket(dpnid, data ? size : 0);
+        return 0;
+    }
+    switch (static_cast<NetPacketType>(type)) {
+        case NetPacketType::ClientLogin:
+            if (size == kClientLoginSize)
+                HandleLogin(dpnid, data, size, inProcess);
+            else
+                Reject(dpnid);
+            break;
+        case NetPacketType::GameMessage: RelayPacket(dpnid, data, size); break;
+        default: RejectUnknownPacket(dpnid, size); break;
+    }
+    return 0;
+}
+
+void CMazeServer::RejectUnknownPacket(uint32_t dpnid, size_t size) {
+    Log("ERROR! Unknown %d byte packet from player %.8x", static_cast<int>(size), dpnid);
+    Reject(dpnid);
+}
+
+void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, bool inProcess) {
+    ClientLoginData login;
+    const bool readable = DecodeClientLogin(data, size, login);
+    const int r = FindPlayer(dpnid);
+    if (r < 0) {
+        LoginReplyData reply;
+        reply.versionAccepted = 0;
+        reply.maySpectate = 1;
+        reply.mayFly = 1;
+        reply.dpnid = dpnid;
+        reply.participantId = 0;
+        SendToPlayer(dpnid, EncodeLoginReply(reply), 0);
+        return;
+    }
+    if (!readable) {
+        // A name or password without its NUL.
+        Log("DPNID %.8x: Unreadable login.  Rejecting client", dpnid);
+        Reject(dpnid);
+        return;
+    }
+    PlayerRecord& record = records_[r];
+    record.clientVersion = login.clientVersion;
+    record.accepted = (acceptAnyVersion_ || login.clientVersion == kClientVersion) ? 1 : 0;
+    Log("DPNID %.8x: Client version=%d (%s)", dpnid, static_cast<int>(login.clientVersion),
+        record.accepted ? "Accepted" : "Rejected");
+    if (!record.accepted) {
+        Log("DPNID %.8x: Rejecting client", dpnid);
+        Reject(dpnid);
+        return;
+    }
+    const std::string password = login.password.substr(0, kLoginTextChars);
+    const bool master = inProcess && password == kMasterPassword;
+    const bool mayFly = master || flyerPassword_.empty() || flyerPassword_ == password;
+    record.name = login.name.substr(0, kLoginTextChars);
+    Log("%s has been admitted as a %s.", record.name.c_str(), mayFly ? "Flyer" : "Spectator");
+
+    LoginReplyData reply;
+    reply.versionAccepted = record.accepted;
+    reply.maySpectate = 1;
+    reply.mayFly = mayFly ? 1 : 0;
+    reply.dpnid = dpnid;
+    reply.participantId = record.id;
+    reply.start = startPositions_[record.id & 31u];
+    SendToPlayer(dpnid, EncodeLoginReply(reply), 0);
+
+    const Packet joined = EncodeJoin(NetPacketType::RelayedMessage, static_cast<uint16_t>(record.id & 0xFFFFu), record.name);
+    for (int a = activeHead_; a >= 0; a = records_[a].next)
+        if (a != r) SendToPlayer(records_[a].dpnid, joined, kRelayTimeoutMs);
+    for (int a = activeHead_; a >= 0; a = records_[a].next)
+        if (a != r)
+            SendToPlayer(dpnid,
+                         EncodeJoin(NetPacketType::RelayedMessage, static_cast<uint16_t>(records_[a].id & 0xFFFFu),
+                                    records_[a].name),
+                         kRelayTimeoutMs);
+}
+
+void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) {
+    const int r = FindPlayer(dpnid);
+    if (r < 0) {
+        Log("DPNID %.8x: Could not find data structure for this player", dpnid);
+        return;
+    }
+    PlayerRecord& record = records_[r];
+    if (!record.accepted) {
+        Log("DPNID %.8x: Got position packet from bad client.  Rejecting client", dpnid);
+        Reject(dpnid);
+        return;
+    }
+    GameHeader header;
+    if (!DecodeGameHeader(data, size, header)) {
+        Log("DPNID %.8x: Dropped a %d byte game message", dpnid, static_cast<int>(size));
+        return;
+    }
+    const Packet relayed = RelayedFrom(data, size, record.id);
+    if (header.participant == kAllParticipants) {
+        for (int a = activeHead_; a >= 0; a = records_[a].next)
+            if (records_[a].dpnid != dpnid) SendToPlayer(records_[a].dpnid, relayed, kRelayTimeoutMs);
+    } else {
+        for (int a = activeHead_; a >= 0; a = records_[a].next) {
+            if (records_[a].id == header.participant) {
+                SendToPlayer(records_[a].dpnid, relayed, kRelayTimeoutMs);
+                break;
+            }
+        }
+    }
+    const double now = clock_();
+    if (now - record.lastPositionLog > kPositionLogSeconds) {
+        Log("DPNID %.8x: Position is (%0.2f,%0.2f)", dpnid, static_cast<double>(record.reported[0]),
+            static_cast<double>(record.reported[1]));
+        record.lastPositionLog = now;
+    }
+}
+
+int CMazeServer::ParticipantsConnected() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return participantsConnected_;
+}
+
+std::optional<uint32_t> CMazeServer::ParticipantIdOf(uint32_t dpnid) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const int r = FindPlayer(dpnid);
+    if (r < 0) return std::nullopt;
+    return records_[r].id;
+}
+
+Vector3 CMazeServer::StartPosition(int slot) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (slot < 0 || slot >= kMaxParticipants) return {};
+    return startPositions_[slot];
+}

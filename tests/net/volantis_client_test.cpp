@@ -1,0 +1,453 @@
+// The multiplayer client on a fake clock: the login, every send and rate rule, the full
+// state, the handling of relayed messages and of everything malformed.
+
+#include "net/volantis_client.h"
+#include "net_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+class RecordingEvents final : public SessionEvents {
+public:
+    void ParticipantChoseAircraft(uint16_t id, uint32_t model) override {
+        lines.push_back("chose " + std::to_string(id) + " " + std::to_string(model));
+    }
+    void ParticipantJoined(uint16_t id, const std::string& name) override {
+        lines.push_back("joined " + std::to_string(id) + " " + name);
+    }
+    void ParticipantLeft(uint16_t id, const std::string& name) override {
+        lines.push_back("left " + std::to_string(id) + " " + name);
+    }
+    void ChatLine(const std::string& line) override { lines.push_back("chat " + line); }
+    void ServerFull() override { lines.push_back("full"); }
+    void LoginAnswered(const LoginReplyData& reply, bool mayFly) override {
+        lines.push_back("login " + std::to_string(reply.sessionBlock.size()) + (mayFly ? " fly" : " spectate"));
+    }
+    void ParticipantsCleared() override { lines.push_back("cleared"); }
+    std::vector<std::string> lines;
+};
+
+class ClientTest : public ::testing::Test {
+protected:
+    ClientTest() {
+        client.SetOutbound(&out);
+        client.SetEvents(&events);
+        client.SetLogin("Pilot", "pw");
+    }
+
+    void Receive(const Packet& p) { client.PacketReceived(0, p.data(), p.size()); }
+    void Configure(uint16_t intervalMs = 150) {
+        Receive(EncodeServerConfig({0, 0, 15, intervalMs, 150, 0}));
+        out.sent.clear();
+    }
+    std::vector<uint32_t> Kinds() const {
+        std::vector<uint32_t> kinds;
+        for (const auto& p : out.sent) kinds.push_back(KindOf(p.bytes));
+        return kinds;
+    }
+    bool LogHas(const std::string& line) const {
+        for (const auto& l : log.QueuedLines())
+            if (l == line) return true;
+        return false;
+    }
+    static Packet Relayed(const Packet& gameMessage, uint16_t sender) {
+        return RelayedFrom(gameMessage.data(), gameMessage.size(), sender);
+    }
+
+    double now = 0.0;
+    ClientLog log;
+    VolantisClient client {&log, [this] { return now; }};
+    RecordingOutboundClient out;
+    RecordingEvents events;
+};
+
+constexpr auto G = NetPacketType::GameMessage;
+constexpr auto R = NetPacketType::RelayedMessage;
+constexpr uint32_t kModelChoice = 1, kStateRequest = 2, kPosition = 3, kSoundState = 9, kSoundLevels = 10,
+                   kPartFull = 11, kPartFlag = 12, kThird = 13, kSecond = 14, kFirst = 15, kSticks = 17;
+
+}  // namespace
+
+TEST_F(ClientTest, AValidConfigurationIsAnsweredWithALogin) {
+    Receive(EncodeServerConfig({0, 0, 15, 150, 150, 0}));
+    EXPECT_EQ(client.Config().updateIntervalMs, 150);
+    EXPECT_TRUE(LogHas("Got MazeServer config settings"));
+    EXPECT_TRUE(LogHas("Maze Size=(0,0) ReliableRate=15%"));
+    EXPECT_TRUE(LogHas("UpdateRate=150ms Timeout=150"));
+    ASSERT_EQ(out.sent.size(), 1u);
+    ClientLoginData login;
+    ASSERT_TRUE(DecodeClientLogin(out.sent[0].bytes.data(), out.sent[0].bytes.size(), login));
+    EXPECT_EQ(login.clientVersion, 200u);
+    EXPECT_EQ(login.name, "Pilot");
+    EXPECT_EQ(login.password, "pw");
+    EXPECT_TRUE(out.sent[0].guaranteed);
+
+    // The reply without a session block: two lines and no event.
+    LoginReplyData reply;
+    reply.dpnid = 2;
+    reply.participantId = 32;
+    Receive(EncodeLoginReply(reply));
+    EXPECT_TRUE(LogHas("Server assigned ID: 0x00000002"));
+    EXPECT_TRUE(LogHas("Server accepted client version"));
+    EXPECT_TRUE(events.lines.empty());
+    // With one: the login is answered.
+    reply.sessionBlock = {'s', 0, 0};
+    reply.mayFly = 0;
+    Receive(EncodeLoginReply(reply));
+    EXPECT_EQ(events.lines, std::vector<std::string>({"login 3 spectate"}));
+    EXPECT_EQ(client.SessionData().size(), 3u);
+}
+
+TEST_F(ClientTest, AnUnusableOrFullConfigurationSendsNoLogin) {
+    for (size_t size : {18u, 20u}) {
+        Packet p = EncodeServerConfig({0, 0, 15, 150, 150, 0});
+        p.resize(size);
+        Receive(p);
+        EXPECT_TRUE(client.DisconnectRequested()) << size;
+        client.ClearDisconnectRequest();
+    }
+    EXPECT_TRUE(LogHas("Disconnected because MazeClient is out of date."));
+    EXPECT_TRUE(LogHas("Please get updated version"));
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_EQ(client.Config().updateIntervalMs, 0);
+    Receive(EncodeServerConfig({0, 0, 15, 150, 150, 1}));
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_EQ(events.lines, std::vector<std::string>({"full"}));
+
+    // Login replies of 33 bytes and with a session block of 2001 bytes are dropped.
+    Packet reply = EncodeLoginReply({});
+    reply.resize(33);
+    Receive(reply);
+    reply.resize(2035);
+    Receive(reply);
+    EXPECT_EQ(client.DroppedPackets(), 2u);
+    EXPECT_FALSE(LogHas("Server accepted client version"));
+    const Packet unknown = {1, 0, 0, 0, 0};
+    Receive(unknown);
+    EXPECT_TRUE(LogHas("Received unknown 5 byte packet from server"));
+}
+
+TEST_F(ClientTest, PositionGoesOutOncePerIntervalAndSticksAtHalfOnlyWhenChanged) {
+    Configure();
+    const Quaternion q;
+    client.SendPosition({}, q, {1, 2, 3});  // 0 ms since the stored 0
+    EXPECT_TRUE(out.sent.empty());
+    now = 0.151;
+    client.SendPosition({}, q, {1, 2, 3});
+    now = 0.300;
+    client.SendPosition({}, q, {1, 2, 3});
+    now = 0.302;
+    client.SendPosition({}, q, {4, 5, 6});
+    ASSERT_EQ(Kinds(), std::vector<uint32_t>({kPosition, kPosition}));
+    PositionData sent;
+    ASSERT_TRUE(DecodePosition(out.sent[1].bytes.data(), out.sent[1].bytes.size(), sent));
+    EXPECT_EQ(sent.position.x, 4.0f);
+    EXPECT_EQ(sent.senderTime, 0.302);
+    EXPECT_EQ(ParticipantOf(out.sent[1].bytes), kAllParticipants);
+    now = 0.1;  // the clock went back: due at once
+    client.SendPosition({}, q, {1, 2, 3});
+    EXPECT_EQ(out.sent.size(), 3u);
+
+    out.sent.clear();
+    now = 1.0;
+    const int32_t a[4] = {1, 2, 3, 4};
+    client.SendInputState(a);
+    now = 1.05;
+    const int32_t b[4] = {1, 2, 3, 5};
+    client.SendInputState(b);  // 50 ms: not tested
+    now = 1.126;
+    client.SendInputState(a);  // unchanged: nothing, but the half interval starts again
+    now = 1.19;
+    client.SendInputState(b);  // 64 ms after the last test
+    now = 1.202;
+    client.SendInputState(b);
+    EXPECT_EQ(Kinds(), std::vector<uint32_t>({kSticks, kSticks}));
+}
+
+TEST_F(ClientTest, SoundStateVersusSoundLevelsWithTheRepeatFlag) {
+    Configure();  // 4 x 150 = 600 ms windows, repeat flag cleared every 3 s
+    ReceivedSoundState s;
+    s.values[0] = 22050;
+    s.values[1] = -500;
+    s.flags[0] = 1;
+    now = 0.61;
+    client.SendSoundState(s);  // changed: full sound state, repeat flag set
+    now = 1.0;
+    client.SendSoundState(s);  // inside the window
+    now = 1.22;
+    client.SendSoundState(s);  // unchanged but the repeat flag is set: again
+    EXPECT_EQ(Kinds(), std::vector<uint32_t>({kSoundState, kSoundState}));
+    now = 3.01;                // the repeat timer clears the flag
+    s.values[0] = 11025;
+    client.SendSoundState(s);  // only the frequency changed: levels
+    now = 3.62;
+    client.SendSoundState(s);  // nothing changed, flag clear: nothing
+    now = 4.23;
+    s.vectors[0][1] = 2.0f;
+    client.SendSoundState(s);
+    EXPECT_EQ(Kinds(), std::vector<uint32_t>({kSoundState, kSoundState, kSoundLevels, kSoundState}));
+    int32_t frequency = 0, volume = 0;
+    ASSERT_TRUE(DecodeSoundLevels(out.sent[2].bytes.data(), out.sent[2].bytes.size(), frequency, volume));
+    EXPECT_EQ(frequency, 11025);
+    EXPECT_EQ(volume, -500);
+}
+
+TEST_F(ClientTest, PartsGoFullThenAsChangedVectorsAndFlagsOnlyAfterAFullSend) {
+    Configure();
+    float scale[3] = {1, 1, 1}, rotation[3] = {0, 0, 0}, position[3] = {0, 0, 0};
+    client.SendPartFlag(2, 0);  // nothing sent yet: no flag message
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_EQ(client.HighestPartIndex(), 2);
+    now = 0.2;
+    client.SendPartState(1, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);
+    EXPECT_EQ(Kinds(), std::vector<uint32_t>({kPartFull}));
+    EXPECT_EQ(client.HighestPartIndex(), 2);
+    now = 0.3;
+    scale[0] = 2;
+    client.SendPartState(1, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);  // inside the interval
+    EXPECT_EQ(out.sent.size(), 1u);
+    now = 0.36;
+    position[2] = 5;
+    client.SendPartState(1, 0, 1, 1.0, scale, rotation, position, 1, 1, 1);  // first, then third
+    EXPECT_EQ(Kinds(), std::vector<uint32_t>({kPartFull, kFirst, kThird}));
+    uint32_t index = 0;
+    float v[3];
+    uint8_t flag = 9;
+    ASSERT_TRUE(DecodePartVector(out.sent[2].bytes.data(), out.sent[2].bytes.size(), index, v, flag));
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(v[2], 5.0f);
+    EXPECT_EQ(flag, 0);  // the caller's flag travels with the vector
+    now = 0.52;
+    rotation[1] = 1;
+    client.SendPartState(1, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);
+    now = 0.68;
+    client.SendPartState(1, 0, 1, 1.0, scale, rotation, position, 1, 1, 1);  // a flag change alone: nothing
+    now = 0.84;
+    client.SendPartState(1, 1, 0, 1.0, scale, rotation, position, 1, 1, 1);  // shadow changed: full
+    EXPECT_EQ(Kinds(), std::vector<uint32_t>({kPartFull, kFirst, kThird, kSecond, kPartFull}));
+    // The flag after a full send: at once, without a rate limit; only when it changes.
+    client.SendPartFlag(1, 0);
+    client.SendPartFlag(1, 0);
+    EXPECT_EQ(Kinds().back(), kPartFlag);
+    EXPECT_EQ(out.sent.size(), 6u);
+    // Ten intervals after the full send clear time the full state goes again.
+    now = 2.5;
+    client.SendPartState(1, 0, 0, 1.0, scale, rotation, position, 1, 1, 1);
+    EXPECT_EQ(Kinds().back(), kPartFull);
+    // Part indexes outside the table are ignored.
+    out.sent.clear();
+    client.SendPartState(32, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);
+    client.SendPartState(-1, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);
+    client.SendPartFlag(40, 1);
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_EQ(client.HighestPartIndex(), 2);
+}
+
+TEST_F(ClientTest, AModelChoiceClearsTheOwnPartsAndTheFullStateAnswersRequestsAndJoins) {
+    Configure();
+    float scale[3] = {1, 1, 1}, rotation[3] = {0, 0, 0}, position[3] = {0, 0, 0};
+    now = 0.2;
+    client.SendPartState(0, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);
+    client.SendPosition({0, 1, 0}, Quaternion {}, {5, 6, 7});
+    // Before an aircraft is chosen a join or a request is not answered.
+    Receive(EncodeJoin(R, 65, "Bob"));
+    Receive(Relayed(EncodeStateRequest(G, 32), 65));
+    EXPECT_EQ(Kinds(), std::vector<uint32_t>({kPartFull, kPosition}));
+
+    out.sent.clear();
+    client.SelectModel(3);
+    EXPECT_EQ(client.OwnModelIndex(), 3);
+    EXPECT_EQ(client.HighestPartIndex(), -1);
+    now = 0.25;
+    client.SendPartState(0, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);  // unchanged, yet full again
+    client.SendPartState(2, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);
+    EXPECT_EQ(Kinds(), std::vector<uint32_t>({kModelChoice, kPartFull, kPartFull}));
+
+    out.sent.clear();
+    now = 0.3;
+    Receive(Relayed(EncodeStateRequest(G, 32), 65));
+    ASSERT_EQ(Kinds(), std::vector<uint32_t>({kModelChoice, kPosition, kSoundState, kPartFull, kPartFull, kPartFull}));
+    for (const auto& p : out.sent) EXPECT_EQ(ParticipantOf(p.bytes), 65);
+    uint32_t model = 0;
+    ASSERT_TRUE(DecodeModelChoice(out.sent[0].bytes.data(), out.sent[0].bytes.size(), model));
+    EXPECT_EQ(model, 3u);
+    PositionData kept;
+    ASSERT_TRUE(DecodePosition(out.sent[1].bytes.data(), out.sent[1].bytes.size(), kept));
+    EXPECT_EQ(kept.position.z, 7.0f);
+    EXPECT_EQ(kept.senderTime, 0.3);
+    out.sent.clear();
+    Receive(EncodeJoin(R, 97, "Cy"));
+    EXPECT_EQ(out.sent.size(), 6u);
+    EXPECT_EQ(ParticipantOf(out.sent[0].bytes), 97);
+}
+
+TEST_F(ClientTest, RelayedMessagesFillTheSenderSlotAndRaiseEvents) {
+    Configure();
+    Receive(EncodeJoin(R, 65, "Bob"));
+    EXPECT_EQ(client.FindSlot(65)->name, "Bob");
+    EXPECT_EQ(client.FindSlot(65)->thing.identifier, 65u);
+    // A position before the aircraft is announced asks for the state and is still applied.
+    PositionData p;
+    p.position = {1, 2, 3};
+    p.senderTime = 7.0;
+    Receive(Relayed(EncodePosition(G, 255, p), 65));
+    ASSERT_EQ(Kinds(), std::vector<uint32_t>({kStateRequest}));
+    EXPECT_EQ(ParticipantOf(out.sent[0].bytes), 65);
+    ClientThing* thing = client.GetThing(65);
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(thing->position.y, 2.0f);
+    EXPECT_EQ(thing->senderTime, 7.0);
+    EXPECT_EQ(thing->updated, 1);
+    EXPECT_EQ(thing->updateCount, 1);
+    Receive(Relayed(EncodeModelChoice(G, 255, 4), 65));
+    EXPECT_EQ(thing->updateCount, 0);
+    p.position = {4, 5, 6};
+    Receive(Relayed(EncodePosition(G, 255, p), 65));
+    Receive(Relayed(EncodePosition(G, 255, p), 65));
+    Receive(Relayed(EncodePosition(G, 255, p), 65));
+    EXPECT_EQ(thing->updateCount, 2);
+    EXPECT_EQ(thing->previousPosition.x, 4.0f);
+    EXPECT_EQ(out.sent.size(), 1u);  // active now: no more requests
+
+    ReceivedSoundState sound;
+    sound.values[0] = 100;
+    Receive(Relayed(EncodeSoundState(G, 255, sound), 65));
+    Receive(Relayed(EncodeSoundLevels(G, 255, 300, -20), 65));
+    EXPECT_EQ(thing->sound.values[0], 300);
+    EXPECT_EQ(thing->sound.values[1], -20);
+    PartState part;
+    part.scale[1] = 3;
+    Receive(Relayed(EncodePartFull(G, 255, 31, part), 65));
+    EXPECT_EQ(thing->parts[31].scale[1], 3.0f);
+    const float vector[3] = {7, 8, 9};
+    Receive(Relayed(EncodePartVector(G, 255, GameMessageKind::PartVectorSecond, 31, vector, 0), 65));
+    EXPECT_EQ(thing->parts[31].rotation[2], 9.0f);
+    EXPECT_EQ(thing->parts[31].visible, 0);
+    Receive(Relayed(EncodePartFlag(G, 255, 31, 1), 65));
+    EXPECT_EQ(thing->parts[31].visible, 1);
+    const int32_t sticks[4] = {1, 2, 3, 4};
+    Receive(Relayed(EncodeSticks(G, 255, sticks), 65));
+    EXPECT_EQ(client.FindSlot(65)->sticks[3], 4);
+    Receive(Relayed(EncodeChat(G, 255, "hello"), 65));
+    // Kinds 5 to 8 and above 17 are ignored.
+    for (uint32_t kind : {5u, 8u, 18u}) {
+        Packet odd = EncodeStateRequest(R, 65);
+        odd[4] = static_cast<uint8_t>(kind);
+        Receive(odd);
+    }
+    Receive(EncodeLeave(R, 65));
+    EXPECT_EQ(events.lines,
+              std::vector<std::string>({"joined 65 Bob", "chat Player Bob has Joined.", "chose 65 4", "chat Bob:hello",
+                                        "left 65 Bob", "chat Player Bob has Left."}));
+    EXPECT_EQ(client.FindSlot(65), nullptr);
+    EXPECT_EQ(client.DroppedPackets(), 0u);
+}
+
+TEST_F(ClientTest, IdsThirtyTwoApartKeepTheirOwnSlotsAndClearingFreesThemAll) {
+    Receive(EncodeJoin(R, 33, "A"));
+    Receive(EncodeJoin(R, 65, "B"));
+    ASSERT_NE(client.GetThing(33), nullptr);
+    ASSERT_NE(client.GetThing(65), nullptr);
+    EXPECT_NE(client.GetThing(33), client.GetThing(65));
+    EXPECT_EQ(client.FindSlot(33)->name, "A");
+    EXPECT_EQ(client.FindSlot(65)->name, "B");
+    // A full table drops the 33rd participant.
+    for (uint16_t id = 100; id < 130; ++id) Receive(EncodeJoin(R, id, "x"));
+    EXPECT_EQ(client.DroppedPackets(), 0u);
+    Receive(EncodeJoin(R, 500, "late"));
+    EXPECT_EQ(client.FindSlot(500), nullptr);
+    EXPECT_EQ(client.DroppedPackets(), 1u);
+    events.lines.clear();
+    client.ClearThings();
+    EXPECT_EQ(client.GetThing(33), nullptr);
+    EXPECT_EQ(events.lines, std::vector<std::string>({"cleared"}));
+    for (int i = 0; i < VolantisClient::kSlotCount; ++i) {
+        EXPECT_EQ(client.Slot(i).thing.identifier, 0u);
+        EXPECT_EQ(client.Slot(i).active, 0);
+    }
+}
+
+TEST_F(ClientTest, MalformedRelayedMessagesChangeNothing) {
+    Receive(EncodeJoin(R, 65, "Bob"));
+    Receive(Relayed(EncodeModelChoice(G, 255, 1), 65));
+    out.sent.clear();
+    events.lines.clear();
+    const ClientThing before = *client.GetThing(65);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float vector[3] = {1, 2, 3};
+    const int32_t sticks[4] = {9, 9, 9, 9};
+    std::vector<Packet> bad;
+    // Every kind one byte short and one byte long.
+    for (const Packet& good :
+         {EncodeJoin(R, 65, "Eve"), Relayed(EncodeModelChoice(G, 255, 2), 65), Relayed(EncodeStateRequest(G, 1), 65),
+          Relayed(EncodePosition(G, 255, PositionData {}), 65), EncodeLeave(R, 65),
+          Relayed(EncodeSoundState(G, 255, ReceivedSoundState {}), 65), Relayed(EncodeSoundLevels(G, 255, 1, 1), 65),
+          Relayed(EncodePartFull(G, 255, 0, PartState {}), 65), Relayed(EncodePartFlag(G, 255, 0, 0), 65),
+          Relayed(EncodePartVector(G, 255, GameMessageKind::PartVectorThird, 0, vector, 0), 65),
+          Relayed(EncodeChat(G, 255, "hi"), 65), Relayed(EncodeSticks(G, 255, sticks), 65)}) {
+        Packet shorter = good, longer = good;
+        shorter.pop_back();
+        longer.push_back(0);
+        bad.push_back(shorter);
+        bad.push_back(longer);
+    }
+    // Part indexes 32 and 0xFFFFFFFF.
+    for (uint32_t index : {32u, 0xFFFFFFFFu}) {
+        bad.push_back(Relayed(EncodePartFull(G, 255, index, PartState {}), 65));
+        bad.push_back(Relayed(EncodePartFlag(G, 255, index, 0), 65));
+        bad.push_back(Relayed(EncodePartVector(G, 255, GameMessageKind::PartVectorFirst, index, vector, 0), 65));
+    }
+    // Names and chat text without their NUL.
+    Packet join = EncodeJoin(R, 65, "");
+    for (size_t i = 8; i < join.size(); ++i) join[i] = 'n';
+    bad.push_back(join);
+    Packet chat = Relayed(EncodeChat(G, 255, ""), 65);
+    for (size_t i = 8; i < chat.size(); ++i) chat[i] = 'c';
+    bad.push_back(chat);
+    // Non-finite floats.
+    PositionData p;
+    p.centreOfGravity.y = nan;
+    bad.push_back(Relayed(EncodePosition(G, 255, p), 65));
+    PartState part;
+    part.colour[0] = nan;
+    bad.push_back(Relayed(EncodePartFull(G, 255, 0, part), 65));
+    const float nanVector[3] = {0, nan, 0};
+    bad.push_back(Relayed(EncodePartVector(G, 255, GameMessageKind::PartVectorSecond, 0, nanVector, 0), 65));
+    ReceivedSoundState sound;
+    sound.vectors[2][0] = nan;
+    bad.push_back(Relayed(EncodeSoundState(G, 255, sound), 65));
+
+    for (const Packet& packet : bad) Receive(packet);
+    EXPECT_EQ(client.DroppedPackets(), bad.size());
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_TRUE(events.lines.empty());
+    const ClientThing& after = *client.GetThing(65);
+    for (uint32_t i = 0; i < static_cast<uint32_t>(kPartStateCount); ++i)
+        EXPECT_EQ(EncodePartFull(G, 0, i, before.parts[i]), EncodePartFull(G, 0, i, after.parts[i])) << i;
+    EXPECT_EQ(EncodeSoundState(G, 0, before.sound), EncodeSoundState(G, 0, after.sound));
+    EXPECT_EQ(after.updated, before.updated);
+    EXPECT_EQ(client.FindSlot(65)->name, "Bob");
+    EXPECT_EQ(client.FindSlot(65)->sticks[0], 0);
+    EXPECT_TRUE(LogHas("Dropped a malformed 23 byte relayed message (kind 0) from participant 65"));
+    // Nothing beyond the 33 bytes of a short packet and the 4096 bytes of a packet is read.
+    Packet huge(5000, 0);
+    huge[0] = 4;
+    Receive(huge);
+    EXPECT_EQ(client.DroppedPackets(), bad.size() + 1);
+}
+
+TEST(ClientInstall, TheInstalledClientIsTheSenderUntilItGoes) {
+    PlayerStateSender* before = MultiplayerClient;
+    {
+        VolantisClient client;
+        client.Install();
+        EXPECT_EQ(MultiplayerClient, &client);
+    }
+    EXPECT_NE(MultiplayerClient, nullptr);
+    EXPECT_NE(dynamic_cast<SilentStateSender*>(MultiplayerClient), nullptr);
+    (void)before;
+}

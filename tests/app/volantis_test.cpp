@@ -12,6 +12,7 @@
 #include "input/serial_transmitter.h"
 #include "platform/render/device.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 #include "platform/window/event_injection.h"
 #include "platform/window/key_map.h"
 #include "scene/globals.h"
@@ -271,6 +272,25 @@ TEST_F(VolantisTest, AFirstStartAsksForThePortWithCom2Preset) {
     EXPECT_EQ(InterfacePortName, "Microphone");
     ASSERT_EQ(script.Log().size(), 1u);
     EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(VolantisTest, CancelOnAFirstStartMeansNoTransmitter) {
+    folder.Write("VL.INI", "");
+    FlushProfileCache();
+    ScriptedAnswer answer;
+    answer.kind = "dialog";
+    answer.title = "Select Interface Port";
+    answer.result = DialogCancel;
+    script.Add(answer);
+    CapturingMessageSink messages;
+    MessageSink* previous = SetMessageSink(&messages);
+    Start();
+    SetMessageSink(previous);
+    EXPECT_EQ(InterfacePortName, "none");
+    EXPECT_EQ(messages.Count(), 0u);
+    app->Close();
+    FlushProfileCache();
+    EXPECT_EQ(ReadProfileString(SettingsFilePath, "Main", "InterfaceComm", ""), "none");
 }
 
 }  // namespace

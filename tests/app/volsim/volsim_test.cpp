@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -40,11 +41,12 @@ protected:
     }
     void TearDown() override { FlushProfileCache(); }
     ProcessResult Run(std::vector<std::string> arguments, const std::string& script,
-                      const std::function<void(pid_t, const std::string&)>& onOutput = nullptr) {
+                      const std::function<void(pid_t, const std::string&)>& onOutput = nullptr,
+                      int timeoutSeconds = 240) {
         std::vector<std::string> all = {"--root", folder.Path()};
         if (!script.empty()) all.insert(all.end(), {"--script", folder.Write("script.txt", script)});
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return RunProcess(VOLSIM_PATH, all, onOutput);
+        return RunProcess(VOLSIM_PATH, all, onOutput, timeoutSeconds);
     }
     bool Exists(const std::string& relative) {
         struct stat info {};
@@ -263,6 +265,28 @@ TEST_F(VolsimTest, ATerminationSignalLeavesThroughTheNormalShutdown) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     ExpectTheShutdownKeys();
+}
+
+// Start-up shows its dialogs one after the other before the main loop runs: a signal while
+// one is open ends the program normally, whichever dialogs still follow.
+TEST_F(VolsimTest, ATerminationSignalDuringTheStartUpDialogsEndsTheProgramNormally) {
+    folder.Write("VL.INI", "");
+    folder.Write("scene.lst", "SCENES\\missing\\missing.sce\n");
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    ProcessResult run = Run({}, "answer dialog \"Join Skyfair\" ok name=tester password=pw lan=1\n"
+                                "answer dialog \"Select Interface Port\" ok port=none after=100000\n"
+                                "answer message \"Scene Not Found\" ok after=100000\n",
+                            [&](pid_t pid, const std::string&) {
+                                if (!signalled && std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) {
+                                    kill(pid, SIGTERM);
+                                    signalled = true;
+                                }
+                            },
+                            60);
+    ASSERT_TRUE(signalled) << run.err;
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST_F(VolsimTest, HelpListsTheTestOptions) {

@@ -114,6 +114,7 @@ int RunSimulator(const ProgramOptions& options) {
         }
         app.SetMenuChecks();
         if (WindowPlacement.IsMaximized) app.MainWindow().Maximize();
+        app.OpenStartUpWindows();
         int result = app.Run();
         app.Services().splash->Join();
         if (result == -1) status = ExitNoNetwork;

@@ -67,6 +67,10 @@ public:
     bool RunJoinDialog();
     // The check marks of the menus from the settings.
     void SetMenuChecks();
+    // The tool windows that the settings ask for at start: the hints window when
+    // ShowHintsOnStart is on; the control panel when ShowControlPanelOnStart is on and it has
+    // an aircraft list and a scene list, each with an entry, to choose from.
+    void OpenStartUpWindows();
 
     // Options of scripted and test runs, set before Run.
     struct RunOptions {

@@ -89,6 +89,9 @@ protected:
 };
 
 TEST_F(VolsimTest, AScriptedRunDrawsItsFramesAndWritesTheSettings) {
+    // No hints window over the picture; the keys stay in the order that shutdown writes.
+    chmod(folder.Write("VL.INI", "[Main]\nSourceEditor=notepad\nShowControlPanelOnStart=1\nShowHintsOnStart=0\n").c_str(),
+          0600);
     ProcessResult run = Run({"--frames", "120", "--fixed-step-ms", "16", "--screenshot",
                              folder.File("f.png") + "@119", "--trace"},
                             kAnswers);

@@ -121,6 +121,8 @@ private:
     void ResetFlight();
     // The record, stop and play commands (only idle for record and play).
     void RecordFlight();
+    // Ends a recording whose writes fail (a full disk) with a message.
+    void CheckRecordingWrites();
     void StopRecordingOrPlayback();
     bool PlayRecording();
     // Back to the scene and model in use before the playback (ReloadScenePath and
@@ -143,6 +145,7 @@ private:
     ConnectionUpkeep upkeep_;
     std::unique_ptr<SimScene> scene_;
     Menu* recordMenu_ = nullptr;  // the submenu of record, play and stop
+    std::string recordingPath_;   // the file of the running recording
     std::unique_ptr<HintsWindow> hints_;
     bool fontDeleted_ = false;
     bool shutDown_ = false;

@@ -50,6 +50,7 @@ FrameworkStatus Volantis::DrawScene() {
         else
             scene_->Render(*device);
     }
+    CheckRecordingWrites();
     if (services_.stickDisplay->IsOpen()) services_.stickDisplay->Redraw();
     ++framesDrawn_;
     return 0;

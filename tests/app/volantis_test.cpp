@@ -13,7 +13,6 @@
 #include "input/serial_transmitter.h"
 #include "platform/render/device.h"
 #include "platform/system/ini.h"
-#include "platform/system/messages.h"
 #include "platform/window/event_injection.h"
 #include "platform/window/key_map.h"
 #include "scene/globals.h"
@@ -283,12 +282,11 @@ TEST_F(VolantisTest, CancelOnAFirstStartMeansNoTransmitter) {
     answer.title = "Select Interface Port";
     answer.result = DialogCancel;
     script.Add(answer);
-    CapturingMessageSink messages;
-    MessageSink* previous = SetMessageSink(&messages);
     Start();
-    SetMessageSink(previous);
     EXPECT_EQ(InterfacePortName, "none");
-    EXPECT_EQ(messages.Count(), 0u);
+    // No message about a port that cannot be opened: the dialog was the only one.
+    EXPECT_EQ(script.Log().size(), 1u);
+    EXPECT_TRUE(script.Unexpected().empty());
     app->Close();
     FlushProfileCache();
     EXPECT_EQ(ReadProfileString(SettingsFilePath, "Main", "InterfaceComm", ""), "none");

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -232,6 +234,12 @@ TEST_F(VolsimTest, MenuCommandsChangeTheSettingsWrittenAtExitAndLoadScenesAndMod
 }
 
 TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
+    // A settings write that a second signal killed half-way left its temporary file.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string leftOver = "VL.INI.tmp" + std::to_string(child);
+    folder.Write(leftOver, "[Main]\r\nInterf");
     folder.Write("VL.INI",
                  "[Main]\r\nInterfaceComm=none\r\nShowHintsOnStart=7\r\n\x01\x02\xff garbage\r\n"
                  "[MainScreen]\r\nPositionX=99999\r\nPositionY=-5\r\nWidth=abc\r\nHeight=480\r\nIsMaximized=7\r\n"
@@ -254,6 +262,7 @@ TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
     EXPECT_EQ(scenes.size(), 999u);
     EXPECT_EQ(scenes.front(), "SCENES\\s0");
     EXPECT_EQ(folder.Read("inter.lst").find('\0'), std::string::npos);
+    EXPECT_FALSE(Exists(leftOver));
 }
 
 TEST_F(VolsimTest, ATerminationSignalLeavesThroughTheNormalShutdown) {

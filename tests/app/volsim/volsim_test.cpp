@@ -233,6 +233,25 @@ TEST_F(VolsimTest, MenuCommandsChangeTheSettingsWrittenAtExitAndLoadScenesAndMod
     }
 }
 
+// A scene file cut short is reported and is not the start scene of the next run.
+TEST_F(VolsimTest, ASceneCutShortIsReportedAndNotKeptAsTheStartScene) {
+    const std::string whole = folder.Read("SCENES/default/default.sce");
+    ASSERT_GT(whole.size(), 700u);
+    folder.Write("SCENES/cut/cut.sce", whole.substr(0, whole.find("[Models]") - 3));
+    ProcessResult run = Run({"--frames", "6"}, std::string(kAnswers) +
+                                                  "answer file Open ok path=SCENES/cut/cut.sce\n"
+                                                  "answer message \"Scene Definition Error\" ok\n"
+                                                  "frame 2: command 40029\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("script: message \"Scene Definition Error\": Scene " + folder.File("SCENES/cut/cut.sce") +
+                           " is incomplete"),
+              std::string::npos)
+        << run.err;
+    std::vector<std::string> scenes = SplitLines(folder.Read("scene.lst"));
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.front().find("cut.sce"), std::string::npos) << scenes.front();
+}
+
 TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
     // A settings write that a second signal killed half-way left its temporary file.
     const pid_t child = fork();

@@ -15,6 +15,13 @@
 
 struct GlContextLife {
     bool alive = true;
+    // Buffer objects (OpenGL 1.5); all null when the context has none.
+    PFNGLGENBUFFERSPROC genBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC deleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC bindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC bufferData = nullptr;
+
+    bool HasBuffers() const { return genBuffers && deleteBuffers && bindBuffer && bufferData; }
 };
 
 namespace {
@@ -81,6 +88,68 @@ public:
 private:
     std::shared_ptr<GlContextLife> life_;
     GLuint name_ = 0;
+};
+
+// The OpenGL buffer object that holds a copy of a vertex or index buffer. The copy is made
+// at the first draw and made again only when the buffer was locked since: a buffer filled
+// once is uploaded once and then drawn from the driver's memory; a buffer written between
+// draws (such as a reflective part's coordinates) gets new storage each time, so draws
+// still in flight keep reading the old contents.
+class GlBufferObject {
+public:
+    explicit GlBufferObject(std::shared_ptr<GlContextLife> life) : life_(std::move(life)) {}
+    ~GlBufferObject() {
+        if (name_ != 0 && life_->alive) life_->deleteBuffers(1, &name_);
+    }
+    GlBufferObject(const GlBufferObject&) = delete;
+    GlBufferObject& operator=(const GlBufferObject&) = delete;
+
+    // Binds the copy to target, uploading the contents when they changed. False without
+    // buffer objects (the caller draws from memory).
+    bool Bind(GLenum target, const uint8_t* data, uint32_t length, uint32_t generation) {
+        if (!life_->alive || !life_->HasBuffers()) return false;
+        if (name_ == 0) {
+            life_->genBuffers(1, &name_);
+            if (name_ == 0) return false;
+        }
+        life_->bindBuffer(target, name_);
+        if (!uploaded_ || generation != generation_) {
+            life_->bufferData(target, static_cast<GLsizeiptr>(length), data, uploads_ == 0 ? GL_STATIC_DRAW : GL_STREAM_DRAW);
+            ++uploads_;
+            uploaded_ = true;
+            generation_ = generation;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<GlContextLife> life_;
+    GLuint name_ = 0;
+    bool uploaded_ = false;
+    uint32_t generation_ = 0;
+    uint32_t uploads_ = 0;
+};
+
+class GlVertexBuffer final : public VertexBuffer {
+public:
+    GlVertexBuffer(ResourceCountersPtr counters, uint32_t id, uint32_t length, uint32_t fvf,
+                   std::shared_ptr<GlContextLife> life)
+        : VertexBuffer(std::move(counters), id, length, fvf), object_(std::move(life)) {}
+    bool Bind() const { return object_.Bind(GL_ARRAY_BUFFER, Data(), Length(), Generation()); }
+
+private:
+    mutable GlBufferObject object_;
+};
+
+class GlIndexBuffer final : public IndexBuffer {
+public:
+    GlIndexBuffer(ResourceCountersPtr counters, uint32_t id, uint32_t length, IndexFormat format,
+                  std::shared_ptr<GlContextLife> life)
+        : IndexBuffer(std::move(counters), id, length, format), object_(std::move(life)) {}
+    bool Bind() const { return object_.Bind(GL_ELEMENT_ARRAY_BUFFER, Data(), Length(), Generation()); }
+
+private:
+    mutable GlBufferObject object_;
 };
 
 void LoadMatrix(const Matrix& m) { glLoadMatrixf(m.Data()); }
@@ -294,6 +363,12 @@ GlDevice::GlDevice(uint32_t backBufferWidth, uint32_t backBufferHeight, GlProcLo
         if (!provokingVertex_) provokingVertex_ = reinterpret_cast<ProvokingVertexFn>(loader("glProvokingVertexEXT"));
     }
     bgraColors_ = version >= 32 || HasExtension("GL_ARB_vertex_array_bgra") || HasExtension("GL_EXT_vertex_array_bgra");
+    if (version >= 15) {
+        life_->genBuffers = reinterpret_cast<PFNGLGENBUFFERSPROC>(loader("glGenBuffers"));
+        life_->deleteBuffers = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(loader("glDeleteBuffers"));
+        life_->bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(loader("glBindBuffer"));
+        life_->bufferData = reinterpret_cast<PFNGLBUFFERDATAPROC>(loader("glBufferData"));
+    }
     SetUpContext();
 }
 
@@ -305,6 +380,24 @@ GlDevice::~GlDevice() {
 TexturePtr GlDevice::MakeTexture(const ResourceCountersPtr& counters, uint32_t id, uint32_t width, uint32_t height,
                                  uint32_t levels, TextureFormat format) {
     return std::make_shared<GlTexture>(counters, id, width, height, levels, format, life_);
+}
+
+VertexBufferPtr GlDevice::MakeVertexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                           uint32_t fvf) {
+    return std::make_shared<GlVertexBuffer>(counters, id, length, fvf, life_);
+}
+
+IndexBufferPtr GlDevice::MakeIndexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                         IndexFormat format) {
+    return std::make_shared<GlIndexBuffer>(counters, id, length, format, life_);
+}
+
+bool GlDevice::UsesBufferObjects() const { return life_->HasBuffers(); }
+
+void GlDevice::UnbindBufferObjects() {
+    if (!life_->HasBuffers()) return;
+    life_->bindBuffer(GL_ARRAY_BUFFER, 0);
+    life_->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GlDevice::SetUpContext() {
@@ -654,16 +747,24 @@ int GlDevice::OnDraw(const DrawRequest& r) {
             if (hasDiffuse && !bgraColors_) std::swap(vertex[r.layout.diffuseOffset], vertex[r.layout.diffuseOffset + 2]);
         }
         base = scratch_.data();
-    } else {
-        // Plain draws start at the first vertex; indices count from the base vertex.
-        base += static_cast<size_t>(r.firstVertex) * r.stride;
     }
+    // Plain draws start at the first vertex; indices count from the base vertex. From a
+    // buffer object the array pointers are offsets into it.
+    const size_t firstByte = gather ? 0 : static_cast<size_t>(r.firstVertex) * r.stride;
+    // A buffer made by another device is drawn from memory.
+    const auto* vertexObject = gather ? nullptr : dynamic_cast<const GlVertexBuffer*>(r.vertices);
+    const bool buffered = vertexObject && vertexObject->Bind();
+    if (!buffered) UnbindBufferObjects();
+    auto at = [&](size_t offset) -> const void* {
+        if (buffered) return reinterpret_cast<const void*>(static_cast<uintptr_t>(firstByte + offset));
+        return base + firstByte + offset;
+    };
 
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(static_cast<GLint>(r.layout.positionFloats), GL_FLOAT, static_cast<GLsizei>(stride), base);
+    glVertexPointer(static_cast<GLint>(r.layout.positionFloats), GL_FLOAT, static_cast<GLsizei>(stride), at(0));
     if (lighting && r.layout.normalOffset >= 0) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), base + r.layout.normalOffset);
+        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.normalOffset)));
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
         glNormal3f(0.0f, 0.0f, 0.0f);  // no normal: lit by ambient and emissive light only
@@ -686,7 +787,7 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     if (colorArray) {
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(bgraColors_ ? GL_BGRA : 4, GL_UNSIGNED_BYTE,
-                       static_cast<GLsizei>(stride), base + r.layout.diffuseOffset);
+                       static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.diffuseOffset)));
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -701,7 +802,7 @@ int GlDevice::OnDraw(const DrawRequest& r) {
         uint32_t set = s.StageStateValue(stage, TextureStageState::TexCoordIndex);
         if (stageActive_[stage] && set < r.layout.texCoordSets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), base + r.layout.texCoordOffset[set]);
+            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.texCoordOffset[set])));
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             glMultiTexCoord2f(GL_TEXTURE0 + stage, 0.0f, 0.0f);
@@ -712,10 +813,15 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     if (gather || !r.indices) {
         glDrawArrays(mode, 0, drawCount);
     } else {
-        const uint8_t* indices = r.indices->Data() + static_cast<size_t>(r.startIndex) * r.indices->IndexSize();
+        const size_t firstIndexByte = static_cast<size_t>(r.startIndex) * r.indices->IndexSize();
+        const auto* indexObject = dynamic_cast<const GlIndexBuffer*>(r.indices);
+        const bool indicesBuffered = indexObject && indexObject->Bind();
+        const void* indices = indicesBuffered ? reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndexByte))
+                                              : r.indices->Data() + firstIndexByte;
         glDrawElements(mode, drawCount, r.indices->Format() == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                        indices);
     }
+    UnbindBufferObjects();
 
     if (track != 0) {
         glDisable(GL_COLOR_MATERIAL);

@@ -24,7 +24,10 @@
 // vertices without normals lit by ambient light only, unlit vertices without colour
 // white), linear/exp fog on the distance along the view axis, two texture stages
 // through texture combiners, pre-transformed vertices in screen pixels, and the
-// texture-coordinate wrap of the Wrap0/Wrap1 states on the CPU.
+// texture-coordinate wrap of the Wrap0/Wrap1 states on the CPU. Vertex and index
+// buffers are kept in OpenGL buffer objects (OpenGL 1.5) and uploaded only when locked
+// since their last draw; draws whose vertices must change on the way (pre-transformed
+// positions, wrapped coordinates) are gathered and drawn from memory.
 
 #include "platform/render/device_base.h"
 #include "platform/render/image.h"
@@ -53,6 +56,9 @@ public:
     Image ReadBackBuffer() const;
     // True when depth 0..1 is set up through glClipControl.
     bool UsesClipControl() const { return clipControl_ != nullptr; }
+    // True when vertex and index buffers are drawn from OpenGL buffer objects (uploaded at
+    // their first draw and again only after a lock), false when drawn from memory.
+    bool UsesBufferObjects() const;
 
 protected:
     void OnStateChanged(uint32_t groups) override { dirty_ |= groups; }
@@ -61,8 +67,15 @@ protected:
     int OnDraw(const DrawRequest& request) override;
     TexturePtr MakeTexture(const ResourceCountersPtr& counters, uint32_t id, uint32_t width, uint32_t height,
                            uint32_t levels, TextureFormat format) override;
+    VertexBufferPtr MakeVertexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                     uint32_t fvf) override;
+    IndexBufferPtr MakeIndexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                   IndexFormat format) override;
 
 private:
+    // No buffer object stays bound after a draw, so other code drawing with the context
+    // from memory (such as the GUI) reads its own arrays.
+    void UnbindBufferObjects();
     void SetUpContext();
     void ApplyViewport(bool pretransformed);
     void ApplyTransformsAndLights();

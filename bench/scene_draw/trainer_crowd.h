@@ -9,10 +9,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // Adds count copies of the flown model; the scene's camera (eye and target) must be set.
-inline void AddTrainerCrowd(Scene& scene, int count) {
-    if (!scene.mainModel) return;
+inline std::vector<const ModelSpawn*> AddTrainerCrowd(Scene& scene, int count) {
+    std::vector<const ModelSpawn*> crowd;
+    if (!scene.mainModel) return crowd;
     Vector3 forward = scene.target - scene.eye;
     forward.y = 0.0f;
     if (!(Vec3Length(forward) > 1e-3f)) forward = {0.0f, 0.0f, 1.0f};
@@ -27,17 +29,19 @@ inline void AddTrainerCrowd(Scene& scene, int count) {
         Vector3 position = scene.eye + forward * (inFront ? distance : -distance) + right * across;
         position.y = 1.5f;
         const Vector3 turn{0.0f, static_cast<float>(i) * 0.7f, 0.0f};
-        scene.SpawnModel(scene.mainModel, position, {}, turn, {}, false);
+        if (const ModelSpawn* trainer = scene.SpawnModel(scene.mainModel, position, {}, turn, {}, false))
+            crowd.push_back(trainer);
     }
+    return crowd;
 }
 
-// How many of the scene's instances stand with their origin inside the view volume of the
-// given view and projection.
-inline int InstancesInView(const Scene& scene, const Matrix& view, const Matrix& projection) {
+// How many of the instances stand with their origin inside the view volume of the given
+// view and projection.
+inline int InstancesInView(const std::vector<const ModelSpawn*>& instances, const Matrix& view, const Matrix& projection) {
     const Matrix viewProjection = view * projection;
     int inView = 0;
-    for (const ModelSpawn& instance : scene.instances) {
-        const Vector3& p = instance.position;
+    for (const ModelSpawn* instance : instances) {
+        const Vector3& p = instance->position;
         const float x = p.x * viewProjection.m[0][0] + p.y * viewProjection.m[1][0] + p.z * viewProjection.m[2][0] + viewProjection.m[3][0];
         const float y = p.x * viewProjection.m[0][1] + p.y * viewProjection.m[1][1] + p.z * viewProjection.m[2][1] + viewProjection.m[3][1];
         const float z = p.x * viewProjection.m[0][2] + p.y * viewProjection.m[1][2] + p.z * viewProjection.m[2][2] + viewProjection.m[3][2];

@@ -154,6 +154,8 @@ private:
 
 void LoadMatrix(const Matrix& m) { glLoadMatrixf(m.Data()); }
 
+bool SameMatrix(const Matrix& a, const Matrix& b) { return std::memcmp(a.Data(), b.Data(), 16 * sizeof(float)) == 0; }
+
 void SetColor(GLenum light, GLenum name, const ColorValue& c) {
     GLfloat v[4] = {c.r, c.g, c.b, c.a};
     glLightfv(light, name, v);
@@ -412,11 +414,15 @@ void GlDevice::SetUpContext() {
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     dirty_ = 0xFFFFFFFFu;
+    viewAndLightsApplied_ = false;
+    materialApplied_ = false;
 }
 
 void GlDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     Reset(width, height);
     dirty_ = 0xFFFFFFFFu;
+    viewAndLightsApplied_ = false;
+    materialApplied_ = false;
 }
 
 void GlDevice::InvalidateGlState() {
@@ -452,6 +458,16 @@ void GlDevice::ApplyViewport(bool pretransformed) {
 
 void GlDevice::ApplyTransformsAndLights() {
     const DeviceState& s = State();
+    const Matrix& view = s.Transform(TransformState::View);
+    if (viewAndLightsApplied_ && SameMatrix(view, appliedView_) &&
+        SameMatrix(s.Transform(TransformState::Projection), appliedProjection_)) {
+        glMatrixMode(GL_MODELVIEW);
+        LoadMatrix(s.Transform(TransformState::World) * view);
+        return;
+    }
+    appliedView_ = view;
+    appliedProjection_ = s.Transform(TransformState::Projection);
+    viewAndLightsApplied_ = true;
     Matrix projection = s.Transform(TransformState::Projection);
     if (!clipControl_) {
         // Depth 0..1 of the projection to OpenGL's -1..1: z' = 2 z - w.
@@ -593,6 +609,12 @@ void GlDevice::ApplyMaterial(uint32_t fvf) {
     const DeviceState& s = State();
     const Material& m = s.material;
     bool specular = s.RenderStateValue(RenderState::SpecularEnable) != 0;
+    if (materialApplied_ && specular == appliedSpecular_ &&
+        std::memcmp(&m, &appliedMaterial_, sizeof(Material)) == 0)
+        return;
+    materialApplied_ = true;
+    appliedMaterial_ = m;
+    appliedSpecular_ = specular;
     glDisable(GL_COLOR_MATERIAL);
     SetMaterialColor(GL_AMBIENT, m.Ambient);
     SetMaterialColor(GL_DIFFUSE, m.Diffuse);
@@ -689,6 +711,7 @@ int GlDevice::OnDraw(const DrawRequest& r) {
         glDisable(GL_LIGHTING);
         glDisable(GL_FOG);
         dirty_ |= kViewport | kTransforms | kLights | kRenderStates;
+        viewAndLightsApplied_ = false;
     } else {
         if (dirty_ & kViewport) ApplyViewport(false);
         if (dirty_ & (kTransforms | kLights)) ApplyTransformsAndLights();
@@ -826,6 +849,7 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     if (track != 0) {
         glDisable(GL_COLOR_MATERIAL);
         dirty_ |= kMaterial;
+        materialApplied_ = false;  // the vertex colours replaced material colours
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);

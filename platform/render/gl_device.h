@@ -61,7 +61,10 @@ public:
     bool UsesBufferObjects() const;
 
 protected:
-    void OnStateChanged(uint32_t groups) override { dirty_ |= groups; }
+    void OnStateChanged(uint32_t groups) override {
+        dirty_ |= groups;
+        if (groups & kLights) viewAndLightsApplied_ = false;
+    }
     void OnBeginScene() override;
     int OnClear(uint32_t flags, Argb color, float z, uint32_t stencil) override;
     int OnDraw(const DrawRequest& request) override;
@@ -93,6 +96,15 @@ private:
     ProvokingVertexFn provokingVertex_ = nullptr;
     bool bgraColors_ = false;
     uint32_t dirty_ = 0xFFFFFFFFu;
+    // What OpenGL holds from earlier draws, so that a draw that changes only the world
+    // transform, or nothing of the material, does not specify the lights or the material
+    // again (each of which makes the driver rebuild its lighting state).
+    bool viewAndLightsApplied_ = false;
+    Matrix appliedView_;
+    Matrix appliedProjection_;
+    bool materialApplied_ = false;
+    Material appliedMaterial_;
+    bool appliedSpecular_ = false;
     std::array<bool, kMaxTextureStages> stageActive_{};
     std::vector<uint8_t> scratch_;
 };

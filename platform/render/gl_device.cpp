@@ -105,9 +105,10 @@ public:
     GlBufferObject& operator=(const GlBufferObject&) = delete;
 
     // Binds the copy to target, uploading the contents when they changed. False without
-    // buffer objects (the caller draws from memory).
-    bool Bind(GLenum target, const uint8_t* data, uint32_t length, uint32_t generation) {
-        if (!life_->alive || !life_->HasBuffers()) return false;
+    // buffer objects, or for a device other than the one that made the buffer (the caller
+    // draws from memory).
+    bool Bind(const GlContextLife* device, GLenum target, const uint8_t* data, uint32_t length, uint32_t generation) {
+        if (device != life_.get() || !life_->alive || !life_->HasBuffers()) return false;
         if (name_ == 0) {
             life_->genBuffers(1, &name_);
             if (name_ == 0) return false;
@@ -135,7 +136,9 @@ public:
     GlVertexBuffer(ResourceCountersPtr counters, uint32_t id, uint32_t length, uint32_t fvf,
                    std::shared_ptr<GlContextLife> life)
         : VertexBuffer(std::move(counters), id, length, fvf), object_(std::move(life)) {}
-    bool Bind() const { return object_.Bind(GL_ARRAY_BUFFER, Data(), Length(), Generation()); }
+    bool Bind(const GlContextLife* device) const {
+        return object_.Bind(device, GL_ARRAY_BUFFER, Data(), Length(), Generation());
+    }
 
 private:
     mutable GlBufferObject object_;
@@ -146,7 +149,9 @@ public:
     GlIndexBuffer(ResourceCountersPtr counters, uint32_t id, uint32_t length, IndexFormat format,
                   std::shared_ptr<GlContextLife> life)
         : IndexBuffer(std::move(counters), id, length, format), object_(std::move(life)) {}
-    bool Bind() const { return object_.Bind(GL_ELEMENT_ARRAY_BUFFER, Data(), Length(), Generation()); }
+    bool Bind(const GlContextLife* device) const {
+        return object_.Bind(device, GL_ELEMENT_ARRAY_BUFFER, Data(), Length(), Generation());
+    }
 
 private:
     mutable GlBufferObject object_;
@@ -774,9 +779,9 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     // Plain draws start at the first vertex; indices count from the base vertex. From a
     // buffer object the array pointers are offsets into it.
     const size_t firstByte = gather ? 0 : static_cast<size_t>(r.firstVertex) * r.stride;
-    // A buffer made by another device is drawn from memory.
+    // A buffer made by another device (or another kind of device) is drawn from memory.
     const auto* vertexObject = gather ? nullptr : dynamic_cast<const GlVertexBuffer*>(r.vertices);
-    const bool buffered = vertexObject && vertexObject->Bind();
+    const bool buffered = vertexObject && vertexObject->Bind(life_.get());
     if (!buffered) UnbindBufferObjects();
     auto at = [&](size_t offset) -> const void* {
         if (buffered) return reinterpret_cast<const void*>(static_cast<uintptr_t>(firstByte + offset));
@@ -838,7 +843,7 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     } else {
         const size_t firstIndexByte = static_cast<size_t>(r.startIndex) * r.indices->IndexSize();
         const auto* indexObject = dynamic_cast<const GlIndexBuffer*>(r.indices);
-        const bool indicesBuffered = indexObject && indexObject->Bind();
+        const bool indicesBuffered = indexObject && indexObject->Bind(life_.get());
         const void* indices = indicesBuffered ? reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndexByte))
                                               : r.indices->Data() + firstIndexByte;
         glDrawElements(mode, drawCount, r.indices->Format() == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,

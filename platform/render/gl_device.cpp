@@ -421,6 +421,7 @@ void GlDevice::SetUpContext() {
     dirty_ = 0xFFFFFFFFu;
     viewAndLightsApplied_ = false;
     materialApplied_ = false;
+    clientArraysKnown_ = 0;
 }
 
 void GlDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
@@ -428,6 +429,7 @@ void GlDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     dirty_ = 0xFFFFFFFFu;
     viewAndLightsApplied_ = false;
     materialApplied_ = false;
+    clientArraysKnown_ = 0;
 }
 
 void GlDevice::InvalidateGlState() {
@@ -526,6 +528,22 @@ void GlDevice::ApplyTransformsAndLights() {
         }
     }
     LoadMatrix(s.Transform(TransformState::World) * s.Transform(TransformState::View));
+}
+
+void GlDevice::SetClientArray(uint32_t array, bool enabled) {
+    if ((clientArraysKnown_ & array) != 0 && ((clientArrays_ & array) != 0) == enabled) return;
+    clientArraysKnown_ |= array;
+    GLenum name = GL_TEXTURE_COORD_ARRAY;
+    if (array == kVertexArray) name = GL_VERTEX_ARRAY;
+    else if (array == kNormalArray) name = GL_NORMAL_ARRAY;
+    else if (array == kColorArray) name = GL_COLOR_ARRAY;
+    if (enabled) {
+        glEnableClientState(name);
+        clientArrays_ |= array;
+    } else {
+        glDisableClientState(name);
+        clientArrays_ &= ~array;
+    }
 }
 
 void GlDevice::ApplyPretransformedProjection() {
@@ -788,13 +806,13 @@ int GlDevice::OnDraw(const DrawRequest& r) {
         return base + firstByte + offset;
     };
 
-    glEnableClientState(GL_VERTEX_ARRAY);
+    SetClientArray(kVertexArray, true);
     glVertexPointer(static_cast<GLint>(r.layout.positionFloats), GL_FLOAT, static_cast<GLsizei>(stride), at(0));
     if (lighting && r.layout.normalOffset >= 0) {
-        glEnableClientState(GL_NORMAL_ARRAY);
+        SetClientArray(kNormalArray, true);
         glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.normalOffset)));
     } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
+        SetClientArray(kNormalArray, false);
         glNormal3f(0.0f, 0.0f, 0.0f);  // no normal: lit by ambient and emissive light only
     }
 
@@ -813,11 +831,11 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     }
     bool colorArray = hasDiffuse && (!lighting || track != 0);
     if (colorArray) {
-        glEnableClientState(GL_COLOR_ARRAY);
+        SetClientArray(kColorArray, true);
         glColorPointer(bgraColors_ ? GL_BGRA : 4, GL_UNSIGNED_BYTE,
                        static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.diffuseOffset)));
     } else {
-        glDisableClientState(GL_COLOR_ARRAY);
+        SetClientArray(kColorArray, false);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
     if (track != 0) {
@@ -826,15 +844,19 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     }
 
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
-        glClientActiveTexture(GL_TEXTURE0 + stage);
         uint32_t set = s.StageStateValue(stage, TextureStageState::TexCoordIndex);
-        if (stageActive_[stage] && set < r.layout.texCoordSets) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.texCoordOffset[set])));
-        } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        const bool used = stageActive_[stage] && set < r.layout.texCoordSets;
+        const uint32_t array = kTexCoordArray0 << stage;
+        if (!used && (clientArraysKnown_ & array) != 0 && (clientArrays_ & array) == 0) {
             glMultiTexCoord2f(GL_TEXTURE0 + stage, 0.0f, 0.0f);
+            continue;
         }
+        glClientActiveTexture(GL_TEXTURE0 + stage);
+        SetClientArray(array, used);
+        if (used)
+            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.texCoordOffset[set])));
+        else
+            glMultiTexCoord2f(GL_TEXTURE0 + stage, 0.0f, 0.0f);
     }
     glClientActiveTexture(GL_TEXTURE0);
 
@@ -856,7 +878,5 @@ int GlDevice::OnDraw(const DrawRequest& r) {
         dirty_ |= kMaterial;
         materialApplied_ = false;  // the vertex colours replaced material colours
     }
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
     return DeviceResult::Ok;
 }

@@ -87,6 +87,8 @@ private:
     void ApplyMaterial(uint32_t fvf);
     void ApplyStages();
     void ApplyStage(uint32_t stage, bool previousActive, bool& active);
+    // Enables or disables one client array (a k...Array bit) unless it is so already.
+    void SetClientArray(uint32_t array, bool enabled);
 
     using ClipControlFn = void (*)(unsigned int origin, unsigned int depth);
     using ProvokingVertexFn = void (*)(unsigned int mode);
@@ -105,6 +107,11 @@ private:
     bool materialApplied_ = false;
     Material appliedMaterial_;
     bool appliedSpecular_ = false;
+    // The client arrays enabled (bits below) and those whose state is known: switching an
+    // array on and off between draws makes the driver describe the vertices anew.
+    enum : uint32_t { kVertexArray = 1, kNormalArray = 2, kColorArray = 4, kTexCoordArray0 = 8 };
+    uint32_t clientArrays_ = 0;
+    uint32_t clientArraysKnown_ = 0;
     std::array<bool, kMaxTextureStages> stageActive_{};
     std::vector<uint8_t> scratch_;
 };

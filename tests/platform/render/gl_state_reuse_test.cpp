@@ -98,4 +98,28 @@ TEST_F(GlStateReuseTest, EveryChangeBetweenTwoDrawsReachesTheSecond) {
     device->EndScene();
 }
 
+TEST_F(GlStateReuseTest, ArraysOfOneDrawDoNotLeakIntoTheNext) {
+    ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+    // Unlit vertex colours, then a lit quad without colours: the material colour again.
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
+    EXPECT_EQ(DrawVertices(*device, Fvf::Xyz | Fvf::Diffuse, ColorQuad(-0.5f, -0.5f, 0.5f, 0.5f, 0, 0xFF00FF00)),
+              DeviceResult::Ok);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0x00FF00));
+    device->SetRenderState(RenderState::Lighting, 1);
+    EXPECT_TRUE(ColorNear(DrawCentre(), 0xFF0000)) << "the material under the red light";
+    // Unlit without colours: white.
+    device->SetRenderState(RenderState::Lighting, 0);
+    EXPECT_TRUE(ColorNear(DrawCentre(), 0xFFFFFF));
+    device->EndScene();
+
+    // Other code switched the arrays off between scenes: the next scene draws all the same.
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    device->SetRenderState(RenderState::Lighting, 1);
+    device->BeginScene();
+    EXPECT_TRUE(ColorNear(DrawCentre(), 0xFF0000));
+    device->EndScene();
+}
+
 }  // namespace

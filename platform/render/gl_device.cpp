@@ -463,17 +463,27 @@ void GlDevice::ApplyViewport(bool pretransformed) {
     else glDepthRange(v.MinZ, v.MaxZ);
 }
 
+bool GlDevice::SameLights(const DeviceState& s) const {
+    for (uint32_t i = 0; i < kMaxLights; ++i) {
+        if (s.lightEnabled[i] != appliedLightEnabled_[i]) return false;
+        if (s.lightEnabled[i] && std::memcmp(&s.lights[i], &appliedLights_[i], sizeof(LightDesc)) != 0) return false;
+    }
+    return true;
+}
+
 void GlDevice::ApplyTransformsAndLights() {
     const DeviceState& s = State();
     const Matrix& view = s.Transform(TransformState::View);
     if (viewAndLightsApplied_ && SameMatrix(view, appliedView_) &&
-        SameMatrix(s.Transform(TransformState::Projection), appliedProjection_)) {
+        SameMatrix(s.Transform(TransformState::Projection), appliedProjection_) && SameLights(s)) {
         glMatrixMode(GL_MODELVIEW);
         LoadMatrix(s.Transform(TransformState::World) * view);
         return;
     }
     appliedView_ = view;
     appliedProjection_ = s.Transform(TransformState::Projection);
+    appliedLights_ = s.lights;
+    appliedLightEnabled_ = s.lightEnabled;
     viewAndLightsApplied_ = true;
     Matrix projection = s.Transform(TransformState::Projection);
     if (!clipControl_) {

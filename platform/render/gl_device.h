@@ -61,10 +61,7 @@ public:
     bool UsesBufferObjects() const;
 
 protected:
-    void OnStateChanged(uint32_t groups) override {
-        dirty_ |= groups;
-        if (groups & kLights) viewAndLightsApplied_ = false;
-    }
+    void OnStateChanged(uint32_t groups) override { dirty_ |= groups; }
     void OnBeginScene() override;
     int OnClear(uint32_t flags, Argb color, float z, uint32_t stencil) override;
     int OnDraw(const DrawRequest& request) override;
@@ -82,6 +79,8 @@ private:
     void SetUpContext();
     void ApplyViewport(bool pretransformed);
     void ApplyTransformsAndLights();
+    // The device's lights (and which are on) are those last given to OpenGL.
+    bool SameLights(const DeviceState& state) const;
     void ApplyPretransformedProjection();
     void ApplyRenderStates();
     void ApplyMaterial(uint32_t fvf);
@@ -104,6 +103,8 @@ private:
     bool viewAndLightsApplied_ = false;
     Matrix appliedView_;
     Matrix appliedProjection_;
+    std::array<LightDesc, kMaxLights> appliedLights_{};
+    std::array<bool, kMaxLights> appliedLightEnabled_{};
     bool materialApplied_ = false;
     Material appliedMaterial_;
     bool appliedSpecular_ = false;

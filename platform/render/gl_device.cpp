@@ -421,6 +421,8 @@ void GlDevice::SetUpContext() {
     dirty_ = 0xFFFFFFFFu;
     viewAndLightsApplied_ = false;
     materialApplied_ = false;
+    renderStatesApplied_ = false;
+    stagesApplied_ = false;
     clientArraysKnown_ = 0;
 }
 
@@ -429,6 +431,8 @@ void GlDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     dirty_ = 0xFFFFFFFFu;
     viewAndLightsApplied_ = false;
     materialApplied_ = false;
+    renderStatesApplied_ = false;
+    stagesApplied_ = false;
     clientArraysKnown_ = 0;
 }
 
@@ -579,6 +583,9 @@ void GlDevice::ApplyPretransformedProjection() {
 
 void GlDevice::ApplyRenderStates() {
     const DeviceState& s = State();
+    if (renderStatesApplied_ && s.renderStates == appliedRenderStates_) return;
+    appliedRenderStates_ = s.renderStates;
+    renderStatesApplied_ = true;
     auto rs = [&s](RenderState state) { return s.RenderStateValue(state); };
     if (rs(RenderState::ZEnable) != 0) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
@@ -690,6 +697,22 @@ void GlDevice::ApplyStage(uint32_t stage, bool previousActive, bool& active) {
 }
 
 void GlDevice::ApplyStages() {
+    const DeviceState& s = State();
+    std::array<uint32_t, kMaxTextureStages> textureIds{};
+    bool uploads = false;
+    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        const TexturePtr texture = s.textures[stage].lock();
+        textureIds[stage] = texture ? texture->Id() : 0;
+        if (texture && texture->DirtyLevels() != 0) uploads = true;
+    }
+    const uint32_t factor = s.RenderStateValue(RenderState::TextureFactor);
+    if (stagesApplied_ && !uploads && textureIds == appliedTextureIds_ && factor == appliedTextureFactor_ &&
+        s.stageStates == appliedStageStates_)
+        return;
+    stagesApplied_ = true;
+    appliedTextureIds_ = textureIds;
+    appliedTextureFactor_ = factor;
+    appliedStageStates_ = s.stageStates;
     bool previous = true;
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
         bool active = false;
@@ -728,6 +751,7 @@ int GlDevice::OnClear(uint32_t flags, Argb color, float z, uint32_t stencil) {
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
     dirty_ |= kRenderStates;  // the depth mask
+    renderStatesApplied_ = false;
     return DeviceResult::Ok;
 }
 
@@ -745,6 +769,7 @@ int GlDevice::OnDraw(const DrawRequest& r) {
         glDisable(GL_FOG);
         dirty_ |= kViewport | kTransforms | kLights | kRenderStates;
         viewAndLightsApplied_ = false;
+        renderStatesApplied_ = false;
     } else {
         if (dirty_ & kViewport) ApplyViewport(false);
         if (dirty_ & (kTransforms | kLights)) ApplyTransformsAndLights();

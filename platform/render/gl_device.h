@@ -108,6 +108,12 @@ private:
     bool materialApplied_ = false;
     Material appliedMaterial_;
     bool appliedSpecular_ = false;
+    bool renderStatesApplied_ = false;
+    std::array<uint32_t, kRenderStateCount> appliedRenderStates_{};
+    bool stagesApplied_ = false;
+    std::array<std::array<uint32_t, kTextureStageStateCount>, kMaxTextureStages> appliedStageStates_{};
+    std::array<uint32_t, kMaxTextureStages> appliedTextureIds_{};
+    uint32_t appliedTextureFactor_ = 0;
     // The client arrays enabled (bits below) and those whose state is known: switching an
     // array on and off between draws makes the driver describe the vertices anew.
     enum : uint32_t { kVertexArray = 1, kNormalArray = 2, kColorArray = 4, kTexCoordArray0 = 8 };

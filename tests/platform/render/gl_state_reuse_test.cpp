@@ -122,4 +122,43 @@ TEST_F(GlStateReuseTest, ArraysOfOneDrawDoNotLeakIntoTheNext) {
     device->EndScene();
 }
 
+TEST_F(GlStateReuseTest, ATextureChangedBetweenTwoLikeDrawsIsUploadedAgain) {
+    TexturePtr texture = device->CreateTexture(1, 1, 1, TextureFormat::A8R8G8B8);
+    ASSERT_TRUE(texture);
+    auto paint = [&](Argb colour) {
+        LockedRect rect = texture->LockRect(0);
+        StoreTexel(TextureFormat::A8R8G8B8, colour, rect.bits);
+        texture->UnlockRect(0);
+    };
+    paint(0xFFFF0000);
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetTexture(0, texture);
+    const std::vector<TexturedVertex> quad = TexturedQuad(-0.5f, -0.5f, 0.5f, 0.5f, 0, 0xFFFFFFFF);
+    ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+    device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0, 1.0f, 0);
+    EXPECT_EQ(DrawVertices(*device, Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1, quad), DeviceResult::Ok);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFF0000));
+    paint(0xFF0000FF);
+    EXPECT_EQ(DrawVertices(*device, Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1, quad), DeviceResult::Ok);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0x0000FF)) << "the new texel";
+    // The stage switched off, then on again.
+    device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Disable);
+    EXPECT_EQ(DrawVertices(*device, Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1, quad), DeviceResult::Ok);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0xFFFFFF));
+    device->SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+    EXPECT_EQ(DrawVertices(*device, Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1, quad), DeviceResult::Ok);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0x0000FF));
+    // Blending on: half of the quad's colour over the white below.
+    device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    device->SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    device->SetTexture(0, nullptr);
+    device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0x00FFFFFF, 1.0f, 0);
+    EXPECT_EQ(DrawVertices(*device, Fvf::Xyz | Fvf::Diffuse | Fvf::Tex1,
+                           TexturedQuad(-0.5f, -0.5f, 0.5f, 0.5f, 0, 0x80000000)),
+              DeviceResult::Ok);
+    EXPECT_TRUE(ColorNear(Pixel(32, 32), 0x7F7F7F, 3));
+    device->EndScene();
+}
+
 }  // namespace

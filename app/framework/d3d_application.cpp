@@ -266,7 +266,7 @@ FrameworkStatus CD3DApplication::DoFrame() {
     FrameworkStatus status = Render();
     if (Failed(status)) return status;
 
-    ui_.CaptureScene();
+    ui_.SceneDrawn();
     ui_.RenderFrame(false);
     ui_.Present();
     return 0;

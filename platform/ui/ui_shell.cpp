@@ -143,6 +143,11 @@ void UiShell::OpenPopupMenu(int x, int y) {
 
 void UiShell::CloseMenus() { state_->closeMenusRequest = true; }
 
+void UiShell::SceneDrawn() {
+    state_->sceneInBackBuffer = true;
+    state_->heldCurrent = false;
+}
+
 void UiShell::CaptureScene() {
     State& s = *state_;
     if (!s.attached) return;
@@ -151,14 +156,37 @@ void UiShell::CaptureScene() {
     if (width <= 0 || height <= 0) return;
     CopyBackBufferToTexture(s.heldTexture, s.heldWidth, s.heldHeight, width, height);
     s.held = true;
+    s.heldCurrent = true;
+    ++s.heldCaptures;
 }
 
+void UiShell::HoldPresentedFrame() {
+    State& s = *state_;
+    if (!s.attached) return;
+    int width = s.window->DrawableWidth();
+    int height = s.window->DrawableHeight();
+    if (width <= 0 || height <= 0) return;
+    CopyPresentedFrameToTexture(s.heldTexture, s.heldWidth, s.heldHeight, width, height);
+    s.held = true;
+    s.heldCurrent = true;
+    ++s.heldCaptures;
+}
+
+bool UiShell::SceneAboutToBeHeld() const {
+    const State& s = *state_;
+    return s.menuOpen || !s.modals.empty() || commands_.Size() > 0 || messages_.Pending() > 0;
+}
 
 bool UiShell::HasHeldScene() const { return state_->held; }
 void UiShell::DropHeldScene() { state_->held = false; }
+long UiShell::HeldSceneCaptures() const { return state_->heldCaptures; }
 
 void UiShell::ClearForUiOnlyFrame() {
-    if (state_->attached) state_->window->Clear(0, 0, 0);
+    State& s = *state_;
+    if (!s.attached) return;
+    // The first frame without the scene after scene frames that kept no image of it.
+    if (!s.heldCurrent) HoldPresentedFrame();
+    s.window->Clear(0, 0, 0);
 }
 
 void UiShell::DrawMenus() {
@@ -272,6 +300,9 @@ void UiShell::RenderFrame(bool showHeldScene) {
     }
     if (!s.modals.empty()) DrawModalLevel(0);
 
+    // The scene is still alone in the back buffer: keep it if it is about to be held.
+    if (s.sceneInBackBuffer && SceneAboutToBeHeld()) CaptureScene();
+    s.sceneInBackBuffer = false;
     ImGui::Render();
     RenderUiDrawData();
     s.inFrame = false;

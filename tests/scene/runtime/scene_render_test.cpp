@@ -541,8 +541,11 @@ TEST_F(StatusLineTest, TheTextFollowsTheConnectionAndTheRecording) {
         {0, 0, 0, false, "Connecting to Skyfair Server..."},
         {1, 0, 0, false, "Failed to Connect - Retrying every 3 Minutes..."},
         {2, 0, 0, false, "Connected - Initializing..."},
-        {2, 1, 12.9, false, "Connected - Initializing..."},
-        {0, 1, 12.9, true, "Connecting to Skyfair Server..."},
+        // A running recording shows, whatever the connection state.
+        {2, 1, 12.9, false, "Status:Normal - Recording Mode (12 secs)"},
+        {0, 1, 12.9, false, "Status:Normal - Recording Mode (12 secs)"},
+        {1, 1, 2.0, false, "Status:Normal - Recording Mode (2 secs)"},
+        {0, 2, 12.9, false, "Connecting to Skyfair Server..."},
         {3, 0, 12.9, false, "Status:Normal"},
         {3, 1, 12.9, false, "Status:Normal - Recording Mode (12 secs)"},
         {3, 2, 12.9, false, "Status:Normal"},
@@ -562,6 +565,24 @@ TEST_F(StatusLineTest, TheTextFollowsTheConnectionAndTheRecording) {
         PlayerViews = &view;
         EXPECT_EQ(StatusLineText(), c.text);
     }
+    // A crash message shows whatever the connection state, with a running recording's
+    // seconds; back at "Status:Normal" the connection's text returns.
+    FollowParticipant = 0;
+    const std::string crash = "Status:Collision-Nose-over - Press F12 to Reload";
+    StatusText = crash;
+    for (int32_t connection : {0, 1, 2, 3}) {
+        SCOPED_TRACE(connection);
+        ConnectionStatus = connection;
+        RecordingState = 0;
+        EXPECT_EQ(StatusLineText(), crash);
+        RecordingState = 1;
+        RecordingClock = 4.2;
+        EXPECT_EQ(StatusLineText(), crash + " - Recording Mode (4 secs)");
+    }
+    StatusText = "Status:Normal";
+    RecordingState = 0;
+    ConnectionStatus = 1;
+    EXPECT_EQ(StatusLineText(), "Failed to Connect - Retrying every 3 Minutes...");
     // Following set without views on the players: the own status.
     PlayerViews = nullptr;
     FollowParticipant = 1;

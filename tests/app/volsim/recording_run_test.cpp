@@ -45,8 +45,19 @@ TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
                                                               "frame 5: command 40046\n"
                                                               "frame 25: command 40047\n");
     ProcessResult recorded = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", record, "--frames", "30",
-                                                      "--fixed-step-ms", "16"});
+                                                      "--fixed-step-ms", "16", "--trace"});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
+    // Flying alone, the status line gives the recording's seconds while it runs, and the
+    // search for a server before and after it.
+    const std::vector<std::string> lines = SplitLines(recorded.out);
+    ASSERT_EQ(lines.size(), 31u);  // header and frames 0 to 29
+    for (size_t frame = 0; frame < 30; ++frame) {
+        const std::string& line = lines[frame + 1];
+        const bool recording = frame >= 5 && frame < 25;
+        EXPECT_EQ(line.find(",Status:Normal - Recording Mode (") != std::string::npos, recording) << line;
+        if (!recording) EXPECT_NE(line.find(",Connecting to Skyfair Server..."), std::string::npos) << line;
+    }
+    EXPECT_NE(lines[25].find(" - Recording Mode (0 secs)"), std::string::npos) << lines[25];
     const std::string bytes = folder.Read("flight.rec");
     const std::vector<int> types = EntryTypes(bytes);
     ASSERT_GE(types.size(), 2u);

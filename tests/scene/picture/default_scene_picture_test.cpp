@@ -199,6 +199,17 @@ TEST_F(DefaultScenePicture, TheZoomInsetInTheTopRightThird) {
     EXPECT_LT(insetPixels(plain), 100u) << "the main view has only sky there";
     EXPECT_GT(DifferingPixels(zoomed, plain, inset.X, inset.Y, inset.X + inset.Width, inset.Y + inset.Height),
               inset.Width * inset.Height / 10);
+    // A thin dark frame around it, and no flat shadow: with no ground in the inset a shadow
+    // would be a black shape floating in the sky.
+    for (uint32_t y = inset.Y; y < inset.Y + inset.Height; ++y)
+        EXPECT_TRUE(ColorNear(zoomed.Pixel(inset.X, y), kInsetBorderColour)) << "left edge, row " << y;
+    for (uint32_t x = inset.X; x < inset.X + inset.Width; ++x)
+        EXPECT_TRUE(ColorNear(zoomed.Pixel(x, inset.Y + inset.Height - 1), kInsetBorderColour)) << "bottom, column " << x;
+    uint32_t black = 0;
+    for (uint32_t y = inset.Y + 1; y + 1 < inset.Y + inset.Height; ++y)
+        for (uint32_t x = inset.X + 1; x + 1 < inset.X + inset.Width; ++x)
+            if (ColorNear(zoomed.Pixel(x, y), 0xFF000000u, 12)) ++black;
+    EXPECT_LT(black, 60u) << "black pixels in the inset: a shadow without ground under it";
     // The rest of the picture is the main view as before.
     EXPECT_LT(DifferingPixels(zoomed, plain, 0, inset.Height + 2, kWidth, kHeight), 20u);
     EXPECT_LT(DifferingPixels(zoomed, plain, 0, 0, inset.X - 2, inset.Height), 20u);

@@ -1,13 +1,16 @@
 // volsim records a flight of the trainer into a file, and a second run plays it back to its
 // end ("Playback Finished") and carries on with its own scene.
 
+#include "platform/render/png_codec.h"
 #include "platform/system/text.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <map>
 
 namespace {
@@ -79,12 +82,38 @@ TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
                                           "answer message \"Playback Finished\" ok\n"
                                           "frame 2: command 40048\n");
     ProcessResult played = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", play, "--frames", "40",
-                                                    "--fixed-step-ms", "16", "--trace"});
+                                                    "--fixed-step-ms", "16", "--trace", "--screenshot",
+                                                    folder.File("playback.png") + "@8"});
     // Every dialog was answered: the playback reached its end within the run.
     ASSERT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.err.find("\"Playback Finished\""), std::string::npos) << played.err;
     EXPECT_EQ(SplitLines(played.out).size(), 41u);  // header and frames 0 to 39
     EXPECT_FALSE(std::filesystem::exists(folder.File("vlqwk.wrk")));
+
+    // "PLAYBACK MODE" in yellow at the top left of a recorded frame, below the menu bar (its
+    // light grey reaches down to the first row of sky at the right).
+    const std::string png = folder.Read("playback.png");
+    std::optional<Image> image = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    ASSERT_TRUE(image.has_value());
+    auto rgb = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &image->bgra[(static_cast<size_t>(y) * image->width + x) * 4];
+        return std::array<int, 3> {p[2], p[1], p[0]};
+    };
+    uint32_t bar = 0;
+    while (bar < image->height && rgb(image->width - 3, bar)[0] == rgb(image->width - 3, bar)[2]) ++bar;
+    ASSERT_GT(bar, 10u);
+    ASSERT_LT(bar, 40u);
+    auto yellow = [&](uint32_t y0, uint32_t y1) {
+        uint32_t count = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 0; x < 240; ++x) {
+                const auto c = rgb(x, y);
+                if (c[0] > 180 && c[1] > 180 && c[2] < 100) ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(yellow(0, bar), 0u) << "nothing hidden under the menu bar";
+    EXPECT_GT(yellow(bar, bar + 22), 80u) << "PLAYBACK MODE below the menu bar";
 }
 
 }  // namespace

@@ -354,6 +354,8 @@ void CD3DApplication::HandleMessage(const WindowEvent& event) {
 bool CD3DApplication::SceneAreaChanged() const {
     int width = 0, height = 0, top = 0;
     SceneArea(width, height, top);
+    // A window without an area (minimised, or not yet mapped) keeps the back buffer it has.
+    if (width <= 0 || height <= 0) return false;
     return width != backBuffer_.width || height != backBuffer_.height || top != backBuffer_.top;
 }
 

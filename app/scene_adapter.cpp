@@ -48,8 +48,6 @@ void SceneAdapter::Trace(FrameTrace& row) const {
     row.target[0] = target.x;
     row.target[1] = target.y;
     row.target[2] = target.z;
-    row.hasStatus = true;
-    row.status = StatusText;
 }
 
 RealSceneSubsystem::RealSceneSubsystem()

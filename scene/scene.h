@@ -49,6 +49,8 @@ constexpr int32_t kSceneSlotCount = 1024;
 constexpr int32_t kFirstSceneModelSlot = 500;
 // The fog colour the scene's device states use, whatever the background.
 constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
+// The one-pixel frame around the zoom window's inset: dark grey.
+constexpr uint32_t kInsetBorderColour = 0xFF303030;
 
 // The most instances the "spawn" built-in adds to a scene; later calls do nothing, so an
 // expression that spawns in every step cannot use up the memory.

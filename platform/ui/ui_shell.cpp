@@ -14,7 +14,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 using ui_detail::ModalLevel;
 using ui_detail::WindowDrawer;
@@ -133,6 +135,27 @@ void UiShell::SetPopupAllowed(bool allowed) { state_->popupAllowed = allowed; }
 void UiShell::SetAccelerators(AcceleratorTable table) { state_->accelerators = std::move(table); }
 void UiShell::SetCursorHidden(bool hidden) { state_->cursorHidden = hidden; }
 float UiShell::MenuBarHeight() const { return state_->menuBarHeight; }
+
+int UiShell::MenuBarRows() const {
+    const State& s = *state_;
+    if (!s.attached || !s.menuBarVisible || !s.mainMenu) return 0;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(s.context);
+    // The main menu bar is one frame high: the font's size and the frame padding above and
+    // below (ImGui::GetFrameHeight), in window units; the back buffer may have more pixels.
+    // The font's size is the one asked for when it was added (the atlas may not be built yet).
+    const ImGuiIO& io = ImGui::GetIO();
+    const float fontSize = io.Fonts->ConfigData.empty() ? 13.0f : io.Fonts->ConfigData[0].SizePixels;
+    const float height = fontSize + ImGui::GetStyle().FramePadding.y * 2.0f;
+    ImGui::SetCurrentContext(previous);
+    int windowWidth = 0, windowHeight = 0;
+    s.window->GetSize(windowWidth, windowHeight);
+    const int drawableHeight = s.window->DrawableHeight();
+    const float scale = windowHeight > 0 && drawableHeight > 0 ? static_cast<float>(drawableHeight) / windowHeight : 1.0f;
+    const float rows = std::ceil(height * scale);
+    if (!(rows > 0.0f)) return 0;
+    return rows >= static_cast<float>(drawableHeight) ? std::max(drawableHeight - 1, 0) : static_cast<int>(rows);
+}
 bool UiShell::MenuOpen() const { return state_->menuOpen; }
 void UiShell::OpenMenu(size_t submenuIndex) { state_->openMenuRequest = static_cast<int>(submenuIndex); }
 

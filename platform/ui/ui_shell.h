@@ -49,8 +49,11 @@ public:
     void SetAccelerators(AcceleratorTable table);
     // Hides the mouse cursor except while a modal dialog is open (full screen).
     void SetCursorHidden(bool hidden);
-    // Height of the menu bar in pixels (0 while hidden).
+    // Height of the menu bar in pixels (0 while hidden), as drawn in the last frame.
     float MenuBarHeight() const;
+    // Rows of the back buffer that the menu bar covers at the top (0 while it is hidden or
+    // there is no main menu), known before any frame is drawn: the scene is drawn below.
+    int MenuBarRows() const;
     // A menu of the bar or the popup menu is open (as of the last frame).
     bool MenuOpen() const;
     // Opens a submenu of the bar as a click on its title would (for scripts and tests).

@@ -27,14 +27,14 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
     Scene& s = *scene;
     EXPECT_EQ(s.shortTitle, "Default Field");
     EXPECT_EQ(s.fogOff, 0);
-    EXPECT_EQ(s.nextFreeSlot, 504);
-    const char* names[] = {"Ground", "Hangar", "Windsock", "Tree"};
-    const size_t objects[] = {2, 3, 2, 2};
-    for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.nextFreeSlot, 505);
+    const char* names[] = {"Ground", "Hangar", "Windsock", "Tree", "TreeLine"};
+    const size_t objects[] = {2, 1, 1, 1, 150};
+    for (int i = 0; i < 5; ++i) {
         Model* model = s.ModelInSlot(500 + i);
         ASSERT_NE(model, nullptr) << names[i];
         EXPECT_EQ(model->sectionName, names[i]);
-        EXPECT_EQ(model->ShortTitle, names[i]);
+        EXPECT_EQ(model->ShortTitle, i == 4 ? "Tree line" : names[i]);
         EXPECT_EQ(model->Static, 1);
         EXPECT_EQ(model->NoPhysics, 1);
         EXPECT_EQ(model->Objects3D.size(), objects[i]) << names[i];
@@ -52,7 +52,7 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
     ExpectNear(s.GetWind({80, 50, 120}), {0, -1.5f, 2});
     ExpectNear(s.GetWind({80, 50, 135}), {0, -1.125f, 2});
     // The hangar and the trees stand in the way; the runway is clear.
-    EXPECT_TRUE(s.FindCollision({-35, 3, 38}, 0.5, false));
+    EXPECT_TRUE(s.FindCollision({45, 3, -10}, 0.5, false));
     EXPECT_TRUE(s.FindCollision({55, 5, 10}, 0.5, false));
     EXPECT_FALSE(s.FindCollision({0, 1, 50}, 0.5, false));
 
@@ -76,7 +76,7 @@ TEST_F(SampleSceneTest, TheTrainerRestsOnTheDefaultFieldAndTheCameraWatchesIt) {
     Scene& s = *scene;
     ASSERT_NE(s.flownInstance, nullptr);
     EXPECT_EQ(s.mainTitle, "Trainer");
-    EXPECT_EQ(s.instances.size(), 7u);  // six scenery instances and the trainer
+    EXPECT_EQ(s.instances.size(), 8u);  // seven scenery instances and the trainer
     for (int i = 0; i < 120; ++i) s.FrameMove(1.0 / 60.0);
     const ModelSpawn& trainer = *s.flownInstance;
     const Vector3 settled = trainer.worldCg;

@@ -38,7 +38,7 @@ protected:
         WriteSettings("none");
     }
     void WriteSettings(const std::string& port) {
-        folder.Write("VL.INI", "[Main]\nInterfaceComm=" + port + "\n[Effects]\nVolantis=0\n");
+        folder.Write("VL.INI", "[Main]\nInterfaceComm=" + port + "\nShowHintsOnStart=0\n[Effects]\nVolantis=0\n");
     }
     // Flies the trainer, loaded at frame 2, with the script's timed lines; one row per frame.
     std::vector<TraceRow> Fly(const std::string& timedLines, int frames,

@@ -71,7 +71,7 @@ class VolsimPictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
-        folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[Effects]\nVolantis=0\n");
+        folder.Write("VL.INI", "[Main]\nInterfaceComm=none\nShowHintsOnStart=0\n[Effects]\nVolantis=0\n");
     }
     // Runs the trainer with the timed lines and a screenshot of each frame given; the trace
     // rows and the pictures.

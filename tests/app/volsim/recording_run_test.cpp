@@ -43,7 +43,7 @@ std::vector<int> EntryTypes(const std::string& bytes) {
 TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
     TempFolder folder;
     std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
-    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[Effects]\nVolantis=0\n");
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\nShowHintsOnStart=0\n[Effects]\nVolantis=0\n");
 
     const std::string record = folder.Write("record.txt", std::string(kStart) +
                                                               "answer file \"Save As\" ok path=flight\n"

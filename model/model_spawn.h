@@ -80,6 +80,9 @@ public:
     // Places the collider spheres with the world matrix (a remote instance's at their
     // load-time centres).
     void UpdateColliders();
+    // Places them unless they were placed since the instance was made: an instance spawned
+    // during the frame step is placed where it is before its first crash test.
+    void PlaceCollidersIfNew();
     // Adds the wind of the instance's wind zones at a world point (zones as placed by the
     // last force summation).
     void AddWindAt(const Vector3& point, Vector3& wind) const;
@@ -165,6 +168,7 @@ public:
     float boundsSize = 0.0f;
     int32_t currentView = 0;  // index into the model's views; their count: none
     std::vector<ColliderSphere> colliders;        // one per collider of the model
+    uint8_t collidersPlaced = 0;                  // set by the first UpdateColliders
     std::vector<WindPlacement> windPlacements;    // one per wind zone of the model
     uint8_t isPlayer = 0;
     uint8_t isRemote = 0;

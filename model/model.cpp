@@ -84,7 +84,10 @@ void Model::ReadMainKeys() {
 }
 
 Model* LoadModel(std::unique_ptr<Model> model, bool append) {
-    model->ReadFile();
+    {
+        const ProfileReadBatch batch;  // each file is checked on disk once for the whole read
+        model->ReadFile();
+    }
     if (!CurrentModelScene) return nullptr;
     if (!append && !model->HasValidModelNumber()) return nullptr;  // reported by ReadFile
     return append ? CurrentModelScene->AddModel(std::move(model)) : CurrentModelScene->SetModel(std::move(model));

@@ -223,6 +223,8 @@ private:
     void TakeFlownModel(Model& model);
     void ArmCameraForNewFlight();
     Model* PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char* how);
+    // The one message of a scene about a model that no slot can take.
+    void ReportSlotOverflow(const std::string& modelPath, const std::string& section, const char* how, int32_t slot);
 
     bool slotOverflowReported_ = false;
     SceneSpawnTarget spawnTarget_{*this};

@@ -50,6 +50,7 @@ void Scene::ArmCameraForNewFlight() {
 }
 
 void Scene::LoadMainModel(std::string modelFileName) {
+    const ProfileReadBatch batch;
     MakeCurrent();
     mainModelPath = LocateDataFile(modelFileName, dataFilePath);
     auto loaded = std::make_unique<Model>(mainModelPath, "MAINMODEL");

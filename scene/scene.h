@@ -51,7 +51,8 @@ constexpr int32_t kFirstSceneModelSlot = 500;
 constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
 
 // The most instances the "spawn" built-in adds to a scene; later calls do nothing, so an
-// expression that spawns in every step cannot use up the memory.
+// expression that spawns in every step cannot use up the memory. The first refusal of a
+// scene gives one message.
 constexpr size_t kMaxSpawnedInstances = 4096;
 
 // A wind zone of the scene with where it stands now (placed by every frame step).
@@ -70,6 +71,7 @@ public:
 
 private:
     Scene& scene_;
+    bool capReported_ = false;
 };
 
 class Scene : public QParmObject, public ModelScene {

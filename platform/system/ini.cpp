@@ -1,6 +1,7 @@
 #include "platform/system/ini.h"
 
 #include "platform/system/files.h"
+#include "platform/system/memory_files.h"
 #include "platform/system/text.h"
 
 #include <map>
@@ -147,6 +148,8 @@ std::string ProfilePath(std::string_view file) {
 }
 
 std::optional<FileIdentity> Identify(const std::string& path) {
+    if (const MemoryFile memory = FindMemoryFile(path); memory.contents)
+        return FileIdentity{0, 0, static_cast<off_t>(memory.contents->size()), static_cast<int64_t>(memory.generation)};
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return FileIdentity{info.st_dev, info.st_ino, info.st_size,

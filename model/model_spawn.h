@@ -175,8 +175,11 @@ public:
     uint8_t remoteUpdated = 0;
     ClientThing* participant = nullptr;  // the slot that poses a remote instance; not owned
 
-    // Sub-steps whose contact state machine reached kMaxContactReentries.
+    // Sub-steps whose contact state machine reached its re-entry limit.
     uint32_t reentryCapHits = 0;
+    // Re-entries allowed in one sub-step (kMaxContactReentries; a test sets 0 to see the
+    // state right after one transition).
+    int32_t reentryLimit = kMaxContactReentries;
     // Physics sub-steps that the last Update ran (0 when it ran none: a held pose, a model
     // without physics, masses that are not finite, another participant's aircraft; 0 again
     // after Reset).

@@ -113,14 +113,14 @@ std::vector<RawLine> SplitRawLines(std::string_view text) {
 std::shared_ptr<ParsedFile> Parse(std::string_view text) {
     auto file = std::make_shared<ParsedFile>();
     file->lines = SplitRawLines(text);
-    file->sections.push_back({"", SIZE_MAX, 0, {}});
+    file->sections.push_back({"", SIZE_MAX, 0, {}, {}});
     for (size_t i = 0; i < file->lines.size(); ++i) {
         std::string_view line = TrimBlanks(file->lines[i].text);
         if (line.empty()) continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
             if (close != std::string_view::npos) {
-                file->sections.push_back({std::string(TrimBlanks(line.substr(1, close - 1))), i, i, {}});
+                file->sections.push_back({std::string(TrimBlanks(line.substr(1, close - 1))), i, i, {}, {}});
                 continue;
             }
         }

@@ -7,8 +7,11 @@
 // cost of evaluating the model's expressions. Whole frames are stepped as the scene steps
 // them (1/60 s, two sub-steps at the default 120 calculations per second), so the
 // per-frame work (user variables, masses, crash test) is included.
-//   flight_bench [seconds per measurement]   (default 2, in five rounds)
+// The shipped data folder is the program folder (the engine sound is found there).
+//   flight_bench [--check] [seconds per measurement]   (default 2, in five rounds)
+// --check: 0.05 s; fails on a message or a figure that is not a positive number.
 
+#include "bench/bench_support.h"
 #include "expr/current_instance.h"
 #include "expr/globals.h"
 #include "expr/math_line.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -164,9 +168,11 @@ std::string ConstantModelText(const std::string& path, ModelSpawn& spawn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 2.0;
+    const bool check = TakeCheckMode(argc, argv);
+    const double seconds = check ? 0.05 : argc > 1 ? std::max(0.05, std::atof(argv[1])) : 2.0;
     CapturingMessageSink messages;
     SetMessageSink(&messages);
+    SetProgramFolder(VL_DATA_FOLDER);
     SystemCalcTable.RegisterSystemObjects();
     RegisterControlChannels();
     for (auto& channel : TransmitterChannels) channel = 0.5f;  // throttle half, sticks centred
@@ -209,6 +215,9 @@ int main(int argc, char** argv) {
                 airborne, ground, constantAirborne, constantAirborne / airborne);
     for (const auto& shown : messages.Messages())
         std::fprintf(stderr, "message: %s: %s\n", shown.title.c_str(), shown.text.c_str());
+    const bool figuresGood = airborne > 0.0 && ground > 0.0 && constantAirborne > 0.0 && std::isfinite(airborne) &&
+                             std::isfinite(ground) && std::isfinite(constantAirborne);
+    const bool failed = check && (!messages.Messages().empty() || !figuresGood);
 
     scene.slots.clear();
     if (!std::getenv("FLIGHT_BENCH_KEEP")) std::remove(constantPath.c_str());
@@ -217,5 +226,5 @@ int main(int argc, char** argv) {
     CurrentModelInstance = nullptr;
     SystemCalcTable.Clear();
     SetMessageSink(nullptr);
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -4,8 +4,9 @@
 //   scene_draw: auto zoom, pilot 12 m away    X frames/s (Y ms a frame)
 //   scene_draw: zoom window, pilot 60 m away  X frames/s (Y ms a frame)
 // Without a display it runs on the offscreen video driver (Mesa's software renderer).
-//   scene_draw [frames per measurement]   (default 300)
+//   scene_draw [--check] [frames per measurement]   (default 300; --check: 3, fails on a message)
 
+#include "bench/bench_support.h"
 #include "expr/current_instance.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
@@ -70,7 +71,8 @@ void Measure(const char* what, Scene& scene, GlDevice& device, Window& window, i
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double asked = argc > 1 ? ParseDouble(argv[1]) : 300.0;
+    const bool check = TakeCheckMode(argc, argv);
+    const double asked = check ? 3.0 : argc > 1 ? ParseDouble(argv[1]) : 300.0;
     const int frames = std::isfinite(asked) && asked >= 1.0 && asked <= 1e6 ? static_cast<int>(asked) : 300;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);

@@ -7,6 +7,7 @@
 //                        the models in their slots, the messages) and prints the figures;
 //                        exits non-zero on any difference
 
+#include "bench/bench_support.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
 #include "input/control_channels.h"
@@ -87,13 +88,9 @@ double LoadMilliseconds(const std::string& path, std::unique_ptr<Scene>& scene) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc > 1 && std::string_view(argv[1]) == "--check";
-    std::error_code error;
-    std::string folder = (std::filesystem::temp_directory_path(error) / "volantis-scene-load-XXXXXX").string();
-    if (error || !mkdtemp(folder.data())) {
-        std::fprintf(stderr, "scene_load: no temporary folder\n");
-        return 2;
-    }
+    const bool check = TakeCheckMode(argc, argv);
+    const ScratchFolder scratch;
+    const std::string& folder = scratch.Path();
     CountingSink messages;
     SetMessageSink(&messages);
     SetProgramFolder(folder);
@@ -145,6 +142,5 @@ int main(int argc, char** argv) {
     }
     SystemCalcTable.Clear();
     SetMessageSink(nullptr);
-    std::filesystem::remove_all(folder, error);
     return checker.ok ? 0 : 1;
 }

@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
 
     const std::string trainerPath = std::string(VL_DATA_FOLDER) + "/MODELS/trainer.3dm";
     Model* trainer = LoadModel(trainerPath, "MAINMODEL", false);
-    ModelSpawn flying(trainer);
+    auto flyingInstance = std::make_unique<ModelSpawn>(trainer);
+    ModelSpawn& flying = *flyingInstance;
     StartInFlight(flying);
     for (int i = 0; i < 10; ++i) Frame(flying);  // publishes the level-flight values
 
@@ -198,8 +199,10 @@ int main(int argc, char** argv) {
     // The constant model goes into another slot; its names replace the trainer's only for
     // expressions built afterwards, so both models keep theirs.
     Model* constant = LoadModel(constantPath, "CONSTANT", true);
-    ModelSpawn standing(trainer);
-    ModelSpawn constantFlying(constant);
+    auto standingInstance = std::make_unique<ModelSpawn>(trainer);
+    auto constantInstance = std::make_unique<ModelSpawn>(constant);
+    ModelSpawn& standing = *standingInstance;
+    ModelSpawn& constantFlying = *constantInstance;
 
     // Rounds in turn, the best of each kept (the machine may be busy with other work).
     constexpr int kRounds = 5;
@@ -219,6 +222,10 @@ int main(int argc, char** argv) {
                              std::isfinite(ground) && std::isfinite(constantAirborne);
     const bool failed = check && (!messages.Messages().empty() || !figuresGood);
 
+    // The instances go before their models.
+    flyingInstance.reset();
+    standingInstance.reset();
+    constantInstance.reset();
     scene.slots.clear();
     if (!std::getenv("FLIGHT_BENCH_KEEP")) std::remove(constantPath.c_str());
     if (!std::getenv("FLIGHT_BENCH_KEEP")) rmdir(folder);

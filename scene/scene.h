@@ -53,7 +53,8 @@ constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
 constexpr uint32_t kInsetBorderColour = 0xFF303030;
 
 // The most instances the "spawn" built-in adds to a scene; later calls do nothing, so an
-// expression that spawns in every step cannot use up the memory.
+// expression that spawns in every step cannot use up the memory. The first refusal of a
+// scene gives one message.
 constexpr size_t kMaxSpawnedInstances = 4096;
 
 // A wind zone of the scene with where it stands now (placed by every frame step).
@@ -72,6 +73,7 @@ public:
 
 private:
     Scene& scene_;
+    bool capReported_ = false;
 };
 
 class Scene : public QParmObject, public ModelScene {
@@ -230,6 +232,8 @@ private:
     void TakeFlownModel(Model& model);
     void ArmCameraForNewFlight();
     Model* PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char* how);
+    // The one message of a scene about a model that no slot can take.
+    void ReportSlotOverflow(const std::string& modelPath, const std::string& section, const char* how, int32_t slot);
 
     bool slotOverflowReported_ = false;
 

@@ -7,9 +7,10 @@
 //   scene_draw: N trainers (in view V) X ms a frame
 // Without a display it runs on the offscreen video driver (Mesa's software renderer).
 //   scene_draw [frames per measurement]   (default 300)
-//   scene_draw --check   a few frames of each, and every picture is compared with the same
-//                        frame drawn without view culling (fails when they differ)
+//   scene_draw --check   a few frames of each; every picture is compared with the same
+//                        frame drawn without view culling, and a message fails it
 
+#include "bench/bench_support.h"
 #include "expr/current_instance.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
@@ -127,9 +128,9 @@ std::unique_ptr<Scene> LoadField(GlDevice& device, int trainers, std::vector<con
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc > 1 && std::string_view(argv[1]) == "--check";
-    const double asked = argc > 1 && !check ? ParseDouble(argv[1]) : 300.0;
-    const int frames = check ? 3 : std::isfinite(asked) && asked >= 1.0 && asked <= 1e6 ? static_cast<int>(asked) : 300;
+    const bool check = TakeCheckMode(argc, argv);
+    const double asked = check ? 3.0 : argc > 1 ? ParseDouble(argv[1]) : 300.0;
+    const int frames = std::isfinite(asked) && asked >= 1.0 && asked <= 1e6 ? static_cast<int>(asked) : 300;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
 

@@ -4,6 +4,8 @@
 // check exits non-zero), and a fresh folder of its own for the files it reads, so that it
 // gives the same result from any current folder.
 
+#include "platform/system/messages.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,4 +42,20 @@ public:
 
 private:
     std::string path_;
+};
+
+// Counts the messages a benchmark's run shows and prints the first one, under the
+// benchmark's name (a check run fails on any).
+class BenchMessageSink final : public MessageSink {
+public:
+    explicit BenchMessageSink(const char* program) : program_(program) {}
+    void Show(std::string_view text, std::string_view title) override {
+        if (count++ == 0)
+            std::fprintf(stderr, "%s: %.*s: %.*s\n", program_, static_cast<int>(title.size()), title.data(),
+                         static_cast<int>(text.size()), text.data());
+    }
+    size_t count = 0;
+
+private:
+    const char* program_;
 };

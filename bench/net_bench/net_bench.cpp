@@ -9,6 +9,7 @@
 //   net_bench [simulated seconds]   (default 60; B is scaled to one minute)
 //   net_bench --check               10 simulated seconds, and checks the figures
 
+#include "bench/bench_support.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
 #include "input/channels.h"
@@ -37,15 +38,6 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-
-class CountingSink final : public MessageSink {
-public:
-    void Show(std::string_view text, std::string_view title) override {
-        if (count++ == 0) std::fprintf(stderr, "net_bench: %.*s: %.*s\n", static_cast<int>(title.size()),
-                                       title.data(), static_cast<int>(text.size()), text.data());
-    }
-    size_t count = 0;
-};
 
 // Counts and keeps what the client sends, then hands it on.
 class CountingOutbound final : public IOutboundClient {
@@ -91,7 +83,7 @@ int main(int argc, char** argv) {
         if (std::isfinite(parsed) && parsed > 0.0 && parsed < 3600.0) seconds = parsed;
     }
 
-    static CountingSink messages;
+    static BenchMessageSink messages("net_bench");
     SetMessageSink(&messages);
     SetProgramFolder(VL_DATA_FOLDER);
     SystemCalcTable.RegisterSystemObjects();

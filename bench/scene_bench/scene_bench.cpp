@@ -34,15 +34,6 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-class CountingSink final : public MessageSink {
-public:
-    void Show(std::string_view text, std::string_view title) override {
-        if (count++ == 0) std::fprintf(stderr, "scene_bench: %.*s: %.*s\n", static_cast<int>(title.size()),
-                                       title.data(), static_cast<int>(text.size()), text.data());
-    }
-    size_t count = 0;
-};
-
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -72,7 +63,7 @@ int main(int argc, char** argv) {
     bool crashed = false;
     const int frames = std::isfinite(seconds) && seconds > 0.0 ? static_cast<int>(seconds / kFrame) : 300;
 
-    static CountingSink messages;
+    static BenchMessageSink messages("scene_bench");
     SetMessageSink(&messages);
     SetProgramFolder(VL_DATA_FOLDER);
     SystemCalcTable.RegisterSystemObjects();

@@ -45,15 +45,6 @@ namespace {
 constexpr uint32_t kWidth = 640;
 constexpr uint32_t kHeight = 480;
 
-class CountingSink final : public MessageSink {
-public:
-    void Show(std::string_view text, std::string_view title) override {
-        if (count++ == 0) std::fprintf(stderr, "scene_draw: %.*s: %.*s\n", static_cast<int>(title.size()),
-                                       title.data(), static_cast<int>(text.size()), text.data());
-    }
-    size_t count = 0;
-};
-
 // The device states the application sets after each device creation and reset.
 void PrepareDevice(Scene& scene, Device& device) {
     scene.SetLights(device);
@@ -134,7 +125,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
 
-    static CountingSink messages;
+    static BenchMessageSink messages("scene_draw");
     SetMessageSink(&messages);
     SetProgramFolder(VL_DATA_FOLDER);
     SystemCalcTable.RegisterSystemObjects();

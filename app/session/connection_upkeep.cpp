@@ -11,7 +11,9 @@ constexpr const char* kUpdateAddress = "Updates: https://volantis.example.org/do
 }  // namespace
 
 ConnectionUpkeep::ConnectionUpkeep(NetSession& net, std::function<void()> resetScene)
-    : net_(net), resetScene_(std::move(resetScene)) {}
+    : net_(net), resetScene_(std::move(resetScene)) {
+    net_.SetSceneReset(resetScene_);
+}
 
 bool ConnectionUpkeep::Start(bool lanGame, const std::string& serverAddress) {
     settings_ = NetSettings {};

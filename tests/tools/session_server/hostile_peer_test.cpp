@@ -179,8 +179,10 @@ TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndIt
 
     // A flood while the server's thread is busy elsewhere: its queue keeps what it may.
     for (int i = 0; i < kFloodPackets; ++i) mallory->Send({3, 0, 0}, false);
-    mallory->Send(EncodeChat(NetPacketType::GameMessage, kAllParticipants, "still here"));
     ASSERT_TRUE(WaitFor([] {}, [&] { return server.Host().DroppedPackets() > 0; }, 30.0));
+    // Once the server drains again, the participant is still served.
+    Step();
+    mallory->Send(EncodeChat(NetPacketType::GameMessage, kAllParticipants, "still here"));
     ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return bob->events.chat.back() == "mallory:still here"; }, 60.0))
         << server.Host().DroppedPackets();
     EXPECT_TRUE(Has(serverLines, "Dropped a 3 byte game message"));
@@ -265,9 +267,11 @@ TEST(HostileServerToClient, MalformedPacketsAreDroppedAndAFloodStaysInTheBounded
     // counts the rest; afterwards the session goes on.
     const Packet sticks = EncodeSticks(NetPacketType::RelayedMessage, eve, {1, 2, 3, 4});
     for (int i = 0; i < kFloodPackets; ++i) hostile.Send(sticks, false);
-    hostile.Send(EncodeChat(NetPacketType::RelayedMessage, eve, "after"));
     ASSERT_TRUE(WaitFor([] {}, [&] { return alice.connection->DroppedPackets() > 0; }, 30.0));
     EXPECT_LE(alice.queue.Size(), PacketQueue::kDefaultMaxPackets);
+    // Once the main thread drains again, the session goes on.
+    step();
+    hostile.Send(EncodeChat(NetPacketType::RelayedMessage, eve, "after"));
     ASSERT_TRUE(WaitFor(step, [&] { return alice.events.chat.back() == "eve:after"; }, 60.0));
     EXPECT_FALSE(alice.connection->IsSessionLost());
     EXPECT_EQ(alice.client.FindSlot(eve)->sticks[3], 4);

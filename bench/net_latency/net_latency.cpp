@@ -4,7 +4,7 @@
 // the time from the send to its arrival in the other client's slot for the sender is
 // measured. The main thread pumps the server and both clients in a tight loop, as a frame
 // loop would, only faster.
-//   net_latency [sends]     (default 1000; fewer than 10 become 10)
+//   net_latency [sends]     (default 1000; fewer than 10 become 10; "--check": 50)
 // Exit status 1 when a position arrives changed, or fewer than 90 % arrive.
 
 #include "net/client_log.h"
@@ -100,7 +100,8 @@ bool Join(Pilot& pilot, SessionServer& server, Pilot* other) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int sends = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
+    const bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
+    const int sends = check ? 50 : argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
 
     SessionServerConfig config;
     config.session.scenery = "default.sce";

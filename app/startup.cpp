@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/microphone/microphone_service.h"
 #include "app/session/client_net_session.h"
+#include "app/session/enet_net_connection.h"
 #include "app/run_script.h"
 #include "app/settings.h"
 #include "app/splash_screen.h"
@@ -88,7 +89,11 @@ int RunSimulator(const ProgramOptions& options) {
         services.recorder = MakeFlightRecorder();
         services.gameController = MakeSdlGameControllerService();
         services.microphone = MakeMicrophoneService();
-        Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<ClientNetSession>());
+        // The session searches for a server program on the network as the join dialog says.
+        auto connection = [](PacketQueue& received, ClientLog& log) -> std::unique_ptr<NetConnection> {
+            return std::make_unique<EnetNetConnection>(received, log, EnetConnectionSettingsFromEnvironment());
+        };
+        Volantis app(MakeSceneSubsystem(), std::move(services), std::make_unique<ClientNetSession>(connection));
         // The splash follows the step clock, so that fixed-step runs see it the same way.
         app.Services().splash = MakeSplashWindow(app.Ui(), [&app] { return app.Clock().Now(); });
         app.Services().stickDisplay = MakeStickDisplayWindow(app.Ui(), app.MainMenu, app.Net());

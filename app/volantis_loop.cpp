@@ -83,8 +83,10 @@ int Volantis::Run() {
         if (!PumpMessages(true)) break;
         if (!scene_) break;
 
-        upkeep_.Idle(FrameClock(TimerCommand::ApplicationTime));
+        // What arrived first (a lost session's last packets before the switch to the
+        // in-process server), then the upkeep.
         net_->DeliverReceived();
+        upkeep_.Idle(FrameClock(TimerCommand::ApplicationTime));
         clock_.Advance();
         if (!Active || !Ready) {
             IdleFrame();

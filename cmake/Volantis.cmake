@@ -53,13 +53,14 @@ endfunction()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 # The environment of every test (SDL looks for joysticks without its udev monitor and
-# its own USB drivers, whose threads LeakSanitizer cannot stop at exit). The sanitizers
+# its own USB drivers, whose threads LeakSanitizer cannot stop at exit; the simulator's
+# search for a session server stays on the loopback network). The sanitizers
 # ignore what the graphics libraries keep and do inside (tests/lsan_suppressions.txt, tests/tsan_suppressions.txt).
 # AddressSanitizer does not follow the dynamic TLS blocks of the libraries the GL driver
 # loads: depending on the address layout its leak check read a stale block and crashed.
 set(VL_TEST_ENVIRONMENT
   ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-  SDL_JOYSTICK_DISABLE_UDEV=1 SDL_JOYSTICK_HIDAPI=0
+  SDL_JOYSTICK_DISABLE_UDEV=1 SDL_JOYSTICK_HIDAPI=0 VOLANTIS_TEST_NETWORK=loopback
   ASAN_OPTIONS=intercept_tls_get_addr=0
   LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan_suppressions.txt)

@@ -227,6 +227,16 @@ std::vector<std::string> ClientLog::QueuedLines() const {
     return lines;
 }
 
+std::vector<std::string> ClientLog::TakeQueuedLines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> lines;
+    for (; count_ > 0; --count_) {
+        lines.emplace_back(ring_[readIndex_]);
+        readIndex_ = (readIndex_ + 1) % kRingLines;
+    }
+    return lines;
+}
+
 size_t ClientLog::QueuedCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return count_;

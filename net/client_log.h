@@ -62,6 +62,9 @@ public:
     // Tests: the lines queued now, oldest first.
     std::vector<std::string> QueuedLines() const;
     size_t QueuedCount() const;
+    // The lines queued now, oldest first, taken out of the ring (for a log shown on a
+    // terminal in place of the writer; not while the writer runs).
+    std::vector<std::string> TakeQueuedLines();
 
 private:
     void Queue(const char* text);

@@ -40,6 +40,28 @@ void CMazeServer::SetAcceptAnyVersion(bool accept) {
     acceptAnyVersion_ = accept;
 }
 
+void CMazeServer::SetUpdateInterval(uint16_t milliseconds) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    config_.updateIntervalMs = milliseconds == 0 ? 1 : milliseconds;
+}
+
+void CMazeServer::SetMaxParticipants(int count) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    maxParticipants_ = count < 1 ? 1 : (count > kMaxParticipants ? kMaxParticipants : count);
+}
+
+void CMazeServer::SetSpectatorPassword(std::string password) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    spectatorPassword_ = password.substr(0, kLoginTextChars);
+}
+
+bool CMazeServer::SetSessionBlock(std::vector<uint8_t> block) {
+    if (block.size() > kMaxSessionBlock) return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    sessionBlock_ = std::move(block);
+    return true;
+}
+
 int CMazeServer::Setup() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     for (int i = 0; i < kMaxParticipants; ++i) {
@@ -60,7 +82,7 @@ int CMazeServer::Setup() {
 uint32_t CMazeServer::HashDpnid(uint32_t d) { return (d + (d >> 8) + (d >> 16) + (d >> 24)) & 0x3FFu; }
 
 int CMazeServer::AllocPlayerRecord() {
-    if (participantsConnected_ >= kMaxParticipants || freeHead_ < 0) return -1;
+    if (participantsConnected_ >= maxParticipants_ || freeHead_ < 0) return -1;
     const int r = freeHead_;
     PlayerRecord& record = records_[r];
     freeHead_ = record.next;
@@ -126,8 +148,8 @@ void CMazeServer::SendToPlayer(uint32_t dpnid, const Packet& packet, uint32_t ti
     if (outbound_ && !packet.empty()) outbound_->SendTo(dpnid, packet.data(), packet.size(), true, timeoutMs);
 }
 
-void CMazeServer::Reject(uint32_t dpnid) {
-    if (outbound_) outbound_->Reject(dpnid, 1);
+void CMazeServer::Reject(uint32_t dpnid, uint32_t reason) {
+    if (outbound_) outbound_->Reject(dpnid, reason);
 }
 
 Packet CMazeServer::ConfigPacket(bool full) const {
@@ -184,10 +206,12 @@ int CMazeServer::Receive(uint32_t dpnid, const uint8_t* data, size_t size, bool 
     }
     switch (static_cast<NetPacketType>(type)) {
         case NetPacketType::ClientLogin:
-            if (size == kClientLoginSize)
+            if (size == kClientLoginSize) {
                 HandleLogin(dpnid, data, size, inProcess);
-            else
+            } else {
+                Log("DPNID %.8x: Login of %d bytes.  Rejecting client", dpnid, static_cast<int>(size));
                 Reject(dpnid);
+            }
             break;
         case NetPacketType::GameMessage: RelayPacket(dpnid, data, size); break;
         default: RejectUnknownPacket(dpnid, size); break;
@@ -233,7 +257,14 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     const std::string password = login.password.substr(0, kLoginTextChars);
     const bool master = inProcess && password == kMasterPassword;
     const bool mayFly = master || flyerPassword_.empty() || flyerPassword_ == password;
+    const bool maySpectate = mayFly || spectatorPassword_.empty() || spectatorPassword_ == password;
     record.name = login.name.substr(0, kLoginTextChars);
+    if (!maySpectate) {
+        record.accepted = 0;
+        Log("DPNID %.8x: %s gave a wrong password.  Rejecting client", dpnid, record.name.c_str());
+        Reject(dpnid, kRejectNotAdmitted);
+        return;
+    }
     Log("%s has been admitted as a %s.", record.name.c_str(), mayFly ? "Flyer" : "Spectator");
 
     LoginReplyData reply;
@@ -243,6 +274,7 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     reply.dpnid = dpnid;
     reply.participantId = record.id;
     reply.start = startPositions_[record.id & 31u];
+    reply.sessionBlock = sessionBlock_;
     SendToPlayer(dpnid, EncodeLoginReply(reply), 0);
 
     const Packet joined = EncodeJoin(NetPacketType::RelayedMessage, static_cast<uint16_t>(record.id & 0xFFFFu), record.name);

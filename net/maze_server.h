@@ -37,6 +37,19 @@ public:
     // Accept every client version (the simulator flies offline against this server).
     void SetAcceptAnyVersion(bool accept);
 
+    // A session server program's settings (the in-process server keeps the defaults):
+    // the update interval its configuration message gives (milliseconds, at least 1);
+    // how many participants it takes (1 to 32); the password that lets a participant
+    // watch ("" lets everyone watch; a participant who may neither fly nor watch is
+    // refused with reason kRejectNotAdmitted); the session description that follows
+    // every login reply (at most kMaxSessionBlock bytes; longer is refused, false).
+    void SetUpdateInterval(uint16_t milliseconds);
+    void SetMaxParticipants(int count);
+    void SetSpectatorPassword(std::string password);
+    bool SetSessionBlock(std::vector<uint8_t> block);
+    // The reason a refused participant's client sees when its password admits it to nothing.
+    static constexpr uint32_t kRejectNotAdmitted = 2;
+
     // Empties the server and reads the start positions; returns 0.
     int Setup();
 
@@ -79,7 +92,7 @@ private:
     void HashRemove(int record);
     int FindPlayer(uint32_t dpnid) const;
     void SendToPlayer(uint32_t dpnid, const Packet& packet, uint32_t timeoutMs);
-    void Reject(uint32_t dpnid);
+    void Reject(uint32_t dpnid, uint32_t reason = 1);
     Packet ConfigPacket(bool full) const;
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -87,7 +100,10 @@ private:
     std::function<double()> clock_;
     IOutboundServer* outbound_ = nullptr;
     std::string flyerPassword_;
+    std::string spectatorPassword_;
     bool acceptAnyVersion_ = false;
+    int maxParticipants_ = kMaxParticipants;
+    std::vector<uint8_t> sessionBlock_;
     mutable std::recursive_mutex mutex_;
     int participantsConnected_ = 0;
     std::array<PlayerRecord, kMaxParticipants> records_ {};

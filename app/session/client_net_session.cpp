@@ -6,15 +6,14 @@ namespace {
 
 // The in-process server knows the local player by this id.
 constexpr uint32_t kLocalParticipant = 2;
-// Packets handed to the client in one idle pass at most (the queue's own bound).
-constexpr size_t kDeliverLimit = PacketQueue::kDefaultMaxPackets;
 
 }  // namespace
 
 ClientNetSession::ClientNetSession(ConnectionFactory makeConnection)
     : client_(&log_), localServer_(&log_) {
     if (makeConnection) connection_ = makeConnection(received_, log_);
-    if (!connection_) connection_ = std::make_unique<NoNetConnection>();
+    if (!connection_) connection_ = std::make_unique<NoNetConnection>(received_);
+    connection_->Attach(&client_, [this] { PrepareConnect(); });
     client_.Install();
 }
 
@@ -30,12 +29,19 @@ void ClientNetSession::LogLine(int level, const std::string& text) { log_.LogLin
 float ClientNetSession::UpdateLogTimestamp() { return log_.UpdateTimestamp(); }
 void ClientNetSession::OpenLogFile() { log_.OpenFile(ClientLog::UserTempFolder()); }
 
-bool ClientNetSession::ConnectToFoundHost() {
-    if (!connection_->ConnectToFoundHost()) return false;
+void ClientNetSession::PrepareConnect() {
+    client_.ClearThings();
+    if (resetScene_) resetScene_();
+    // What the in-process server left unread is not the new session's; the attempt's own
+    // packets arrive after this.
     received_.Clear();
     client_.SetLogin(JoiningPlayerName, JoiningPlayerPassword);
     client_.SetOutbound(connection_->Outbound());
-    return true;
+}
+
+bool ClientNetSession::ConnectToFoundHost() {
+    // The server's first packets may already wait in the queue: they are the session's.
+    return connection_->ConnectToFoundHost();
 }
 
 void ClientNetSession::ConnectLocalServer() {
@@ -55,10 +61,4 @@ void ClientNetSession::ConnectLocalServer() {
 void ClientNetSession::SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) {
     const int32_t sticks[4] = {leftX, leftY, rightX, rightY};
     client_.SendInputState(sticks);
-}
-
-void ClientNetSession::DeliverReceived() {
-    ReceivedPacket packet;
-    for (size_t n = 0; n < kDeliverLimit && received_.Pop(packet); ++n)
-        client_.PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
 }

@@ -19,7 +19,8 @@
 class ClientNetSession final : public NetSession {
 public:
     // Makes the connection to server programs; it pushes what it receives into the queue
-    // and logs into the log. Null (or a null result) gives NoNetConnection.
+    // and logs into the log. Null (or a null result) gives NoNetConnection. The queue is
+    // shared with the in-process server: the connection's Deliver drains both.
     using ConnectionFactory = std::function<std::unique_ptr<NetConnection>(PacketQueue&, ClientLog&)>;
     explicit ClientNetSession(ConnectionFactory makeConnection = nullptr);
     ~ClientNetSession() override;
@@ -50,13 +51,19 @@ public:
 
     void SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) override;
     void SetEvents(SessionEvents* events) override { client_.SetEvents(events); }
-    void DeliverReceived() override;
+    void SetSceneReset(std::function<void()> resetScene) override { resetScene_ = std::move(resetScene); }
+    void DeliverReceived() override { connection_->Deliver(); }
 
     VolantisClient& Client() { return client_; }
     CMazeServer& LocalServer() { return localServer_; }
     ClientLog& Log() { return log_; }
+    NetConnection& Connection() { return *connection_; }
+    PacketQueue& Received() { return received_; }
 
 private:
+    // Before each connect attempt to a found host.
+    void PrepareConnect();
+
     ClientLog log_;
     PacketQueue received_;
     VolantisClient client_;
@@ -64,4 +71,5 @@ private:
     CDummyConnectorServer serverConnector_;
     CDummyConnectorClient clientConnector_;
     std::unique_ptr<NetConnection> connection_;
+    std::function<void()> resetScene_;
 };

@@ -11,7 +11,9 @@ constexpr const char* kUpdateAddress = "Updates: https://volantis.example.org/do
 }  // namespace
 
 ConnectionUpkeep::ConnectionUpkeep(NetSession& net, std::function<void()> resetScene)
-    : net_(net), resetScene_(std::move(resetScene)) {}
+    : net_(net), resetScene_(std::move(resetScene)) {
+    net_.SetSceneReset(resetScene_);
+}
 
 bool ConnectionUpkeep::Start(bool lanGame, const std::string& serverAddress) {
     settings_ = NetSettings {};
@@ -114,6 +116,9 @@ void ConnectionUpkeep::Idle(float now) {
         if (hostSearchActive_ != 0.0f && now - lastConnectTry_ > kConnectTrySeconds) {
             if (net_.ConnectToFoundHost()) {
                 net_.LogLine(2, "Connected to server.  Host enumeration stopped.");
+                // The offline switch was the previous loss's: a session lost before any
+                // pass saw it falls back to the in-process server again.
+                offlineActive_ = false;
                 OfflineMode = 0;
                 hostSearchActive_ = 0.0f;
                 ConnectionStatus = 2;

@@ -7,6 +7,7 @@
 #include "app/session/net_settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class SessionEvents;
@@ -58,7 +59,11 @@ public:
     }
     // Where the client's session events go (null: nowhere).
     virtual void SetEvents(SessionEvents* events) { (void)events; }
-    // Hands every received packet to the client (main thread, once per idle pass).
+    // What returns the current scene to its start (before a connect attempt to a found
+    // server, as on a lost session).
+    virtual void SetSceneReset(std::function<void()> resetScene) { (void)resetScene; }
+    // Hands the received packets to the client (main thread, once per idle pass, before
+    // the connection upkeep).
     virtual void DeliverReceived() {}
 };
 

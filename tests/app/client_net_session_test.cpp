@@ -25,6 +25,9 @@ TEST(ClientNetSession, TheFirstIdlePassLogsInToTheInProcessServerAsFlyer) {
     ASSERT_TRUE(upkeep.Start(true, ""));
     upkeep.Idle(0.0f);
     EXPECT_TRUE(sceneReset);
+    // Each pass hands over what was queued when it began: the configuration, then the
+    // reply to the login it answered.
+    net.DeliverReceived();
     net.DeliverReceived();
 
     EXPECT_EQ(net.Client().Config().updateIntervalMs, 150);
@@ -47,9 +50,11 @@ TEST(ClientNetSession, AnotherLoginFindsTheServerAfterEveryFallBack) {
     net.SetupLocalServer();
     net.ConnectLocalServer();
     net.DeliverReceived();
+    net.DeliverReceived();
     EXPECT_EQ(net.LocalServer().ParticipantsConnected(), 1);
     net.SetupLocalServer();
     net.ConnectLocalServer();
+    net.DeliverReceived();
     net.DeliverReceived();
     EXPECT_EQ(net.LocalServer().ParticipantsConnected(), 1);
     EXPECT_EQ(net.LocalServer().ParticipantIdOf(2), 32u);

@@ -163,6 +163,24 @@ TEST_F(ConnectionUpkeepTest, AFoundHostConnectsAndALostSessionSearchesAgainTenSe
     EXPECT_EQ(net.searches, 2);
 }
 
+TEST_F(ConnectionUpkeepTest, ASessionLostBeforeAnyPassSawItStillFallsBack) {
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    upkeep.Idle(0.0f);
+    net.hostAnswers = true;
+    upkeep.Idle(0.6f);
+    ASSERT_EQ(ConnectionStatus, 2);
+    // The server goes before the next pass.
+    net.hostAnswers = false;
+    net.sessionLost = true;
+    upkeep.Idle(0.7f);
+    EXPECT_EQ(net.Count("Disconnected from server"), 1u);
+    EXPECT_EQ(net.localConnects, 2);
+    EXPECT_EQ(OfflineMode, 1);
+    EXPECT_EQ(net.searches, 1);  // the next search 10 s later
+    upkeep.Idle(10.8f);
+    EXPECT_EQ(net.searches, 2);
+}
+
 TEST_F(ConnectionUpkeepTest, ASearchThatCannotStartIsTriedAgainAfterTheRetryTime) {
     ASSERT_TRUE(upkeep.Start(true, ""));
     net.searchStarts = false;

@@ -1,5 +1,7 @@
 // Every run of the simulator in this program writes its connection log into a temporary
-// folder of its own ($TMPDIR), removed when the program ends, not into the user's.
+// folder of its own ($TMPDIR), removed when the program ends, not into the user's; and its
+// search for a session server stays on the loopback network, also when the program is run
+// without CTest.
 
 #include "tests/support/temp_folder.h"
 
@@ -15,6 +17,7 @@ public:
     void SetUp() override {
         folder_ = std::make_unique<TempFolder>();
         setenv("TMPDIR", folder_->Path().c_str(), 1);
+        setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
     }
     void TearDown() override {
         unsetenv("TMPDIR");

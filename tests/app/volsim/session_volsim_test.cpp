@@ -1,0 +1,110 @@
+// volsim against the session server program on the loopback network: it searches as the
+// join dialog says, finds volserve, connects and logs in, all written to its client log;
+// when volserve goes, the session is lost and volsim flies on against its in-process server.
+
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Every client log file below folder, read whole.
+std::string ClientLogs(const std::string& folder) {
+    std::string all;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        all += text.str();
+    }
+    return all;
+}
+
+// The port volserve printed, 0 before.
+uint16_t PrintedPort(const std::string& out) {
+    const std::string key = "listening on UDP port ";
+    const size_t at = out.find(key);
+    const size_t end = at == std::string::npos ? at : out.find('\n', at);
+    if (end == std::string::npos) return 0;
+    return static_cast<uint16_t>(std::stoi(out.substr(at + key.size(), end - at - key.size())));
+}
+
+}  // namespace
+
+TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
+    TempFolder program, serverFolder, logs;
+    std::filesystem::copy(VOLSIM_DATA, program.Path(), std::filesystem::copy_options::recursive);
+    program.Write("VL.INI", "[Main]\nInterfaceComm=none\n");
+    serverFolder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n");
+    serverFolder.Write("server.ctl", "default.sce\ntrainer.3dm\n");
+
+    std::atomic<uint16_t> port {0};
+    std::atomic<pid_t> serverPid {0};
+    std::atomic<bool> stopServer {false};
+    ProcessResult server;
+    std::thread serverThread([&] {
+        server = RunProcess(
+            VOLSERVE_PATH, {"--root", serverFolder.Path(), "--port", "0"},
+            [&](pid_t pid, const std::string& out) {
+                serverPid.store(pid);
+                if (port.load() == 0) port.store(PrintedPort(out));
+            },
+            120);
+    });
+    for (int i = 0; i < 2000 && port.load() == 0 && serverThread.joinable(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(port.load(), 0) << server.err;
+
+    // The test run's search stays on the loopback network (127.255.255.255).
+    const char* before = std::getenv("TMPDIR");
+    const std::string savedTmp = before ? before : "";
+    setenv("TMPDIR", logs.Path().c_str(), 1);
+    setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
+    setenv("VOLANTIS_SESSION_PORT", std::to_string(port.load()).c_str(), 1);
+    const std::string script = program.Write(
+        "script.txt", "answer dialog \"Join Skyfair\" ok name=alice password=pw lan=1\n"
+                      "answer message \"Scene Not Found\" ok repeat\n"
+                      "answer message \"Model Not Found\" ok repeat\n");
+    bool connected = false, fellBack = false;
+    ProcessResult run = RunProcess(
+        VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
+        [&](pid_t pid, const std::string&) {
+            const std::string log = ClientLogs(logs.Path());
+            const size_t online = log.find("Connected to server.  Host enumeration stopped.");
+            if (!connected && online != std::string::npos &&
+                log.find("Server assigned ID", online) != std::string::npos) {
+                connected = true;
+                // The server goes: the simulator's session is lost.
+                kill(serverPid.load(), SIGTERM);
+            }
+            if (connected && !fellBack && log.find("Disconnected from server") != std::string::npos) {
+                fellBack = true;
+                kill(pid, SIGTERM);
+            }
+        },
+        60);
+    unsetenv("VOLANTIS_SESSION_PORT");
+    if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+    if (!connected) kill(serverPid.load(), SIGTERM);
+    serverThread.join();
+
+    const std::string log = ClientLogs(logs.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(connected) << log;
+    EXPECT_TRUE(fellBack) << log;
+    EXPECT_NE(log.find("Connecting to local server (searches the local subnet)"), std::string::npos);
+    EXPECT_NE(log.find("Got MazeServer config settings"), std::string::npos);
+    EXPECT_EQ(server.status, 0) << server.err;
+    EXPECT_NE(server.out.find("alice has been admitted as a Flyer."), std::string::npos) << server.out;
+}

@@ -1,0 +1,278 @@
+// Hostile peers over ENet on the loopback network: a raw peer against the session server
+// and a hostile server against the client. Short packets, a part index past the table,
+// names and chat without their NUL, an aircraft index of 0xFFFFFFFF, an oversized login
+// reply and a flood of 100,000 packets are dropped and logged, the queues stay bounded and
+// the session goes on.
+
+#include "platform/enet/enet_host.h"
+#include "tests/tools/session_server/pilot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+using namespace pilot_test;
+
+namespace {
+
+constexpr int kFloodPackets = 100000;
+
+bool Has(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A peer that speaks the connection protocol but none of the game's rules.
+class RawPeer final : public NetworkHostEvents {
+public:
+    bool Open(uint16_t port) {
+        NetworkHostOptions options;
+        options.bind = NetAddress {LoopbackIpv4(), 0};
+        options.maxPeers = 1;
+        options.acceptIncoming = false;
+        std::string error;
+        host_ = CreateEnetHost(options, *this, error);
+        if (!host_) return false;
+        peer_ = host_->Connect(NetAddress {LoopbackIpv4(), port});
+        return peer_ != 0;
+    }
+    void Send(const Packet& packet, bool reliable = true) { host_->Send(peer_, packet.data(), packet.size(), reliable); }
+    bool Connected() const { return connected_.load(); }
+    bool Disconnected() const { return disconnected_.load(); }
+    uint32_t DisconnectData() const { return data_.load(); }
+    size_t ReceivedCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+
+    void HostConnected(uint32_t) override { connected_.store(true); }
+    void HostReceived(uint32_t, const uint8_t*, size_t, bool) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++received_;
+    }
+    void HostDisconnected(uint32_t, uint32_t data) override {
+        data_.store(data);
+        disconnected_.store(true);
+    }
+    bool HostDatagram(const NetAddress&, const uint8_t*, size_t, std::vector<uint8_t>&) override { return false; }
+
+private:
+    std::mutex mutex_;
+    size_t received_ = 0;
+    std::atomic<bool> connected_ {false};
+    std::atomic<bool> disconnected_ {false};
+    std::atomic<uint32_t> data_ {0xFFFFFFFFu};
+    uint32_t peer_ = 0;
+    std::unique_ptr<NetworkHost> host_;  // last: its network thread ends first
+};
+
+Packet Login(const std::string& name) {
+    ClientLoginData login;
+    login.name = name;
+    return EncodeClientLogin(login);
+}
+
+// A part message for part 40 (past the 32 part records).
+Packet PartForty(NetPacketType type, uint16_t participant) {
+    Packet packet = EncodePartFull(type, participant, 0, PartState {});
+    const uint32_t index = 40;
+    std::memcpy(packet.data() + 8, &index, 4);
+    return packet;
+}
+
+// A chat message whose text fills its field without a NUL.
+Packet ChatWithoutNul(NetPacketType type, uint16_t participant) {
+    Packet packet = EncodeChat(type, participant, "x");
+    std::memset(packet.data() + 8, 'C', packet.size() - 8);
+    return packet;
+}
+
+Packet JoinWithoutNul(NetPacketType type, uint16_t participant) {
+    Packet packet = EncodeJoin(type, participant, "x");
+    std::memset(packet.data() + 8, 'N', packet.size() - 8);
+    return packet;
+}
+
+class HostileServerPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config.session.scenery = "default.sce";
+        config.session.aircraft = {"trainer.3dm"};
+        config.sessionBlock = EncodeSessionBlock(config.session);
+        std::string error;
+        ASSERT_TRUE(server.Start(config, NetAddress {LoopbackIpv4(), 0}, error)) << error;
+        port = server.Address().port;
+    }
+    void Step() {
+        server.Pump();
+        if (bob) bob->Pump();
+    }
+    // A raw peer connected to the server (it has received the configuration).
+    std::unique_ptr<RawPeer> Connect() {
+        auto peer = std::make_unique<RawPeer>();
+        EXPECT_TRUE(peer->Open(port));
+        EXPECT_TRUE(WaitFor([&] { Step(); }, [&] { return peer->ReceivedCount() >= 1; }));
+        return peer;
+    }
+
+    SessionServerConfig config;
+    std::vector<std::string> serverLines;
+    SessionServer server {[this](const std::string& line) { serverLines.push_back(line); }};
+    uint16_t port = 0;
+    std::unique_ptr<Pilot> bob;
+};
+
+}  // namespace
+
+TEST_F(HostileServerPeer, MalformedPacketsBeforeTheLoginGetThePeerRejected) {
+    Packet nameWithoutNul = Login("m");
+    std::memset(nameWithoutNul.data() + 6, 'M', 9);
+    const struct {
+        Packet packet;
+        const char* line;
+    } cases[] = {
+        {{3, 0, 0}, "Got position packet from bad client.  Rejecting client"},
+        {{1, 0, 0, 0, 0}, "Login of 5 bytes.  Rejecting client"},
+        {nameWithoutNul, "Unreadable login.  Rejecting client"},
+        {{9, 0, 1, 2, 3}, "ERROR! Unknown 5 byte packet from player"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<RawPeer> peer = Connect();
+        peer->Send(c.packet);
+        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return peer->Disconnected(); })) << c.line;
+        EXPECT_EQ(peer->DisconnectData(), 1u) << c.line;
+        EXPECT_TRUE(Has(serverLines, c.line)) << c.line;
+        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return server.Server().ParticipantsConnected() == 0; }));
+    }
+}
+
+TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndItsFloodIsBounded) {
+    bob = std::make_unique<Pilot>("bob", "", port);
+    ASSERT_EQ(bob->connection->Init(), kNetOk);
+    ASSERT_EQ(bob->connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return bob->connection->ConnectToFoundHost() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob->events.logins.empty(); }));
+
+    std::unique_ptr<RawPeer> mallory = Connect();
+    mallory->Send(Login("mallory"));
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return bob->events.joined.size() == 1; }));
+    const uint16_t malloryId = bob->events.joined[0].first;
+
+    const size_t droppedBefore = bob->client.DroppedPackets();
+    mallory->Send(PartForty(NetPacketType::GameMessage, kAllParticipants));
+    mallory->Send(ChatWithoutNul(NetPacketType::GameMessage, kAllParticipants));
+    mallory->Send(JoinWithoutNul(NetPacketType::GameMessage, kAllParticipants));
+    mallory->Send(EncodeModelChoice(NetPacketType::GameMessage, kAllParticipants, 0xFFFFFFFFu));
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob->events.choices.empty(); }));
+    EXPECT_EQ(bob->client.DroppedPackets(), droppedBefore + 3);
+    EXPECT_TRUE(bob->Logged("Dropped a malformed 70 byte relayed message (kind 11)"));
+    EXPECT_TRUE(bob->Logged("Dropped a malformed 89 byte relayed message (kind 16)"));
+    EXPECT_TRUE(bob->Logged("Dropped a malformed 24 byte relayed message (kind 0)"));
+    // Chat and join lines: only bob's own join line, nothing of the dropped ones.
+    EXPECT_EQ(bob->events.chat, (std::vector<std::string> {"Player mallory has Joined."}));
+    EXPECT_EQ(bob->events.joined.size(), 1u);
+    // The aircraft index travels as sent: which aircraft exist is the session's to check.
+    EXPECT_EQ(bob->events.choices[0], std::make_pair(malloryId, 0xFFFFFFFFu));
+
+    // A flood while the server's thread is busy elsewhere: its queue keeps what it may.
+    for (int i = 0; i < kFloodPackets; ++i) mallory->Send({3, 0, 0}, false);
+    ASSERT_TRUE(WaitFor([] {}, [&] { return server.Host().DroppedPackets() > 0; }, 30.0));
+    // Once the server drains again, the participant is still served.
+    Step();
+    mallory->Send(EncodeChat(NetPacketType::GameMessage, kAllParticipants, "still here"));
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return bob->events.chat.back() == "mallory:still here"; }, 60.0))
+        << server.Host().DroppedPackets();
+    EXPECT_TRUE(Has(serverLines, "Dropped a 3 byte game message"));
+    EXPECT_FALSE(bob->connection->IsSessionLost());
+}
+
+namespace {
+
+// A server that answers the search and the connection like a session server, then sends
+// what a hostile one would.
+class HostileServer final : public INetServer {
+public:
+    explicit HostileServer(CServerHost& host) : host_(host) {}
+    int PacketReceived(uint32_t, const uint8_t*, size_t) override { return 0; }
+    void PlayerConnected(uint32_t id) override {
+        participant = id;
+        ServerConfigData config;
+        config.reliablePercent = 15;
+        config.updateIntervalMs = 150;
+        config.sendTimeoutMs = 150;
+        Send(EncodeServerConfig(config));
+    }
+    void PlayerDisconnected(uint32_t) override {}
+    void SessionLost(uint32_t) override {}
+    void Send(const Packet& packet, bool reliable = true) {
+        host_.SendTo(participant, packet.data(), packet.size(), reliable, 0);
+    }
+
+    uint32_t participant = 0;
+
+private:
+    CServerHost& host_;
+};
+
+}  // namespace
+
+TEST(HostileServerToClient, MalformedPacketsAreDroppedAndAFloodStaysInTheBoundedQueue) {
+    CServerHost host;
+    ServerHostOptions options;
+    options.bind = NetAddress {LoopbackIpv4(), 0};
+    std::string error;
+    ASSERT_TRUE(host.Start(options, error)) << error;
+    HostileServer hostile(host);
+    Pilot alice("alice", "", host.Address().port);
+    auto step = [&] {
+        host.Pump(hostile);
+        alice.Pump();
+    };
+    ASSERT_EQ(alice.connection->Init(), kNetOk);
+    ASSERT_EQ(alice.connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
+    ASSERT_TRUE(WaitFor(step, [&] { return alice.connection->ConnectToFoundHost() == 1; }));
+    ASSERT_TRUE(WaitFor(step, [&] { return alice.Logged("Got MazeServer config settings"); }));
+
+    const uint16_t eve = 77;
+    hostile.Send(EncodeJoin(NetPacketType::RelayedMessage, eve, "eve"));
+    hostile.Send({4, 0, 0});                                // 3 bytes
+    hostile.Send({4, 0, 77, 0, 0});                         // 5 bytes
+    hostile.Send(PartForty(NetPacketType::RelayedMessage, eve));
+    hostile.Send(JoinWithoutNul(NetPacketType::RelayedMessage, 78));
+    hostile.Send(ChatWithoutNul(NetPacketType::RelayedMessage, eve));
+    hostile.Send(EncodeModelChoice(NetPacketType::RelayedMessage, eve, 0xFFFFFFFFu));
+    Packet reply = EncodeLoginReply(LoginReplyData {});
+    reply.resize(2035, 'S');                                // a session block of 2001 bytes
+    hostile.Send(reply);
+    hostile.Send(EncodeChat(NetPacketType::RelayedMessage, eve, "done"));
+    ASSERT_TRUE(WaitFor(step, [&] { return !alice.events.chat.empty() && alice.events.chat.back() == "eve:done"; }));
+
+    EXPECT_EQ(alice.client.DroppedPackets(), 6u);
+    for (const char* line : {"Dropped a malformed 3 byte relayed message", "Dropped a malformed 5 byte relayed message",
+                             "Dropped a malformed 70 byte relayed message (kind 11)",
+                             "Dropped a malformed 24 byte relayed message (kind 0)",
+                             "Dropped a malformed 89 byte relayed message (kind 16)",
+                             "Dropped a malformed 2035 byte login reply"})
+        EXPECT_TRUE(alice.Logged(line)) << line;
+    EXPECT_EQ(alice.events.chat, (std::vector<std::string> {"Player eve has Joined.", "eve:done"}));
+    EXPECT_TRUE(alice.events.logins.empty());
+    EXPECT_EQ(alice.client.GetThing(78), nullptr);
+    ASSERT_EQ(alice.events.choices.size(), 1u);
+    EXPECT_EQ(alice.events.choices[0], std::make_pair(eve, 0xFFFFFFFFu));
+
+    // A flood while the main thread does not drain: the queue keeps at most its bound and
+    // counts the rest; afterwards the session goes on.
+    const Packet sticks = EncodeSticks(NetPacketType::RelayedMessage, eve, {1, 2, 3, 4});
+    for (int i = 0; i < kFloodPackets; ++i) hostile.Send(sticks, false);
+    ASSERT_TRUE(WaitFor([] {}, [&] { return alice.connection->DroppedPackets() > 0; }, 30.0));
+    EXPECT_LE(alice.queue.Size(), PacketQueue::kDefaultMaxPackets);
+    // Once the main thread drains again, the session goes on.
+    step();
+    hostile.Send(EncodeChat(NetPacketType::RelayedMessage, eve, "after"));
+    ASSERT_TRUE(WaitFor(step, [&] { return alice.events.chat.back() == "eve:after"; }, 60.0));
+    EXPECT_FALSE(alice.connection->IsSessionLost());
+    EXPECT_EQ(alice.client.FindSlot(eve)->sticks[3], 4);
+}

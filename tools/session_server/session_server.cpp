@@ -1,0 +1,47 @@
+#include "tools/session_server/session_server.h"
+
+SessionServer::SessionServer(LineSink sink, NetworkHostFactory factory, std::function<double()> clock)
+    : sink_(std::move(sink)), log_(clock), server_(&log_, clock), host_(std::move(factory)) {}
+
+SessionServer::~SessionServer() { Stop(); }
+
+bool SessionServer::Start(const SessionServerConfig& config, const NetAddress& bind, std::string& error) {
+    Stop();
+    server_.SetAcceptAnyVersion(false);
+    server_.SetUpdateInterval(config.updateIntervalMs);
+    server_.SetMaxParticipants(config.maxParticipants);
+    server_.SetFlyerPassword(config.flyerPassword);
+    server_.SetSpectatorPassword(config.spectatorPassword);
+    if (!server_.SetSessionBlock(config.sessionBlock)) {
+        error = "the session description is too long";
+        return false;
+    }
+    server_.Setup();
+    server_.SetOutbound(&host_);
+    ServerHostOptions options;
+    options.bind = bind;
+    // A few connections more than players: the next one still hears that the server is full.
+    options.maxParticipants = static_cast<size_t>(config.maxParticipants) + 4;
+    if (!host_.Start(options, error)) {
+        server_.SetOutbound(nullptr);
+        return false;
+    }
+    return true;
+}
+
+size_t SessionServer::Pump() {
+    const size_t handled = host_.Running() ? host_.Pump(server_) : 0;
+    FlushLog();
+    return handled;
+}
+
+void SessionServer::Stop() {
+    host_.Stop();
+    server_.SetOutbound(nullptr);
+    FlushLog();
+}
+
+void SessionServer::FlushLog() {
+    for (const std::string& line : log_.TakeQueuedLines())
+        if (sink_) sink_(line);
+}

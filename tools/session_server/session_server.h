@@ -1,0 +1,46 @@
+#pragma once
+// A session server on the network: the in-process server's code (CMazeServer) driven by a
+// network host (CServerHost) that takes participants' connections on the session port and
+// answers the host search. The thread that owns it calls Pump over and over; the network
+// thread only queues. The server's log lines go to a line sink (the terminal).
+
+#include "net/client_log.h"
+#include "net/maze_server.h"
+#include "net/server_host.h"
+#include "tools/session_server/session_config.h"
+
+#include <functional>
+#include <string>
+
+class SessionServer {
+public:
+    using LineSink = std::function<void(const std::string& line)>;
+    // factory makes the network host (nullptr: ENet's); clock gives seconds (nullptr: the
+    // program clock).
+    explicit SessionServer(LineSink sink, NetworkHostFactory factory = nullptr,
+                           std::function<double()> clock = nullptr);
+    ~SessionServer();
+    SessionServer(const SessionServer&) = delete;
+    SessionServer& operator=(const SessionServer&) = delete;
+
+    // Sets the server up with the configuration and opens the port at bind (port 0: any
+    // free one). False, with the reason in error, when the port cannot be had.
+    bool Start(const SessionServerConfig& config, const NetAddress& bind, std::string& error);
+    // Hands what the network queued to the server and its log lines to the sink; returns
+    // how many network events were handled.
+    size_t Pump();
+    // Closes the port (connected participants are told).
+    void Stop();
+
+    NetAddress Address() const { return host_.Address(); }
+    CMazeServer& Server() { return server_; }
+    CServerHost& Host() { return host_; }
+
+private:
+    void FlushLog();
+
+    LineSink sink_;
+    ClientLog log_;
+    CMazeServer server_;
+    CServerHost host_;
+};

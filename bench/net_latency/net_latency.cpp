@@ -7,6 +7,7 @@
 //   net_latency [sends]     (default 1000; fewer than 10 become 10; "--check": 50)
 // Exit status 1 when a position arrives changed, or fewer than 90 % arrive.
 
+#include "bench/bench_support.h"
 #include "net/client_log.h"
 #include "net/dplay8_client.h"
 #include "net/volantis_client.h"
@@ -100,7 +101,7 @@ bool Join(Pilot& pilot, SessionServer& server, Pilot* other) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
+    const bool check = TakeCheckMode(argc, argv);
     const int sends = check ? 50 : argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
 
     SessionServerConfig config;

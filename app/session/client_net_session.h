@@ -51,6 +51,7 @@ public:
     void SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) override;
     void SetEvents(SessionEvents* events) override { client_.SetEvents(events); }
     void DeliverReceived() override;
+    VolantisClient* SessionClient() override { return &client_; }
 
     VolantisClient& Client() { return client_; }
     CMazeServer& LocalServer() { return localServer_; }

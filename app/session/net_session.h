@@ -10,6 +10,7 @@
 #include <string>
 
 class SessionEvents;
+class VolantisClient;
 
 
 class NetSession {
@@ -60,6 +61,8 @@ public:
     virtual void SetEvents(SessionEvents* events) { (void)events; }
     // Hands every received packet to the client (main thread, once per idle pass).
     virtual void DeliverReceived() {}
+    // The multiplayer client (its participant slots, chat and aircraft choice); null without one.
+    virtual VolantisClient* SessionClient() { return nullptr; }
 };
 
 // No network at all: Init succeeds, no session ever exists, a host search finds nothing,

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstring>
 
 std::string ChatInput;
@@ -72,9 +73,12 @@ void ChatWindow::Send() {
 
 void ChatWindow::Draw() {
     if (!placed_) {
-        // Its top-left corner at the centre of the main window; the user may move it.
+        // Its top-left corner at the centre of the main window, moved back as far as it
+        // must to stay inside it; the user may move it.
         const ImVec2 display = ImGui::GetIO().DisplaySize;
-        ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always);
+        const float x = std::max(0.0f, std::min(display.x * 0.5f, display.x - kChatWindowWidth));
+        const float y = std::max(0.0f, std::min(display.y * 0.5f, display.y - kChatWindowHeight));
+        ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
         placed_ = true;
     }
     ImGui::SetNextWindowSize(ImVec2(kChatWindowWidth, kChatWindowHeight), ImGuiCond_Always);

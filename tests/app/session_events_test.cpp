@@ -34,7 +34,11 @@
 #include "tests/support/temp_folder.h"
 #include "tools/makedata/wave_writer.h"
 
+#include "platform/window/event_injection.h"
+
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fstream>
 #include <sstream>
@@ -163,6 +167,27 @@ protected:
     }
     void Frames(int count) { RunFrames(*app, count); }
     void Command(int id) { app->HandleCommand(id, CommandSource::Menu); }
+    // A click of the left mouse button at a place of the main window, as a person makes it.
+    void Click(ImVec2 at) {
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        InjectMouseMove(app->MainWindow(), x, y);
+        Frames(1);
+        InjectMouseButton(app->MainWindow(), x, y, 1, true);
+        Frames(1);
+        InjectMouseButton(app->MainWindow(), x, y, 1, false);
+        Frames(2);
+    }
+    // The chat window as drawn in the last frame.
+    static ImGuiWindow* ChatShown() {
+        ImGuiWindow* window = ImGui::FindWindowByName("Chat###ChatWin");
+        return window && window->Active ? window : nullptr;
+    }
+    // A point of the chat window's client area (its pixels below the title bar).
+    static ImVec2 ChatPoint(float x, float y) {
+        ImGuiWindow* window = ChatShown();
+        if (!window) return ImVec2(0, 0);
+        return ImVec2(window->DC.CursorStartPos.x + x, window->DC.CursorStartPos.y + y);
+    }
 
     Scene& TheScene() { return static_cast<SceneAdapter*>(app->Scene())->Inner(); }
     VolantisClient& Client() { return *net->SessionClient(); }
@@ -535,6 +560,41 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     for (size_t i = 0; i < kChatLineLimit + 10; ++i) chat.AddLine(std::to_string(i));
     EXPECT_EQ(chat.Lines().size(), kChatLineLimit);
     EXPECT_EQ(chat.Lines().front(), "10");
+}
+
+TEST_F(SessionEventsTest, ChatWindowButtonsAsAPersonUsesThem) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=800\nHeight=600\n");
+    Start();
+    JoinField();
+    app->Ui().SetScript(nullptr);
+    Command(cmd::Chat);
+    Frames(2);
+    ImGuiWindow* window = ChatShown();
+    ASSERT_NE(window, nullptr);
+    // Inside the main window, whole.
+    EXPECT_GE(window->Pos.x, 0.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, ImGui::GetIO().DisplaySize.x + 0.5f);
+    JoiningPlayerName = "alice";
+    app->Chat()->SetInput("hello bob");
+    Click(ChatPoint(607, 24));  // "Send"
+    EXPECT_EQ(app->Chat()->Lines(), (std::vector<std::string>{"alice:hello bob"}));
+    EXPECT_EQ(app->Chat()->Input(), "");
+    ASSERT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
+    Click(ChatPoint(607, 59));  // "Close"
+    EXPECT_EQ(ChatShown(), nullptr);
+    EXPECT_FALSE(app->Chat()->IsOpen());
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));
+
+    // The close box closes it as well.
+    Command(cmd::Chat);
+    Frames(2);
+    window = ChatShown();
+    ASSERT_NE(window, nullptr);
+    const float size = window->CalcFontSize();
+    Click(ImVec2(window->Pos.x + window->Size.x - ImGui::GetStyle().FramePadding.x - size * 0.5f,
+                 window->Pos.y + ImGui::GetStyle().FramePadding.y + size * 0.5f));
+    EXPECT_FALSE(app->Chat()->IsOpen());
+    app->Ui().SetScript(&script);
 }
 
 TEST_F(SessionEventsTest, TheStickDisplayShowsTheFollowedPlayersSticks) {

@@ -295,7 +295,7 @@ void Volantis::RunListCommand(int command) {
     // The session's aircraft list (only once a session has been joined): the aircraft is
     // flown and announced.
     if (ModelsList && !ModelsList->PathForId(command).empty()) {
-        FlySessionAircraft(command, ModelsList->ListIndexForId(command));
+        FlySessionAircraft(ModelsList->ListIndexForId(command));
         SkipNextStep = 1;
         return;
     }

@@ -149,7 +149,7 @@ private:
     void RemoveRemoteAircraft(uint16_t participantId);
     void RebuildPlayers();
     void RunPlayersItem(int command);
-    void FlySessionAircraft(int command, int32_t index);
+    void FlySessionAircraft(int32_t index);
     void OpenChat();
     void SendChatLine(const std::string& text);
     // Following ends and the scene no longer reads the views (at shutdown).

@@ -97,8 +97,7 @@ void Volantis::RunPlayersItem(int command) {
     if (scene_) scene_->SetGroundViewer(true);
 }
 
-void Volantis::FlySessionAircraft(int command, int32_t index) {
-    (void)command;
+void Volantis::FlySessionAircraft(int32_t index) {
     // An entry that is not one of the session's aircraft (a list rebuilt from its default
     // list) has nothing to fly.
     if (!scene_ || index < 0 || !scene_->SelectSessionAircraft(index)) return;

@@ -288,6 +288,7 @@ TEST_F(SessionEventsTest, JoinLoadsTheSessionSceneryAndListsItsAircraft) {
     // A second join replaces the list and its items.
     Login("field\\field.sce", {"glider\\glider.3dm"});
     EXPECT_EQ(AircraftItems(), (std::vector<std::string>{"Glider=42001"}));
+    EXPECT_EQ(ModelMenu().CountOwnedBy(kModelsListBaseId), 2u);  // one separator, one item
     EXPECT_EQ(ReadFile(folder.File("modelmp.lst")), folder.File("MODELS/glider/glider.3dm") + "\n");
 }
 

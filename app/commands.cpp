@@ -280,6 +280,12 @@ bool Volantis::RunCommand(int command) {
     }
 }
 
+void Volantis::OpenStartUpWindows() {
+    if (ShowHintsAtStart != 0) OpenHints();
+    const bool listsToShow = ModelsList && ModelsList->Count() > 0 && ScenesList && ScenesList->Count() > 0;
+    if (ShowControlPanelAtStart != 0 && listsToShow) services_.controlPanel->Open();
+}
+
 void Volantis::OpenHints() {
     if (!hints_) hints_ = std::make_unique<HintsWindow>(Ui(), MainMenu);
     hints_->Open();

@@ -47,9 +47,29 @@ void Volantis::RecordFlight() {
     SetRecordingMenuIdle(false);
     const std::string scenePath = scene_ ? scene_->FilePath() : std::string();
     const std::string modelPath = scene_ ? scene_->MainModelPath() : std::string();
-    services_.recorder->StartRecording(path, scenePath, modelPath);
+    if (!services_.recorder->StartRecording(path, scenePath, modelPath)) {
+        SetRecordingMenuIdle(true);
+        Ui().ShowMessage("The recording \"" + path + "\" cannot be created:\n" + services_.recorder->RecordingError(),
+                         "Recording", MessageBoxButtons::Ok, MessageBoxIcon::Error);
+        return;
+    }
+    recordingPath_ = path;
     RecordingState = 1;
     RecordingClock = 0.0;
+}
+
+void Volantis::CheckRecordingWrites() {
+    if (RecordingState != 1) return;
+    const std::string error = services_.recorder->RecordingError();
+    if (error.empty()) return;
+    // A full disk: the flight so far is kept, up to its last whole frame.
+    services_.recorder->CloseRecording();
+    RecordingState = 0;
+    RecordingClock = 0.0;
+    SetRecordingMenuIdle(true);
+    ShowMessageBox("The recording \"" + recordingPath_ + "\" was stopped: " + error +
+                       ".\nIt keeps the flight up to its last whole frame.",
+                   "Recording");
 }
 
 void Volantis::StopRecordingOrPlayback() {

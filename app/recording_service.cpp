@@ -5,6 +5,7 @@
 #include "app/recording/playback_frame.h"
 #include "app/scene_adapter.h"
 #include "app/services.h"
+#include "expr/error_report.h"
 
 #include <unistd.h>
 
@@ -12,8 +13,15 @@ namespace {
 
 class RecordingService final : public FlightRecorder {
 public:
-    void StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath) override {
-        recording_.StartRecording(path, scenePath, modelPath);
+    bool StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath) override {
+        return recording_.StartRecording(path, scenePath, modelPath);
+    }
+    std::string RecordingError() const override {
+        const int error = recording_.WriteError();
+        if (error == 0) return {};
+        std::string text;
+        SystemErrorText(error, text);
+        return text;
     }
     bool StartPlayback(const std::string& path) override {
         pacer_ = MakeRealTimePacer();

@@ -18,6 +18,7 @@ public:
     explicit SceneAdapter(std::string path);
 
     void Load() override { scene_.Load(); }
+    bool LoadedWhole() const override { return scene_.LoadedWhole(); }
     void LoadMainModel(const std::string& modelPath) override { scene_.LoadMainModel(modelPath); }
 
     std::string ShortTitle() const override { return scene_.shortTitle; }

@@ -54,7 +54,8 @@ void Volantis::OpenSceneFile() {
     if (RecordingState == 2) return;
     if (std::optional<std::string> file = ChooseFile(Ui(), "Scene Files", "*.sce", ProgramFolder)) {
         ReplaceScene(*file, "", false);
-        if (ScenesList) ScenesList->UsePath(*file);
+        // A scene that is cut short is not offered as the start scene of the next run.
+        if (ScenesList && scene_ && scene_->LoadedWhole()) ScenesList->UsePath(*file);
     }
     SkipNextStep = 1;
 }

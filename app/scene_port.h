@@ -40,6 +40,8 @@ public:
 
     // Reads the scene file (missing keys and files give the defaults).
     virtual void Load() = 0;
+    // After Load: false when the file looked cut short (and said so).
+    virtual bool LoadedWhole() const { return true; }
     // Loads the flown model from a model file into the scene.
     virtual void LoadMainModel(const std::string& modelPath) = 0;
 

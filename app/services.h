@@ -53,10 +53,15 @@ class FlightRecorder {
 public:
     virtual ~FlightRecorder() = default;
     // A new recording into the file (an open one is closed first), its first header naming
-    // the scene and model files ("" without a model).
-    virtual void StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath) {
+    // the scene and model files ("" without a model). False, with nothing open, when the
+    // file cannot be created or written (RecordingError says why).
+    virtual bool StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath) {
         (void)path, (void)scenePath, (void)modelPath;
+        return true;
     }
+    // Why the recording could not be started, or why its writes fail (a full disk): the
+    // system's text; empty while nothing failed.
+    virtual std::string RecordingError() const { return {}; }
     // Opens a recording for playback (an open one is closed first). False when the file
     // does not begin with a main header; the refused file stays open until the next start.
     virtual bool StartPlayback(const std::string& path) { (void)path; return false; }

@@ -3,10 +3,19 @@
 #include "expr/globals.h"
 #include "input/serial_transmitter.h"
 #include "model/globals.h"
+#include "expr/error_report.h"
+#include "platform/system/files.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 #include "scene/globals.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -18,6 +27,29 @@ uint8_t ReadSwitch(const char* section, const char* key, int32_t defaultValue) {
 
 int32_t ReadNumber(const char* section, const char* key, int32_t defaultValue) {
     return ReadProfileInt(SettingsFilePath, section, key, defaultValue);
+}
+
+// True when the settings file is missing or can be read whole; otherwise why not.
+bool SettingsFileReadable(std::string& reason) {
+    struct stat info {};
+    if (::stat(SettingsFilePath.c_str(), &info) != 0) return true;  // a new file is made
+    if (!S_ISREG(info.st_mode)) {
+        reason = "it is not a regular file";
+        return false;
+    }
+    const int fd = ::open(SettingsFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (SystemErrorText(error, reason) <= 1) reason = "it cannot be opened";
+        return false;
+    }
+    ::close(fd);
+    std::string text;
+    if (!ReadWholeFile(SettingsFilePath, text)) {
+        reason = "it is too large or cannot be read whole";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -99,10 +131,27 @@ bool WriteSettings() {
         {"MicInput", "MicRecConfDis", flag(MicRecConfDisabled)},
         {"MicInput", "MicRecALADis", flag(MicRecALADisabled)},
     };
-    bool all = true;
-    for (const Key& key : keys)
-        all = WriteProfileString(SettingsFilePath, key.section, key.key, key.value, kSettingsFileMode) && all;
-    return all;
+    // A settings file that exists but cannot be read is never replaced: whatever it holds
+    // would be lost.
+    std::string reason;
+    if (!SettingsFileReadable(reason)) {
+        ShowMessageBox("The settings file \"" + SettingsFilePath + "\" cannot be read (" + reason +
+                           "), so it is left as it is: the settings of this session are not saved.",
+                       "Settings");
+        return false;
+    }
+    std::vector<ProfileWrite> writes;
+    writes.reserve(std::size(keys));
+    for (const Key& key : keys) writes.push_back({key.section, key.key, key.value});
+    errno = 0;
+    if (WriteProfileStrings(SettingsFilePath, writes, kSettingsFileMode)) return true;
+    const int error = errno;
+    std::string why;
+    if (error == 0 || SystemErrorText(error, why) <= 1) why = "it cannot be replaced";
+    ShowMessageBox("The settings cannot be written to \"" + SettingsFilePath + "\": " + why +
+                       ".\nThe file is left as it was.",
+                   "Settings");
+    return false;
 }
 
 void ApplyCommandLine(std::string_view commandLine) {

@@ -1,6 +1,6 @@
 #pragma once
 // The settings file VL.INI as a whole: read once at start with a default for every key,
-// written back key by key when the main window goes. Integers are written as "%i",
+// written back in one go when the main window goes. Integers are written as "%i",
 // switches as 0 or 1 (any non-zero value read counts as 1), texts as they stand. A new
 // VL.INI is created readable by its owner only (it also holds the join password).
 //
@@ -24,8 +24,10 @@ void ReadSettings();
 // (larger than 16384 or further left or up than -16384). True when it was replaced.
 bool ApplyPlacementRule(WindowPlacementSettings& placement);
 
-// Writes the 24 keys of the shutdown table, in its order, to SettingsFilePath. False when
-// any write failed (the others are still tried).
+// Writes the 24 keys of the shutdown table, in its order, to SettingsFilePath, all in one
+// atomic replacement of the file. False when they could not be written: one message names
+// the file and the reason, and the file is left as it was. An existing file that cannot be
+// read is never replaced.
 bool WriteSettings();
 
 // The command line rule: only the first "/"-separated token counts; when it begins with

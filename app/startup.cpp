@@ -65,6 +65,8 @@ struct SignalWakeUp {
 
 int RunSimulator(const ProgramOptions& options) {
     SetProgramFolder(options.root.empty() ? ExecutableFolder() : AbsoluteFolder(options.root));
+    // A write of the settings or a list that was killed half-way left its temporary file.
+    RemoveStaleAtomicWriteFiles(ProgramFolder);
     ReadSettings();
     StartupCommandLine = options.commandLine;
     // The models read their 3D objects through the scene layer's maker.
@@ -116,6 +118,7 @@ int RunSimulator(const ProgramOptions& options) {
         }
         app.SetMenuChecks();
         if (WindowPlacement.IsMaximized) app.MainWindow().Maximize();
+        app.OpenStartUpWindows();
         int result = app.Run();
         app.Services().splash->Join();
         if (result == -1) status = ExitNoNetwork;

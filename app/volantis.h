@@ -79,6 +79,10 @@ public:
     bool RunJoinDialog();
     // The check marks of the menus from the settings.
     void SetMenuChecks();
+    // The tool windows that the settings ask for at start: the hints window when
+    // ShowHintsOnStart is on; the control panel when ShowControlPanelOnStart is on and it has
+    // an aircraft list and a scene list, each with an entry, to choose from.
+    void OpenStartUpWindows();
 
     // Options of scripted and test runs, set before Run.
     struct RunOptions {
@@ -133,6 +137,8 @@ private:
     void ResetFlight();
     // The record, stop and play commands (only idle for record and play).
     void RecordFlight();
+    // Ends a recording whose writes fail (a full disk) with a message.
+    void CheckRecordingWrites();
     void StopRecordingOrPlayback();
     bool PlayRecording();
     // Back to the scene and model in use before the playback (ReloadScenePath and
@@ -167,6 +173,7 @@ private:
     ConnectionUpkeep upkeep_;
     std::unique_ptr<SimScene> scene_;
     Menu* recordMenu_ = nullptr;  // the submenu of record, play and stop
+    std::string recordingPath_;   // the file of the running recording
     std::unique_ptr<HintsWindow> hints_;
     bool fontDeleted_ = false;
     bool shutDown_ = false;

@@ -53,6 +53,7 @@ FrameworkStatus Volantis::DrawScene() {
         else
             scene_->Render(*device);
     }
+    CheckRecordingWrites();
     if (services_.stickDisplay->IsOpen()) services_.stickDisplay->Redraw();
     ++framesDrawn_;
     return 0;

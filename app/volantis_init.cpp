@@ -33,13 +33,14 @@ int BlockPosition(Menu& menu, size_t submenuIndex) {
 }  // namespace
 
 FrameworkStatus Volantis::InitScene() {
-    // 1-4: the transmitter interface port; a first start asks for it.
+    // 1-4: the transmitter interface port; a first start asks for it. Cancel there means no
+    // transmitter: a preset serial port that is not there would fail at every start.
     SerialGlobalsInit();
     InterfacePortName = ReadProfileString(SettingsFilePath, "Main", "InterfaceComm", kUndefinedPort)
                             .substr(0, kInterfacePortNameLimit);
     if (InterfacePortName == kUndefinedPort) {
         InterfacePortName = "COM2";
-        ShowPortDialog(Ui());
+        if (!ShowPortDialog(Ui())) InterfacePortName = "none";
     }
     ReopenTransmitterPort();
 

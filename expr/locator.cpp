@@ -1,5 +1,7 @@
 #include "expr/locator.h"
 
+#include <algorithm>
+
 #include "expr/globals.h"
 #include "platform/system/files.h"
 
@@ -52,6 +54,30 @@ std::string LocateDataFile(const std::string& name, const std::string& reference
 
     std::string fallback = Join(ProgramFolder, wanted);
     return FindReadableFile(fallback).value_or(fallback);
+}
+
+std::vector<std::string> DataFileSearchFolders(const std::string& name, const std::string& referenceFile) {
+    const std::string wanted = ToInternalPath(name);
+    std::vector<std::string> folders;
+    auto add = [&folders](std::string folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    };
+    std::string besideReference = wanted;
+    if (!referenceFile.empty()) {
+        const std::string reference = ToInternalPath(referenceFile);
+        const size_t slash = reference.rfind('/');
+        const std::string folder = slash == std::string::npos ? reference : reference.substr(0, slash);
+        besideReference = Join(folder, wanted);
+        add(folder);
+    }
+    const size_t dot = besideReference.rfind('.');
+    if (wanted.find('.') != std::string::npos && dot != std::string::npos) {
+        const std::string_view extension = std::string_view(besideReference).substr(dot + 1);
+        if (extension.find('/') == std::string_view::npos)
+            for (const std::string* folder : FoldersForExtension(extension)) add(*folder);
+    }
+    add(ProgramFolder);
+    return folders;
 }
 
 std::string LocateDataFileTrimmed(const std::string& name, const std::string& referenceFile) {

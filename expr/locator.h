@@ -9,8 +9,13 @@
 // Names may use "\" or "/"; results use "/" and the spelling found on disk.
 
 #include <string>
+#include <vector>
 
 std::string LocateDataFile(const std::string& name, const std::string& referenceFile);
+
+// The folders in which LocateDataFile looks for the name, in its order (for a message that
+// says where a missing file was looked for).
+std::vector<std::string> DataFileSearchFolders(const std::string& name, const std::string& referenceFile);
 
 // LocateDataFile of the name, then of the name without its first folder, and so on;
 // "" when none of them exists.

@@ -101,12 +101,23 @@ bool ApplyPortSettings() {
     return true;
 }
 
-std::string PortOpenFailureContext(int error) {
+std::string PortOpenFailureMessage(const std::string& portName, int error) {
+    const std::string device = serial::DevicePathForPortName(portName);
+    std::string what;
+    SystemErrorText(error, what);
+    std::string message = portName;
+    if (device.empty())
+        message += ": not a serial port name (COM1, COM2, ... or a device path)";
+    else if (device != portName)
+        message += " (" + device + "): " + what;
+    else
+        message += ": " + what;
     // Serial devices belong to the group "dialout".
-    if (error == EACCES)
-        return "CreateFile (to use serial ports, join the \"dialout\" group: "
-               "sudo usermod -a -G dialout $USER, then log in again)";
-    return "CreateFile";
+    if (error == EACCES && !device.empty())
+        message += "\nTo use serial ports, join the \"dialout\" group: sudo usermod -a -G dialout $USER, then log "
+                   "in again.";
+    message += "\nVolantis runs without transmitter input. Choose the port, or \"none\", with File > Interface...";
+    return message;
 }
 
 int OpenSerialPort() {
@@ -125,8 +136,9 @@ int OpenSerialPort() {
 
     const int port = serial::OpenDevice(serial::DevicePathForPortName(InterfacePortName));
     if (port < 0) {
-        const int error = errno;
-        ReportError(error, PortOpenFailureContext(error));
+        const std::string message = PortOpenFailureMessage(InterfacePortName, errno);
+        DebugOutput(message);
+        if (ErrorBoxesEnabled.load() != 0) ShowMessageBox(message, "Interface Port");
         return -1;
     }
     settings.port = port;

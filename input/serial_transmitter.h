@@ -50,13 +50,14 @@ bool SerialDefaults();
 bool ApplyPortSettings();
 
 // Opens InterfacePortName and starts the reader. Returns the port's descriptor, or -1
-// when the port cannot be opened (reported as "CreateFile"). A reader that cannot be
+// when the port cannot be opened (reported with PortOpenFailureMessage). A reader that cannot be
 // started is fatal ("CreateThread(Reader/Status)").
 int OpenSerialPort();
 
-// The report context of a port that cannot be opened: "CreateFile", with a hint on the
-// "dialout" group when access was denied (EACCES).
-std::string PortOpenFailureContext(int error);
+// The report of a port that cannot be opened: the port, its device and the system's
+// reason ("COM2 (/dev/ttyS1): No such file or directory"), a hint on the "dialout" group
+// when access was denied (EACCES), and where the port is changed (File > Interface...).
+std::string PortOpenFailureMessage(const std::string& portName, int error);
 
 // Starts ReaderAndStatusProc on a thread of its own; false (errno set) on failure.
 bool StartReaderThread();

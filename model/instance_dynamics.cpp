@@ -57,7 +57,8 @@ void ModelSpawn::ComputeMassAndCG() {
         w = kSubstitute;
         if (NoMassWarningPending == 1) {
             NoMassWarningPending = 0;
-            ShowModelDefinitionError("Model " + model->sectionName + " has no Mass");
+            ShowModelDefinitionError("Model " + model->dataFilePath +
+                                     " has no Mass: its list [Masses] is missing, empty or weighs nothing");
         }
     }
     pivot = {static_cast<float>(sx / w), static_cast<float>(sy / w), static_cast<float>(sz / w)};
@@ -77,9 +78,12 @@ void ModelSpawn::ComputeInertia() {
     }
     if (ixx < kMinimumMoment || iyy < kMinimumMoment || izz < kMinimumMoment) {
         ixx = iyy = izz = kSubstitute;
-        if (NoInertiaWarningPending == 1) {
+        // Without any mass the message about the mass says it all.
+        if (NoInertiaWarningPending == 1 && !model->Masses.empty()) {
             NoInertiaWarningPending = 0;
-            ShowModelDefinitionError("Model " + model->sectionName + " has no Inertial Moment(s)");
+            ShowModelDefinitionError("Model " + model->dataFilePath +
+                                     " has no Inertial Moment(s): its masses in [Masses] do not spread out in all "
+                                     "three directions");
         }
     }
     inertia = {static_cast<float>(ixx), static_cast<float>(iyy), static_cast<float>(izz)};

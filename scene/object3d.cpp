@@ -104,7 +104,8 @@ void Object3D::Load(const std::string& section, const std::string& path, const S
         }
     } else if (IsGridKind(Kind)) {
         TransparencyMode = TransparencyFromText(text("TransparencyMode", "BlackTransparency"));
-        MapPath = LocateDataFile(text("MapFile", "bground.bmp"), dataFilePath);
+        MapFileName = text("MapFile", "bground.bmp");
+        MapPath = LocateDataFile(MapFileName, dataFilePath);
         RepeatX = decimal("RepeatX", "1.0");
         RepeatY = decimal("RepeatY", "1.0");
         // At most 20 cells; below 1 a grid would have no cells, so it gets one.

@@ -138,6 +138,7 @@ public:
     int32_t RecordNumber = 0;  // recording number given by the model loader
     std::string MeshPath;      // kind 0: MeshFile, located
     std::string MapPath;       // grid kinds: MapFile, located
+    std::string MapFileName;   // grid kinds: MapFile as written
     TexturePtr GridTexture;
     int32_t TransparencyMode = GridTransparency::Black;
     double RepeatX = 1.0;

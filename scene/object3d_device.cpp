@@ -8,6 +8,7 @@
 #include "platform/system/messages.h"
 #include "platform/xfile/x_mesh.h"
 #include "scene/object3d.h"
+#include "scene/texture_report.h"
 
 #include <cstring>
 
@@ -50,8 +51,12 @@ int Object3D::CreateXMesh(Device& device) {
     for (const XMaterial& material : load.materials) {
         XMaterials.push_back(material.material);
         TexturePtr texture;
-        if (!material.textureFilename.empty())
-            LoadTextureFile(device, LocateDataFile(material.textureFilename, MeshPath), texture);
+        if (!material.textureFilename.empty()) {
+            const std::string located = LocateDataFile(material.textureFilename, MeshPath);
+            if (LoadTextureFile(device, located, texture) < 0)
+                ReportTextureNotLoaded("3D MeshFile " + MeshPath + ": its texture", material.textureFilename, MeshPath,
+                                       located);
+        }
         XTextures.push_back(std::move(texture));  // none when it cannot be loaded
     }
     XMesh->ComputeBounds(BoundsMin, BoundsMax);
@@ -87,7 +92,7 @@ int Object3D::CreateGrid(Device& device) {
         }
     }
     if (LoadTextureFile(device, MapPath, GridTexture) < 0) {
-        ShowMessageBox("3D Billboard BitMapFile " + MapPath + " not found", "Model Definition Error");
+        ReportTextureNotLoaded("3D Billboard BitMapFile", MapFileName, dataFilePath, MapPath);
         return 1;
     }
     return 0;

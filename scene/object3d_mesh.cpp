@@ -1,4 +1,5 @@
 #include "scene/object3d_mesh.h"
+#include "scene/texture_report.h"
 
 #include "expr/locator.h"
 #include "platform/render/texture_file.h"
@@ -37,8 +38,9 @@ int Object3DMesh::CreateDeviceObjects(Device& device) {
         }
     }
     if (!HasTexture) return 0;
-    if (LoadTextureFile(device, LocateDataFile(TextureName, dataFilePath), Texture) < 0) {
-        ShowMessageBox("3D BitMapFile " + TextureName + " not found", "Model Definition Error");
+    const std::string located = LocateDataFile(TextureName, dataFilePath);
+    if (LoadTextureFile(device, located, Texture) < 0) {
+        ReportTextureNotLoaded("3D BitMapFile", TextureName, dataFilePath, located);
         return 1;
     }
     return 0;

@@ -88,6 +88,9 @@ public:
     // [Models], [Lights], [SpawnList], [Winds], [Colliders] in this order. Makes the scene
     // current first. Always true; missing keys, sections or files give the defaults.
     bool Load() override;
+    // After Load: false when the file looked cut short (no models listed, or list entries
+    // whose sections are missing); one "Scene Definition Error" said what is missing.
+    bool LoadedWhole() const { return loadedWhole_; }
 
     // --- model slots (scene_slots.cpp) -------------------------------------------------
     Model* SetModel(std::unique_ptr<Model> model) override;
@@ -111,6 +114,8 @@ public:
     // next free slot) whose section name equals the entry's ModelName exactly; entries
     // that match nothing are skipped.
     void LoadSpawnList();
+    // The checks behind LoadedWhole.
+    void CheckLoadedWhole();
 
     // A new instance of the model, appended to the instances and kept in lastSpawned.
     // Rotations in radians. The flown one (flown set) becomes mainInstance and
@@ -225,6 +230,8 @@ private:
     Model* PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char* how);
 
     bool slotOverflowReported_ = false;
+
+    bool loadedWhole_ = true;
     SceneSpawnTarget spawnTarget_{*this};
     std::map<const ClientThing*, ModelSpawn*> remotePlayers_;  // each participant's aircraft
     SceneViewCamera viewCamera_;  // the last drawable camera of the flown model's view

@@ -4,6 +4,7 @@
 #include "model/globals.h"
 #include "model/model.h"
 #include "model/sound.h"
+#include "platform/system/files.h"
 #include "platform/system/ini.h"
 #include "scene/globals.h"
 #include "scene/object3d_registry.h"
@@ -58,6 +59,7 @@ bool Scene::Load() {
     mainStart = {};
     // A scene is loaded once, right after it is made, so this finds nothing to remove; a
     // second load starts from empty lists and slots all the same.
+    loadedWhole_ = true;
     RemoveAllInstances();
     for (auto& slot : modelSlots) slot.reset();
     lights.clear();
@@ -73,7 +75,36 @@ bool Scene::Load() {
     LoadSpawnList();
     LoadWinds();
     LoadColliders();
+    CheckLoadedWhole();
     return true;
+}
+
+void Scene::CheckLoadedWhole() {
+    // A file that is not there is the caller's to report.
+    if (!FileOpens(dataFilePath)) return;
+    std::vector<std::string> missing;
+    ReadSectionLines("Models");
+    const std::vector<std::string> models = sectionLines;
+    // A scene without models may be meant so; one whose text also stops inside a line was
+    // cut short.
+    std::string text;
+    const bool endsInsideALine = ReadWholeFile(dataFilePath, text) && !text.empty() && text.back() != '\n' &&
+                                 text.back() != '\r';
+    if (models.empty() && endsInsideALine) missing.push_back("its list [Models] is missing or empty");
+    for (const std::string& line : models)
+        if (ReadProfileString(dataFilePath, line, "FileName", "").empty())
+            missing.push_back("[Models] names " + line + ", but [" + line + "] has no FileName");
+    ReadSectionLines("SpawnList");
+    for (const std::string& line : sectionLines)
+        if (ReadProfileString(dataFilePath, line, "ModelName", "").empty())
+            missing.push_back("[SpawnList] names " + line + ", but [" + line + "] has no ModelName");
+    loadedWhole_ = missing.empty();
+    if (loadedWhole_) return;
+    constexpr size_t kShown = 5;
+    std::string message = "Scene " + dataFilePath + " is incomplete (is the file cut short?):";
+    for (size_t i = 0; i < missing.size() && i < kShown; ++i) message += "\n- " + missing[i];
+    if (missing.size() > kShown) message += "\n- and " + std::to_string(missing.size() - kShown) + " more";
+    ShowSceneDefinitionError(message);
 }
 
 void Scene::ReadMainSection() {

@@ -241,12 +241,14 @@ int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form, RgbaImage* lastPi
                 if (CloseRequested(ui)) return DialogCancel;
                 break;
             case DialogOk: {
-                SaveOutcome outcome = form.Save();
-                if (outcome != SaveOutcome::Saved) {
-                    SaveMessage message = MessageFor(outcome);
-                    ui.ShowMessage(message.text, message.title, MessageBoxButtons::Ok, MessageBoxIcon::Error);
-                }
-                return DialogOk;
+                const SaveOutcome outcome = form.Save();
+                if (outcome == SaveOutcome::Saved) return DialogOk;
+                SaveMessage message = MessageFor(outcome);
+                if (outcome == SaveOutcome::FieldsRefused) message.text = form.RefusedFields();
+                ui.ShowMessage(message.text, message.title, MessageBoxButtons::Ok, MessageBoxIcon::Error);
+                // The dialog stays open with what was typed, to be mended or cancelled.
+                if (CloseRequested(ui)) return DialogCancel;
+                break;
             }
             default:
                 return DialogCancel;

@@ -51,8 +51,9 @@ private:
     long drawCount_ = 0;
 };
 
-// Runs the dialog until Save or Cancel; Save writes both files and shows the message of a
-// failed write. DialogOk after Save (whatever it wrote), otherwise DialogCancel. With
+// Runs the dialog until Save or Cancel; Save writes both files. Fields that cannot be saved
+// or a failed write give a message and the dialog stays open with what was typed. DialogOk
+// after a Save that wrote both files, otherwise DialogCancel. With
 // lastPicture set, every presented frame in which the dialog was drawn is kept there.
 struct RgbaImage;
 int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form, RgbaImage* lastPicture = nullptr);

@@ -22,6 +22,7 @@ constexpr size_t kNumberFieldLimit = 63;
 
 enum class SaveOutcome {
     Saved,
+    FieldsRefused,       // a field holds what cannot be saved (RefusedFields); nothing was written
     ListNotWritten,      // "server.ctl" could not be written; nothing was written
     SettingsNotWritten,  // "server.ctl" was written, "VLMP.INI" could not be
 };
@@ -32,6 +33,9 @@ struct SaveMessage {
     std::string title;
 };
 SaveMessage MessageFor(SaveOutcome outcome);
+
+// The most players a session may have.
+constexpr int32_t kMostPlayers = 32;
 
 class ServerConfigForm {
 public:
@@ -58,8 +62,13 @@ public:
     // "Delete".
     void DeleteSelected();
 
-    // "Save": writes "server.ctl", then (only when that worked) "VLMP.INI".
+    // "Save": checks the fields (RefusedFields), then writes "server.ctl", then (only when
+    // that worked) "VLMP.INI".
     SaveOutcome Save() const;
+    // What Save refuses, as the text of its message; "" when every field can be saved. The
+    // update frequency must be a whole number of milliseconds from 1 up, the players a
+    // whole number from 1 to 32, and each password at most 8 characters (all that is kept).
+    std::string RefusedFields() const;
 
     // What Save would write.
     ServerList ListToSave() const;

@@ -4,6 +4,7 @@
 #include "platform/system/text.h"
 
 #include <cctype>
+#include <cmath>
 
 namespace {
 
@@ -36,10 +37,20 @@ size_t DecimalPrefix(std::string_view text) {
 
 }  // namespace
 
-double QuickEditValue(std::string_view text) {
-    text = text.substr(0, QuickEditForm::kBoxTextLimit);
+std::optional<double> QuickEditValue(std::string_view text) {
     const size_t length = DecimalPrefix(text);
-    return length == 0 ? 0.0 : ParseDouble(text.substr(0, length));
+    if (length == 0) return std::nullopt;
+    for (char c : text.substr(length))
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return std::nullopt;
+    const double value = ParseDouble(text.substr(0, length));
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string RefusedValuesMessage(const std::vector<QuickEditForm::Refused>& refused) {
+    std::string message = "These values are not numbers and were not applied; the old values stay:";
+    for (const QuickEditForm::Refused& box : refused) message += "\n" + box.prompt + ": \"" + box.text + "\"";
+    return message;
 }
 
 QuickEditForm::QuickEditForm(QParmObject& object, int startPage) : startPage_(startPage) {
@@ -89,10 +100,17 @@ void QuickEditForm::Reset() {
     for (size_t row = 0; row < page.boxes.size(); ++row) page.boxes[row] = FormatFixed(page.items[row]->defaultValue);
 }
 
-void QuickEditForm::Apply() {
+std::vector<QuickEditForm::Refused> QuickEditForm::Apply() {
     QuickParametersChanged = 1;
+    std::vector<Refused> refused;
     for (QuickEditPage& page : pages_) {
         if (!page.shown) continue;
-        for (size_t row = 0; row < page.boxes.size(); ++row) page.items[row]->currentValue = QuickEditValue(page.boxes[row]);
+        for (size_t row = 0; row < page.boxes.size(); ++row) {
+            if (const std::optional<double> value = QuickEditValue(page.boxes[row]))
+                page.items[row]->currentValue = *value;
+            else
+                refused.push_back({page.items[row]->prompt, page.boxes[row]});
+        }
     }
+    return refused;
 }

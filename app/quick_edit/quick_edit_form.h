@@ -7,11 +7,14 @@
 // order); each run of one tab name makes a page, at most 30 pages. A page shows the first
 // 12 items of its tab. A page's boxes are filled (current values as "%f") only when the
 // page is first shown; OK applies the boxes of the pages that were shown, the others keep
-// their values. Typed values are not checked against Min/Max and not rounded.
+// their values. Typed values are not checked against Min/Max and not rounded; a box that
+// does not hold a number is refused and its item keeps its value, so that nothing but
+// numbers is ever written back into the file.
 
 #include "expr/quick_parameters.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,6 @@ class QuickEditForm {
 public:
     static constexpr size_t kMaxPages = 30;
     static constexpr size_t kRowsPerPage = 12;
-    static constexpr size_t kBoxTextLimit = 59;  // characters of a box that OK reads
 
     // Sorts the object's quick parameters and makes the pages; startPage is the page index
     // to open with (counting from 0; one outside the pages opens the first page).
@@ -51,9 +53,15 @@ public:
 
     // Puts the default values into the shown page's boxes (the items keep their values).
     void Reset();
-    // OK: every shown page's boxes become their items' current values, and
-    // QuickParametersChanged is set.
-    void Apply();
+    // A box that OK refused: the item's prompt and the text typed.
+    struct Refused {
+        std::string prompt;
+        std::string text;
+    };
+    // OK: every shown page's boxes that hold numbers become their items' current values, and
+    // QuickParametersChanged is set. The boxes that hold no number are returned; their
+    // items keep their values.
+    std::vector<Refused> Apply();
 
 private:
     std::vector<QuickEditPage> pages_;
@@ -61,6 +69,10 @@ private:
     int active_ = -1;
 };
 
-// A box's text as a number: the longest leading decimal number (blanks, sign, digits,
-// fraction, exponent) of its first 59 characters; 0 when there is none.
-double QuickEditValue(std::string_view text);
+// A box's text as a number: a decimal number (sign, digits, fraction, exponent) with
+// nothing but blanks around it, and finite; nothing for any other text ("letters", "2.5v",
+// "3,5", "nan", "1e999", an empty box).
+std::optional<double> QuickEditValue(std::string_view text);
+
+// The message for boxes that OK refused: each prompt with its text; the old values stay.
+std::string RefusedValuesMessage(const std::vector<QuickEditForm::Refused>& refused);

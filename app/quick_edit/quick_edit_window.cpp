@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "expr/globals.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 #include "platform/system/text.h"
 #include "platform/ui/ui_shell.h"
 #include "platform/ui/ui_text.h"
@@ -16,6 +17,12 @@ namespace {
 constexpr size_t kPageNumberLimit = 63;  // characters of "QPPageNumber" read
 
 bool KeyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+
+// OK: the numbers are applied; boxes without one are named in a message.
+void ApplyForm(QuickEditForm& form) {
+    const std::vector<QuickEditForm::Refused> refused = form.Apply();
+    if (!refused.empty()) ShowMessageBox(RefusedValuesMessage(refused), "Quick Edit");
+}
 
 class QuickEditService final : public QuickEditSheet {
 public:
@@ -70,7 +77,7 @@ int QuickEditDialog::Draw() {
     const float button = ImGui::GetFontSize() * 5.0f;
     const bool typing = ImGui::GetIO().WantTextInput;
     if (ImGui::Button("OK", ImVec2(button, 0)) || (!typing && KeyPressed(ImGuiKey_Enter))) {
-        form_.Apply();
+        ApplyForm(form_);
         return DialogOk;
     }
     ImGui::SameLine();
@@ -90,7 +97,7 @@ int QuickEditDialog::Answer(const ScriptedAnswer& answer) {
         }
     }
     if (answer.result != DialogOk) return DialogCancel;
-    form_.Apply();
+    ApplyForm(form_);
     return DialogOk;
 }
 

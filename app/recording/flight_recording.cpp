@@ -32,13 +32,19 @@ void FlightRecording::Uninstall() {
     if (CurrentSoundRecorder == this) CurrentSoundRecorder = nullptr;
 }
 
-void FlightRecording::StartRecording(const std::string& path, const std::string& scenePath,
+bool FlightRecording::StartRecording(const std::string& path, const std::string& scenePath,
                                      const std::string& modelPath) {
     Close();
+    lastStartError_ = 0;
     file_ = std::make_unique<RecFile>(path);
-    file_->OpenForRecording();
+    if (!file_->OpenForRecording()) {
+        lastStartError_ = file_->WriteError();
+        file_.reset();
+        return false;
+    }
     Install();
     WriteHeader(scenePath, modelPath);
+    return true;
 }
 
 bool FlightRecording::StartPlayback(const std::string& path) {

@@ -19,8 +19,12 @@ public:
     FlightRecording& operator=(const FlightRecording&) = delete;
 
     // A new recording file (the open one closed first), opened for recording, its first
-    // header naming the scene and flown model files ("" without a model).
-    void StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath);
+    // header naming the scene and flown model files ("" without a model). False when the
+    // file cannot be created or written (WriteError says why): nothing is then open.
+    bool StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath);
+    // The system's error number of the first failed write of the open recording; 0 while
+    // none failed (or none is open). The file then ends with its last whole frame.
+    int WriteError() const { return file_ ? file_->WriteError() : lastStartError_; }
     // A new recording file (the open one closed first) opened for playback. True when it
     // begins with a main header, which is then read; a refused file stays open.
     bool StartPlayback(const std::string& path);
@@ -46,6 +50,7 @@ private:
     void Uninstall();
 
     std::unique_ptr<RecFile> file_;
+    int lastStartError_ = 0;
 };
 
 // The record command's file name: kept when its part from the last "." is ".rec" or

@@ -1,6 +1,7 @@
 #include "app/recording/rec_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,12 +45,28 @@ void RecFile::OpenWorkFile() {
     if (workFile_ < 0) workFile_ = ::open(kRecordingWorkFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
-void RecFile::OpenForRecording() {
+bool RecFile::OpenForRecording() {
     OpenWorkFile();
     if (file_ >= 0) ::close(file_);
     peekedType_ = 0;
+    writeError_ = 0;
+    wholeEnd_ = 0;
     file_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file_ >= 0) Write(std::make_unique<RecMainHeader>());
+    if (file_ < 0) {
+        writeError_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    if (!Write(std::make_unique<RecMainHeader>())) {
+        // Not even the header fits (a full disk): no recording is left behind (only a
+        // regular file is removed, never a device).
+        struct stat info {};
+        const bool regular = ::fstat(file_, &info) == 0 && S_ISREG(info.st_mode);
+        ::close(file_);
+        file_ = -1;
+        if (regular) ::unlink(fileName_.c_str());
+        return false;
+    }
+    return true;
 }
 
 void RecFile::OpenForPlayback() {
@@ -80,4 +97,24 @@ std::unique_ptr<RecEntry> RecFile::ReadNext() {
     return entry;
 }
 
-bool RecFile::Write(std::unique_ptr<RecEntry> entry) { return entry && entry->Write(file_); }
+bool RecFile::Write(std::unique_ptr<RecEntry> entry) {
+    if (!entry) return false;
+    if (writeError_ != 0) return false;
+    if (file_ < 0) {
+        writeError_ = EBADF;
+        return false;
+    }
+    // A frame or a header begins after the last whole frame.
+    const int type = entry->TypeCode();
+    if (type == kRecFrameHeader || type == kRecHeader || type == kRecMainHeader) {
+        const off_t here = ::lseek(file_, 0, SEEK_CUR);
+        if (here >= 0) wholeEnd_ = here;
+    }
+    errno = 0;
+    if (entry->Write(file_)) return true;
+    writeError_ = errno != 0 ? errno : EIO;
+    // A partial entry or frame at the end would play as garbage: cut it off. Cutting frees
+    // space, so it works on a full disk too.
+    if (::ftruncate(file_, static_cast<off_t>(wholeEnd_)) == 0) ::lseek(file_, static_cast<off_t>(wholeEnd_), SEEK_SET);
+    return false;
+}

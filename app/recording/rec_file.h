@@ -15,9 +15,10 @@ public:
     RecFile(const RecFile&) = delete;
     RecFile& operator=(const RecFile&) = delete;
 
-    // Creates (or empties) the recording and writes the main header. A file that cannot be
-    // created leaves every later write failing, silently.
-    void OpenForRecording();
+    // Creates (or empties) the recording and writes the main header. False when the file
+    // cannot be created or its main header cannot be written (WriteError says why); such a
+    // file is closed and removed, and every later write fails.
+    bool OpenForRecording();
     // Opens the recording read-only; PeekType is 1 only when its first byte is 1.
     void OpenForPlayback();
 
@@ -28,8 +29,12 @@ public:
     // names no entry (nothing is read); nothing, and the end of the recording, when the
     // file ends inside the entry.
     std::unique_ptr<RecEntry> ReadNext();
-    // Writes the entry and lets it go. False when a write fell short.
+    // Writes the entry and lets it go. False when a write fell short: the file is then cut
+    // back to the end of its last whole frame (before the frame or header entry that was
+    // being written), so that it plays up to there, and every later write fails.
     bool Write(std::unique_ptr<RecEntry> entry);
+    // The system's error number of the first failed write or create; 0 while none failed.
+    int WriteError() const { return writeError_; }
 
     const std::string& FileName() const { return fileName_; }
     bool IsOpen() const { return file_ >= 0; }
@@ -42,6 +47,8 @@ private:
     int file_ = -1;
     int peekedType_ = 0;
     int workFile_ = -1;
+    int writeError_ = 0;
+    long long wholeEnd_ = 0;  // where the frame or header being written began
 };
 
 // The work file's name (in the current folder).

@@ -44,6 +44,11 @@ bool WriteControlDisplaySettings(const std::string& settingsPath, const ControlD
     return WriteProfileStrings(settingsPath, writes, 0600);
 }
 
+StickPoint StickDisplayPlacement(StickPoint stored, float menuBarHeight) {
+    const int below = menuBarHeight > 0.0f && menuBarHeight < 4096.0f ? static_cast<int>(std::ceil(menuBarHeight)) : 0;
+    return {stored.x, stored.y < below ? below : stored.y};
+}
+
 std::array<StickPoint, 2> MarkerCentres(const StickPositions& p) {
     using namespace stick_geometry;
     return {StickPoint{p[LeftX] + kMarkerRadius + kLeftBox.x, p[LeftY] + kMarkerRadius + kLeftBox.y},

@@ -21,10 +21,14 @@ struct StickModeSettings {
     std::array<int32_t, kStickAxisCount> reversed{};
 };
 
+// The default reverse flags make the markers move as a transmitter's sticks do with the
+// shipped interface configuration, where every channel runs from 0 to 1 as its stick goes
+// right or up (throttle: 1 is full; elevator: 1 is pulled back): full throttle shows at the
+// top, right roll to the right, a pulled elevator at the bottom.
 struct ControlDisplaySettings {
     int32_t mode = 2;  // 1 is mode 1, any other value mode 2
-    StickModeSettings mode1{{3, 2, 1, 0}, {0, 1, 1, 0}};
-    StickModeSettings mode2{{3, 0, 1, 2}, {0, 0, 1, 1}};
+    StickModeSettings mode1{{3, 2, 1, 0}, {0, 0, 0, 1}};
+    StickModeSettings mode2{{3, 0, 1, 2}, {0, 1, 0, 0}};
 
     // The settings of mode m (1, else 2).
     StickModeSettings& Mode(int m) { return m == 1 ? mode1 : mode2; }
@@ -58,6 +62,10 @@ constexpr int kBoxSize = kTravel + 2 * kMarkerRadius;  // 88
 constexpr int kClientWidth = 210;
 constexpr int kClientHeight = 180;
 }  // namespace stick_geometry
+
+// Where the window opens: at its stored position, but never over the menu bar (a window
+// stored above the bar's lower edge opens just below it).
+StickPoint StickDisplayPlacement(StickPoint stored, float menuBarHeight);
 
 // The centres of the left and right markers for the positions.
 std::array<StickPoint, 2> MarkerCentres(const StickPositions& positions);

@@ -165,8 +165,9 @@ void StickDisplayWindow::RequestConfiguration() {
 
 void StickDisplayWindow::Draw() {
     if (!placed_) {
-        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(ControlDisplayPosition.x), static_cast<float>(ControlDisplayPosition.y)),
-                                ImGuiCond_Always);
+        const StickPoint at =
+            StickDisplayPlacement({ControlDisplayPosition.x, ControlDisplayPosition.y}, ui_.MenuBarHeight());
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(at.x), static_cast<float>(at.y)), ImGuiCond_Always);
         placed_ = true;
     }
     ImGui::SetNextWindowContentSize(ImVec2(kClientWidth, kClientHeight));

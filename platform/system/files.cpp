@@ -3,6 +3,7 @@
 #include "platform/system/text.h"
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <dirent.h>
@@ -146,7 +147,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view contents, mode_t ne
         if (!S_ISREG(info.st_mode)) return false;
         mode = info.st_mode & 07777;
     }
-    std::string temp = target + ".tmp" + std::to_string(::getpid());
+    std::string temp = AtomicWriteTempPath(target, ::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return false;
     ::fchmod(fd, mode);  // the umask must not widen or narrow what the file had
@@ -166,6 +167,39 @@ bool WriteFileAtomic(std::string_view path, std::string_view contents, mode_t ne
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+std::string AtomicWriteTempPath(std::string_view target, pid_t pid) {
+    return std::string(target) + ".tmp" + std::to_string(pid);
+}
+
+size_t RemoveStaleAtomicWriteFiles(std::string_view folder) {
+    const std::string base = folder.empty() ? std::string(".") : std::string(folder);
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        const size_t mark = name.rfind(".tmp");
+        if (mark == std::string_view::npos || mark == 0) continue;
+        const std::string_view digits = name.substr(mark + 4);
+        if (digits.empty() || digits.size() > 9 || digits.front() == '0') continue;
+        bool allDigits = true;
+        for (char c : digits) allDigits = allDigits && c >= '0' && c <= '9';
+        if (!allDigits) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+        if (pid == ::getpid()) continue;
+        // A process that still runs may be writing it right now.
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = base + "/" + std::string(name);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        stale.push_back(path);
+    }
+    ::closedir(dir);
+    size_t removed = 0;
+    for (const std::string& path : stale) removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
+    return removed;
 }
 
 std::string ExecutableFolder() {

@@ -34,6 +34,14 @@ bool ReadWholeFile(std::string_view path, std::string& contents, size_t maxBytes
 // new one gets newFileMode. False (and the old file untouched) on any failure.
 bool WriteFileAtomic(std::string_view path, std::string_view contents, mode_t newFileMode = 0644);
 
+// The temporary file of an atomic write of target by process pid: target + ".tmp" + pid.
+std::string AtomicWriteTempPath(std::string_view target, pid_t pid);
+
+// Removes what atomic writes in the folder left behind when their process was killed
+// mid-write: regular files of this user named NAME.tmpPID (PID in decimal digits only)
+// whose process no longer runs. Nothing else is touched. Returns how many went.
+size_t RemoveStaleAtomicWriteFiles(std::string_view folder);
+
 // Folder of the running executable (from /proc/self/exe), without a trailing "/".
 std::string ExecutableFolder();
 

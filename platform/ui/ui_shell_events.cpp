@@ -1,6 +1,7 @@
 #include "platform/ui/ui_shell.h"
 
 #include "platform/ui/ui_shell_state.h"
+#include "platform/system/shutdown_signals.h"
 #include "platform/window/key_map.h"
 #include "platform/window/window.h"
 
@@ -167,4 +168,7 @@ void UiShell::PumpModalEvents(bool wait) {
             s.modals.back().forcedResult = DialogCancel;
         s.deferred.push_back(e);
     }
+    // A shutdown signal cancels every dialog that opens after it, not only the one its
+    // wake-up reached: start-up may show several in a row before the main loop runs.
+    if (ShutdownRequested() && !s.modals.empty()) s.modals.back().forcedResult = DialogCancel;
 }

@@ -4,6 +4,7 @@
 #include "app/quick_edit/quick_edit_window.h"
 #include "expr/globals.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 #include "platform/ui/ui_shell.h"
 #include "tests/support/temp_folder.h"
 
@@ -99,17 +100,21 @@ TEST_F(QuickEditTest, AtMostTwelveRowsPerPageAndThirtyPages) {
     EXPECT_EQ(form.Pages().back().tabName, "Tab38");  // the tabs sorting after the 30th page are left out
 }
 
-TEST_F(QuickEditTest, BoxTextsBecomeNumbersAsLeadingDecimals) {
+TEST_F(QuickEditTest, BoxTextsAreNumbersOnlyWhenTheyHoldNothingElse) {
     const struct {
         std::string text;
         double value;
-    } cases[] = {
-        {"letters", 0.0}, {"1e3", 1000.0},  {"  -2.5volts", -2.5}, {"+.5", 0.5},   {"7.", 7.0},
-        {"1e", 1.0},      {"2e+x", 2.0},    {"0x10", 0.0},         {"inf", 0.0},   {"nan", 0.0},
-        {"-", 0.0},       {".e3", 0.0},     {"12.5e-1", 1.25},     {"", 0.0},      {"3,5", 3.0},
-        {std::string(58, '0') + "19", 1.0},  // only the first 59 characters are read
+    } numbers[] = {
+        {"1e3", 1000.0}, {" -2.5 ", -2.5}, {"+.5", 0.5}, {"7.", 7.0}, {"12.5e-1", 1.25}, {"0", 0.0},
+        {std::string(58, '0') + "19", 19.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(QuickEditValue(c.text), c.value) << c.text;
+    for (const auto& c : numbers) {
+        ASSERT_TRUE(QuickEditValue(c.text).has_value()) << c.text;
+        EXPECT_DOUBLE_EQ(*QuickEditValue(c.text), c.value) << c.text;
+    }
+    for (const char* text : {"letters", "  -2.5volts", "1e", "2e+x", "0x10", "inf", "nan", "-", ".e3", "", "3,5",
+                             "1e999", "-1e400", "1 2"})
+        EXPECT_FALSE(QuickEditValue(text).has_value()) << text;
 }
 
 TEST_F(QuickEditTest, OkAppliesTheShownPagesOnlyAndResetPutsDefaultsIntoTheBoxes) {
@@ -127,8 +132,11 @@ TEST_F(QuickEditTest, OkAppliesTheShownPagesOnlyAndResetPutsDefaultsIntoTheBoxes
     EXPECT_EQ(object->QuickParameters()[2]->currentValue, 4.0);  // Reset alone changes no item
     form.Activate(0);                                            // the boxes keep what was typed
     EXPECT_EQ(form.Text(0, 0), "5");
-    form.Apply();
-    const double expected[] = {5.0, 0.0, 8.0, 6.0};  // page C was never shown
+    const std::vector<QuickEditForm::Refused> refused = form.Apply();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].prompt, "Prompt A2");
+    EXPECT_EQ(refused[0].text, "letters");
+    const double expected[] = {5.0, 3.0, 8.0, 6.0};  // no number keeps the value; page C was never shown
     for (size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(object->QuickParameters()[i]->currentValue, expected[i]) << i;
     EXPECT_EQ(QuickParametersChanged, 1);
     EXPECT_EQ(form.StartPage(), 0);
@@ -178,6 +186,25 @@ TEST_F(QuickEditTest, ScriptedSheetsRememberThePageAndCancelAppliesNothing) {
     EXPECT_EQ(ReadProfileString(folder.File("plane.3dm"), "C1", "CurrentValue", ""), "-4.500000");
     EXPECT_EQ(ReadProfileString(folder.File("plane.3dm"), "B1", "CurrentValue", ""), "2.000000");
     EXPECT_TRUE(script.Unexpected().empty());
+    QuickParametersChanged = 0;
+}
+
+TEST_F(QuickEditTest, OkWithANonNumberSaysSoKeepsTheOldValueAndWritesOnlyNumbers) {
+    auto object = Load({{"A1", "A", "1", 0.5, 0}, {"A2", "A", "2", 3, 0}});
+    CapturingMessageSink messages;
+    MessageSink* previous = SetMessageSink(&messages);
+    Answer("answer dialog \"Quick Edit\" ok v0=abc v1=4");
+    ShowQuickEdit(ui, *object);
+    SetMessageSink(previous);
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Quick Edit");
+    EXPECT_NE(messages.Messages()[0].text.find("Prompt A1: \"abc\""), std::string::npos) << messages.Messages()[0].text;
+    EXPECT_EQ(object->QuickParameters()[0]->currentValue, 0.5);
+    EXPECT_EQ(object->QuickParameters()[1]->currentValue, 4.0);
+    object.reset();
+    FlushProfileCache();
+    EXPECT_EQ(ReadProfileString(folder.File("plane.3dm"), "A1", "CurrentValue", ""), std::to_string(0.5));
+    EXPECT_EQ(ReadProfileString(folder.File("plane.3dm"), "A2", "CurrentValue", ""), "4.000000");
     QuickParametersChanged = 0;
 }
 

@@ -274,4 +274,20 @@ TEST_F(RecordingPlaybackTest, StopDuringPlaybackLoadsTheSceneInUseBefore) {
     EXPECT_EQ(DrawnAtX(), (std::vector<float>{50.0f}));
 }
 
+TEST_F(RecordingPlaybackTest, ARecordingThatCannotBeCreatedGivesAMessageAndNoRecordingState) {
+    Start("answer file * ok path=no-such-folder/flight\n"
+          "answer message \"Recording\" ok\n");
+    Frames(1);
+    Command(cmd::Record);
+    EXPECT_EQ(RecordingState, 0);
+    EXPECT_TRUE(MenuIdle());
+    ASSERT_FALSE(script.Log().empty());
+    EXPECT_EQ(script.Log().back().title, "Recording");
+    EXPECT_EQ(script.Log().back().text, "The recording \"" + folder.File("no-such-folder/flight.rec") +
+                                            "\" cannot be created:\nNo such file or directory");
+    EXPECT_TRUE(script.Unexpected().empty());
+    Frames(2);
+    EXPECT_EQ(RecordingState, 0);
+}
+
 }  // namespace

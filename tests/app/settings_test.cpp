@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/messages.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +92,73 @@ TEST_F(SettingsTest, ShutdownWritesTheTwentyFourKeysInOrderIntoAPrivateNewFile) 
     struct stat info {};
     ASSERT_EQ(stat(SettingsFilePath.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The settings reach the file in one replacement (one rename into place), not one per key.
+TEST_F(SettingsTest, ShutdownReplacesTheFileOnceForAllKeys) {
+    WriteIni("[Main]\nInterfaceComm=none\n");
+    ReadSettings();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.Path().c_str(), IN_MOVED_TO), 0);
+    ASSERT_TRUE(WriteSettings());
+    int replacements = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && std::string(event->name) == "VL.INI") ++replacements;
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    EXPECT_EQ(replacements, 1);
+    FlushProfileCache();
+    EXPECT_EQ(ReadProfileKeys(SettingsFilePath, "Main").size(), 4u);
+}
+
+// Settings that cannot be written give one message naming the file, and a file that
+// cannot be read is never replaced.
+TEST_F(SettingsTest, SettingsThatCannotBeWrittenSaySoOnceAndLeaveTheFileAlone) {
+    CapturingMessageSink messages;
+    MessageSink* previous = SetMessageSink(&messages);
+    ReadSettings();
+
+    // The program folder is gone (as a folder nobody may write to).
+    SettingsFilePath = folder.File("gone/VL.INI");
+    EXPECT_FALSE(WriteSettings());
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Settings");
+    EXPECT_NE(messages.Messages()[0].text.find("\"" + SettingsFilePath + "\": No such file or directory"),
+              std::string::npos)
+        << messages.Messages()[0].text;
+
+    // A file too large to read (also for root, who reads every file).
+    messages.Clear();
+    SettingsFilePath = folder.File("VL.INI");
+    const int fd = open(SettingsFilePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{300} << 20), 0);  // sparse: no space used
+    close(fd);
+    EXPECT_FALSE(WriteSettings());
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_NE(messages.Messages()[0].text.find("\"" + SettingsFilePath + "\" cannot be read"), std::string::npos)
+        << messages.Messages()[0].text;
+    struct stat info {};
+    ASSERT_EQ(stat(SettingsFilePath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, off_t{300} << 20);
+
+    // A file without read permission (root reads it anyway).
+    if (geteuid() != 0) {
+        messages.Clear();
+        folder.Write("VL.INI", "[Main]\nSourceEditor=vi\n");
+        chmod(SettingsFilePath.c_str(), 0200);
+        EXPECT_FALSE(WriteSettings());
+        ASSERT_EQ(messages.Count(), 1u);
+        EXPECT_NE(messages.Messages()[0].text.find("Permission denied"), std::string::npos);
+        chmod(SettingsFilePath.c_str(), 0600);
+        EXPECT_EQ(folder.Read("VL.INI"), "[Main]\nSourceEditor=vi\n");
+    }
+    SetMessageSink(previous);
 }
 
 TEST_F(SettingsTest, BadValuesReadAsTheirNumbersOrTheDefaults) {

@@ -50,9 +50,53 @@ TEST_F(StickDisplaySettingsTest, MissingKeysTakeTheDefaults) {
     const ControlDisplaySettings settings = ReadControlDisplaySettings(folder.File("VL.INI"));
     EXPECT_EQ(settings.mode, 2);
     EXPECT_EQ(settings.mode1.channel, (std::array<int32_t, 4>{3, 2, 1, 0}));
-    EXPECT_EQ(settings.mode1.reversed, (std::array<int32_t, 4>{0, 1, 1, 0}));
+    EXPECT_EQ(settings.mode1.reversed, (std::array<int32_t, 4>{0, 0, 0, 1}));
     EXPECT_EQ(settings.mode2.channel, (std::array<int32_t, 4>{3, 0, 1, 2}));
-    EXPECT_EQ(settings.mode2.reversed, (std::array<int32_t, 4>{0, 0, 1, 1}));
+    EXPECT_EQ(settings.mode2.reversed, (std::array<int32_t, 4>{0, 1, 0, 0}));
+}
+
+// With the shipped interface configuration a channel goes to 1 as its key moves it "up":
+// Q full throttle, L right aileron, M elevator pulled back, F right rudder. The markers then
+// move as a transmitter's sticks do, in both modes.
+TEST(StickDisplayUpdate, TheMarkersMoveAsATransmittersSticksWithTheShippedInterface) {
+    const std::string shipped = VOLANTIS_DATA "/default.int";
+    FlushProfileCache();
+    const struct {
+        const char* section;
+        const char* up;
+    } keys[] = {{"_Throttle", "Q"}, {"_Aileron", "L"}, {"_Elevator", "M"}, {"_Rudder", "F"}};
+    for (const auto& key : keys) {
+        EXPECT_EQ(ReadProfileString(shipped, key.section, "KeyUp", ""), key.up) << key.section;
+        EXPECT_EQ(ReadProfileInt(shipped, key.section, "Reversed", 9), 0) << key.section;
+    }
+    enum { Throttle = 0, Aileron = 1, Elevator = 2, Rudder = 3 };
+    const struct {
+        const char* name;
+        int channel;  // moved to 1, the others centred (throttle closed)
+        int mode;
+        StickAxis axis;
+        int32_t position;
+    } cases[] = {
+        {"full throttle up, mode 2", Throttle, 2, LeftY, 0},     {"full throttle up, mode 1", Throttle, 1, RightY, 0},
+        {"closed throttle down, mode 2", -1, 2, LeftY, 72},      {"right roll right, mode 2", Aileron, 2, RightX, 72},
+        {"right roll right, mode 1", Aileron, 1, RightX, 72},    {"pull back down, mode 2", Elevator, 2, RightY, 72},
+        {"pull back down, mode 1", Elevator, 1, LeftY, 72},      {"right rudder right, mode 2", Rudder, 2, LeftX, 72},
+        {"right rudder right, mode 1", Rudder, 1, LeftX, 72},
+    };
+    for (const auto& c : cases) {
+        Values values{{Throttle, 0.0}, {Aileron, 0.5}, {Elevator, 0.5}, {Rudder, 0.5}};
+        if (c.channel >= 0) values[c.channel] = 1.0;
+        StickDisplayForm form;
+        form.SetMode(c.mode);
+        EXPECT_EQ(form.Update(Channels(values), false, false, nullptr)[c.axis], c.position) << c.name;
+    }
+}
+
+TEST(StickDisplayPlacement, TheWindowOpensBelowTheMenuBar) {
+    EXPECT_EQ(StickDisplayPlacement({0, 0}, 19.0f), (StickPoint{0, 19}));
+    EXPECT_EQ(StickDisplayPlacement({30, 18}, 18.5f), (StickPoint{30, 19}));
+    EXPECT_EQ(StickDisplayPlacement({30, 200}, 19.0f), (StickPoint{30, 200}));
+    EXPECT_EQ(StickDisplayPlacement({-5, 0}, 0.0f), (StickPoint{-5, 0}));  // no menu bar (full screen)
 }
 
 TEST_F(StickDisplaySettingsTest, ReadAndWrittenInTheTablesOrder) {
@@ -68,9 +112,9 @@ TEST_F(StickDisplaySettingsTest, ReadAndWrittenInTheTablesOrder) {
     ASSERT_TRUE(WriteControlDisplaySettings(path, settings));
     EXPECT_EQ(folder.Read("VL.INI"),
               "[Main]\r\nX=1\r\n[ControlDisplay]\r\nPositionX=40\r\nMode=3\r\nM1LeftX=7\r\nM2RightYRev=0\r\n"
-              "M1LeftYRev=1\r\nM1LeftY=2\r\nM1RightX=1\r\nM1RightY=0\r\nM1LeftXRev=0\r\nM1RightXRev=1\r\n"
-              "M1RightYRev=0\r\nM2LeftX=3\r\nM2LeftY=0\r\nM2RightX=1\r\nM2RightY=2\r\nM2LeftXRev=0\r\n"
-              "M2LeftYRev=0\r\nM2RightXRev=1\r\n");
+              "M1LeftYRev=1\r\nM1LeftY=2\r\nM1RightX=1\r\nM1RightY=0\r\nM1LeftXRev=0\r\nM1RightXRev=0\r\n"
+              "M1RightYRev=1\r\nM2LeftX=3\r\nM2LeftY=0\r\nM2RightX=1\r\nM2RightY=2\r\nM2LeftXRev=0\r\n"
+              "M2LeftYRev=1\r\nM2RightXRev=0\r\n");
     FlushProfileCache();
     ControlDisplaySettings again = ReadControlDisplaySettings(path);
     EXPECT_EQ(again.mode, 3);
@@ -112,10 +156,10 @@ TEST(StickDisplayUpdate, ModesAssignmentsAndReversal) {
     const StickModeSettings defaults1 = ControlDisplaySettings{}.mode1;
     const StickModeSettings defaults2 = ControlDisplaySettings{}.mode2;
     const Case cases[] = {
-        // Mode 2: rudder, throttle | aileron reversed, elevator reversed.
-        {"mode 2 defaults", 2, defaults1, defaults2, {72, 18, 36, 18}},
-        // Mode 1: rudder, elevator reversed | aileron reversed, throttle.
-        {"mode 1 defaults", 1, defaults1, defaults2, {72, 18, 36, 18}},
+        // Mode 2: rudder, throttle reversed | aileron, elevator.
+        {"mode 2 defaults", 2, defaults1, defaults2, {72, 54, 36, 54}},
+        // Mode 1: rudder, elevator | aileron, throttle reversed.
+        {"mode 1 defaults", 1, defaults1, defaults2, {72, 54, 36, 54}},
         {"mode 3 is mode 2", 3, {{0, 0, 0, 0}, {}}, {{1, 1, 1, 1}, {}}, {36, 36, 36, 36}},
         {"value 1 reversed is 0", 1, {{3, 3, 3, 3}, {1, 0, 1, 0}}, defaults2, {0, 72, 0, 72}},
         {"assignments outside the channels read 0", 2, defaults1, {{-1, 12, 99, 5}, {0, 1, 0, 0}}, {0, 72, 0, 7}},
@@ -140,9 +184,9 @@ TEST(StickDisplayUpdate, Aux1ShownForThrottleExceptInPlayback) {
         bool playback;
         int32_t shown;
     };
-    const Case cases[] = {{"flag off", false, false, 18}, {"flag on", true, false, 36}, {"flag on in playback", true, true, 18}};
+    const Case cases[] = {{"flag off", false, false, 54}, {"flag on", true, false, 36}, {"flag on in playback", true, true, 54}};
     for (const Case& c : cases) {
-        StickDisplayForm form;  // mode 2: left Y is "_Throttle"
+        StickDisplayForm form;  // mode 2: left Y is "_Throttle", reversed
         form.Settings().mode1.channel[RightY] = 5;
         form.Update(Channels(channels), c.flag, c.playback, nullptr);
         EXPECT_EQ(form.Positions()[LeftY], c.shown) << c.name;
@@ -157,7 +201,7 @@ TEST(StickDisplayUpdate, FollowedPlayerReplacesTheOwnSticksWhichAreSentOtherwise
     FakePeers peers;
     form.Update(Channels({{3, 0.5}}), false, false, &peers);
     ASSERT_EQ(peers.sent.size(), 1u);
-    EXPECT_EQ(peers.sent[0], (StickPositions{36, 0, 72, 72}));
+    EXPECT_EQ(peers.sent[0], (StickPositions{36, 72, 0, 0}));
 
     peers.following = true;
     peers.followed = {10, 20, 30, 40};
@@ -183,7 +227,7 @@ TEST(StickDisplayUpdate, ReverseToggleTakesEffectAtTheNextUpdate) {
     EXPECT_EQ(form.Settings().mode1.reversed[LeftX], 0);
     form.ToggleReversed(1, 4);  // no such axis
     form.ToggleReversed(1, -1);
-    EXPECT_EQ(form.Settings().mode1.reversed, (std::array<int32_t, 4>{0, 1, 1, 0}));
+    EXPECT_EQ(form.Settings().mode1.reversed, (std::array<int32_t, 4>{0, 0, 0, 1}));
 }
 
 class StickDisplayWindowTest : public ::testing::Test {

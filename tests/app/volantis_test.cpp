@@ -1,6 +1,7 @@
 // The application object in one process: start-up against a recording scene, frames with a
 // fixed step, the keyboard state, the window placement, and the shutdown.
 
+#include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
 #include "app/settings.h"
@@ -92,9 +93,9 @@ protected:
         FlushProfileCache();
     }
     // Reads the settings, makes the window and runs the set-up as start-up does.
-    void Start() {
+    void Start(AppServices services = MakeIdleServices()) {
         ReadSettings();
-        app = std::make_unique<Volantis>(std::make_unique<RecordingSubsystem>(log), MakeIdleServices(),
+        app = std::make_unique<Volantis>(std::make_unique<RecordingSubsystem>(log), std::move(services),
                                          std::make_unique<OfflineNetSession>());
         app->Ui().SetScript(&script);
         app->Clock().UseFixedStep(16);
@@ -272,6 +273,63 @@ TEST_F(VolantisTest, AFirstStartAsksForThePortWithCom2Preset) {
     EXPECT_EQ(InterfacePortName, "Microphone");
     ASSERT_EQ(script.Log().size(), 1u);
     EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(VolantisTest, CancelOnAFirstStartMeansNoTransmitter) {
+    folder.Write("VL.INI", "");
+    FlushProfileCache();
+    ScriptedAnswer answer;
+    answer.kind = "dialog";
+    answer.title = "Select Interface Port";
+    answer.result = DialogCancel;
+    script.Add(answer);
+    Start();
+    EXPECT_EQ(InterfacePortName, "none");
+    // No message about a port that cannot be opened: the dialog was the only one.
+    EXPECT_EQ(script.Log().size(), 1u);
+    EXPECT_TRUE(script.Unexpected().empty());
+    app->Close();
+    FlushProfileCache();
+    EXPECT_EQ(ReadProfileString(SettingsFilePath, "Main", "InterfaceComm", ""), "none");
+}
+
+// Counts the openings of the control panel.
+struct CountingControlPanel final : ControlPanel {
+    explicit CountingControlPanel(int& opened) : opened(opened) {}
+    void Open() override { ++opened; }
+    int& opened;
+};
+
+TEST_F(VolantisTest, TheHintsAndTheControlPanelOpenAtStartWhenTheSettingsAskForThem) {
+    struct Case {
+        const char* settings;
+        bool aircraftList;
+        bool hints;
+        bool panel;
+    };
+    const Case cases[] = {
+        {"", false, true, false},  // a first start: hints; no aircraft list for the panel
+        {"", true, true, true},
+        {"ShowHintsOnStart=0\nShowControlPanelOnStart=0\n", true, false, false},
+        {"ShowHintsOnStart=5\nShowControlPanelOnStart=0\n", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        folder.Write("VL.INI", std::string("[Main]\nInterfaceComm=none\n") + c.settings);
+        FlushProfileCache();
+        folder.Write("models.lst", c.aircraftList ? folder.Write("trainer.3dm", "[Main]\nShortTitle=Trainer\n") + "\n" : "");
+        Menu modelsMenu;
+        ModelsList = std::make_unique<MenuAutoList>(&modelsMenu, 0, 1, folder.File("models.lst"), kModelsListBaseId, false);
+        int opened = 0;
+        AppServices services = MakeIdleServices();
+        services.controlPanel = std::make_unique<CountingControlPanel>(opened);
+        Start(std::move(services));
+        app->OpenStartUpWindows();
+        EXPECT_EQ(!app->MainMenu.IsEnabled(cmd::Hints), c.hints);
+        EXPECT_EQ(opened, c.panel ? 1 : 0);
+        app.reset();
+        ModelsList.reset();
+    }
 }
 
 }  // namespace

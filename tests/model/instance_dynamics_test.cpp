@@ -31,7 +31,7 @@ TEST_F(InstanceDynamicsTest, MassCentreOfGravityAndMomentsOfInertia) {
     EXPECT_NEAR(first.mass, 2.0, 1e-6);
     ExpectNear(first.pivot, {0, 0, 0});
     ExpectNear(first.inertia, {0.001f, 0.001f, 0.001f}, 1e-9f);
-    EXPECT_EQ(MessagesContaining("Model MAINMODEL has no Inertial Moment(s)"), 1u);
+    EXPECT_EQ(MessagesContaining("Model " + pair.dataFilePath + " has no Inertial Moment(s): its masses in [Masses]"), 1u);
 
     // A third mass moves the pivot to (0, 1/3, 1/3) and gives real moments; the message is
     // not shown again in this run.
@@ -52,7 +52,21 @@ TEST_F(InstanceDynamicsTest, MassCentreOfGravityAndMomentsOfInertia) {
     empty.ComputeMassAndCG();
     again.ComputeMassAndCG();
     EXPECT_DOUBLE_EQ(empty.mass, static_cast<double>(0.001f));
-    EXPECT_EQ(MessagesContaining("Model MAINMODEL has no Mass"), 1u);
+    EXPECT_EQ(MessagesContaining("Model " + none.dataFilePath + " has no Mass: its list [Masses] is missing"), 1u);
+}
+
+// A file of garbage: one message naming the file and what is missing.
+TEST_F(InstanceDynamicsTest, AModelOfGarbageSaysWhichFileAndWhatIsMissing) {
+    std::string garbage;
+    for (int i = 0; i < 3000; ++i) garbage += static_cast<char>((i * 7919 + 13) % 251);
+    Model& model = LoadText("garbage.3dm", garbage);
+    ModelSpawn spawn(&model);
+    spawn.ComputeMassAndCG();
+    spawn.ComputeInertia();
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text,
+              "Model " + model.dataFilePath + " has no Mass: its list [Masses] is missing, empty or weighs nothing");
+    EXPECT_NE(model.dataFilePath.find("garbage.3dm"), std::string::npos);
 }
 
 TEST_F(InstanceDynamicsTest, IntegrationClampsAccelerationsAndDampsRotationOncePerCall) {

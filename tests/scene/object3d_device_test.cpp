@@ -4,6 +4,8 @@
 #include "platform/render/recording_device.h"
 #include "platform/render/shapes.h"
 #include "scene/object3d.h"
+#include "scene/texture_report.h"
+#include "expr/globals.h"
 #include "tests/platform/xfile/x_samples.h"
 #include "tests/scene/scene_test_support.h"
 
@@ -82,13 +84,24 @@ TEST_F(Object3DDeviceTest, MissingPartTextureIsReportedAndThePartKeepsItsBuffers
     textured.mappingType = 1;
     folder.Write("lost.3df", Write3df({{Mesh3dfMap{0, "Lost.bmp"}, textured, TrianglePart("A", 1)}}));
     Object3D object = ReadOne("MeshFile=lost.3df\n");
+    ForgetReportedTextures();
     EXPECT_EQ(object.CreateDeviceObjects(device), 0);  // the parts' results are not the object's
     ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, "3D BitMapFile Lost.bmp not found");
+    // The folders it was looked for in: beside the model, the pictures' folder, the program folder.
+    const std::string text = messages.Messages()[0].text;
+    EXPECT_EQ(text.rfind("3D BitMapFile Lost.bmp not found; looked for in:\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n" + MapsFolder + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + ProgramFolder), std::string::npos) << text;
     EXPECT_EQ(messages.Messages()[0].title, "Model Definition Error");
     EXPECT_TRUE(object.Parts[0].VertexBuffer);
     EXPECT_FALSE(object.Parts[0].Texture);
+    // Reported once: not again at the next device or by another object using it.
     EXPECT_EQ(object.Parts[0].CreateDeviceObjects(device), 1);
+    object.ReleaseDeviceObjects();
+    object.CreateDeviceObjects(device);
+    Object3D other = ReadOne("MeshFile=lost.3df\n");
+    other.CreateDeviceObjects(device);
+    EXPECT_EQ(messages.Count(), 1u);
 }
 
 TEST_F(Object3DDeviceTest, GridsLoadTheirOwnTextures) {
@@ -97,6 +110,7 @@ TEST_F(Object3DDeviceTest, GridsLoadTheirOwnTextures) {
         ReadAll("[A]\nType=Billboard\nMapFile=Tree.bmp\nMeshXRes=3\nMeshYRes=2\n[B]\nType=BillboardStatic\n"
                 "MapFile=Tree.bmp\nDoubleSided=1\n[C]\nType=ForeGround\nMapFile=Gone.bmp\n",
                 {"A", "B", "C"});
+    ForgetReportedTextures();
     EXPECT_EQ(grids[0].CreateDeviceObjects(device), 0);
     EXPECT_EQ(grids[1].CreateDeviceObjects(device), 0);
     EXPECT_EQ(Live(ResourceKind::Texture), 2u);
@@ -109,7 +123,8 @@ TEST_F(Object3DDeviceTest, GridsLoadTheirOwnTextures) {
 
     EXPECT_EQ(grids[2].CreateDeviceObjects(device), 1);
     ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, "3D Billboard BitMapFile " + grids[2].MapPath + " not found");
+    EXPECT_EQ(messages.Messages()[0].text.rfind("3D Billboard BitMapFile Gone.bmp not found; looked for in:\n", 0), 0u)
+        << messages.Messages()[0].text;
     EXPECT_TRUE(grids[2].GridVertexBuffer);  // drawn untextured
     EXPECT_FALSE(grids[2].GridTexture);
 }

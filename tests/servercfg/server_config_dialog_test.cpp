@@ -36,7 +36,7 @@ TEST_F(ServerConfigDialogTest, ButtonsAndFieldsActInTheOrderGiven) {
     Write("VLMP.INI", "[Main]\nSpectatorPassword=look\n");
     int result = Run(
         "answer dialog \"Configure Skyfair Server\" ok browse=1 add=1 add=1 add=1 select=1 delete=1 "
-        "players=8 frequency=\" 90ms\" flyer=twelve_chars\n"
+        "players=8 frequency=\" 90 \" flyer=eight_ch\n"
         "answer file Open ok path=field.sce\n"
         "answer file Open ok path=trainer.3dm\n"
         "answer file Open ok path=jets/f.3dm\n"
@@ -46,7 +46,7 @@ TEST_F(ServerConfigDialogTest, ButtonsAndFieldsActInTheOrderGiven) {
     EXPECT_EQ(remaining, 0u);
     EXPECT_EQ(Read("server.ctl"), "field.sce\ntrainer.3dm\nglider.3dm\n");
     FlushProfileCache();
-    EXPECT_EQ(ReadServerSettings(paths.settingsPath), (ServerSettings {90, 8, "twelve_c", "look"}));
+    EXPECT_EQ(ReadServerSettings(paths.settingsPath), (ServerSettings {90, 8, "eight_ch", "look"}));
 }
 
 TEST_F(ServerConfigDialogTest, FileDialogsStartInTheDataFoldersWithTheirFilters) {
@@ -96,17 +96,40 @@ TEST_F(ServerConfigDialogTest, ACancelledFileDialogChangesNothing) {
     EXPECT_EQ(Read("server.ctl"), "field.sce\ntrainer.3dm\n");
 }
 
-TEST_F(ServerConfigDialogTest, AFailedSaveShowsItsMessage) {
+TEST_F(ServerConfigDialogTest, AFailedSaveShowsItsMessageAndTheDialogStaysOpen) {
     MakeFolder("server.ctl");
     int result = Run(
         "answer dialog \"Configure Skyfair Server\" ok players=3\n"
-        "answer message \"Server Configuration\" ok\n");
-    EXPECT_EQ(result, DialogOk);
+        "answer message \"Server Configuration\" ok\n"
+        "answer dialog \"Configure Skyfair Server\" cancel\n");
+    EXPECT_EQ(result, DialogCancel);
     EXPECT_TRUE(unexpected.empty());
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].kind, "message");
     EXPECT_EQ(log[1].text, "Configuration File Cannot be Accessed.");
+    EXPECT_EQ(log[2].kind, "dialog");
     EXPECT_FALSE(Exists("VLMP.INI"));
+}
+
+// Refused fields: a message before anything is written; the dialog stays open with what
+// was typed, and a mended Save then keeps the rest.
+TEST_F(ServerConfigDialogTest, RefusedFieldsAreSaidAndWhatWasTypedStays) {
+    int result = Run(
+        "answer dialog \"Configure Skyfair Server\" ok players=40 frequency=fast flyer=pilot spectator=much_too_long\n"
+        "answer message \"Server Configuration\" ok\n"
+        "answer dialog \"Configure Skyfair Server\" ok players=8 frequency=200 spectator=watch\n");
+    EXPECT_EQ(result, DialogOk);
+    EXPECT_TRUE(unexpected.empty());
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1].kind, "message");
+    for (const char* part : {"Players: \"40\"", "Update Frequency: \"fast\"", "spectator password is longer than 8"})
+        EXPECT_NE(log[1].text.find(part), std::string::npos) << log[1].text;
+    FlushProfileCache();
+    const ServerSettings saved = ReadServerSettings(paths.settingsPath);
+    EXPECT_EQ(saved.numberPlayers, 8);
+    EXPECT_EQ(saved.updateFrequency, 200);
+    EXPECT_EQ(saved.playerPassword, "pilot");  // typed before the refused Save
+    EXPECT_EQ(saved.spectatorPassword, "watch");
 }
 
 }  // namespace

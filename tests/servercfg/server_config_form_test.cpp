@@ -4,6 +4,8 @@
 #include "servercfg/server_config_form.h"
 #include "tests/servercfg/server_config_fixture.h"
 
+#include <filesystem>
+
 #include <climits>
 
 namespace {
@@ -88,19 +90,55 @@ TEST_F(ServerConfigFormTest, SaveReadsNumbersAndCutsPasswords) {
     form.players = std::string(62, '0') + "12";
     EXPECT_EQ(form.SettingsToSave().numberPlayers, 1);
 
-    form.updateFrequency = "0";
-    form.flyerPassword = "twelve_chars";
-    form.spectatorPassword = "short";
-    form.players = "9";
-    ASSERT_EQ(form.Save(), SaveOutcome::Saved);
-    FlushProfileCache();
-    ServerSettings saved = ReadServerSettings(paths.settingsPath);
-    EXPECT_EQ(saved.playerPassword, "twelve_c");
-    EXPECT_EQ(saved.spectatorPassword, "short");
-    EXPECT_EQ(saved.numberPlayers, 9);
-    EXPECT_EQ(saved.updateFrequency, 0);
-    // The fields keep what was typed.
-    EXPECT_EQ(form.flyerPassword, "twelve_chars");
+}
+
+// Save refuses what it could not keep as typed, before anything is written.
+TEST_F(ServerConfigFormTest, SaveRefusesFieldsItCannotKeepAndWritesNothing) {
+    const struct {
+        const char* frequency;
+        const char* players;
+        const char* flyer;
+        const char* spectator;
+        const char* refused;  // nullptr: saved
+    } cases[] = {
+        {"abc", "4", "", "", "Update Frequency: \"abc\" is not a whole number"},
+        {"150ms", "4", "", "", "Update Frequency"},
+        {"0", "4", "", "", "Update Frequency"},
+        {"", "4", "", "", "Update Frequency"},
+        {"150", "0", "", "", "Players: \"0\" is not a whole number from 1 to 32"},
+        {"150", "33", "", "", "Players"},
+        {"150", "-1", "", "", "Players"},
+        {"150", "four", "", "", "Players"},
+        {"150", "4", "twelve_chars", "", "The flyer password is longer than 8 characters"},
+        {"150", "4", "", "123456789", "The spectator password is longer than 8 characters"},
+        {" 150 ", "32", "eight_ch", "", nullptr},
+        {"1", "1", "", "short", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(paths.settingsPath);
+        std::filesystem::remove(paths.listPath);
+        FlushProfileCache();
+        ServerConfigForm form(paths);
+        form.Load();
+        form.updateFrequency = c.frequency;
+        form.players = c.players;
+        form.flyerPassword = c.flyer;
+        form.spectatorPassword = c.spectator;
+        if (c.refused) {
+            EXPECT_EQ(form.Save(), SaveOutcome::FieldsRefused) << c.refused;
+            EXPECT_NE(form.RefusedFields().find(c.refused), std::string::npos) << form.RefusedFields();
+            EXPECT_FALSE(std::filesystem::exists(paths.settingsPath));
+            EXPECT_FALSE(std::filesystem::exists(paths.listPath));
+            EXPECT_EQ(form.flyerPassword, c.flyer);  // the fields keep what was typed
+        } else {
+            EXPECT_EQ(form.RefusedFields(), "");
+            ASSERT_EQ(form.Save(), SaveOutcome::Saved) << c.frequency << " " << c.players;
+            FlushProfileCache();
+            const ServerSettings saved = ReadServerSettings(paths.settingsPath);
+            EXPECT_EQ(saved.playerPassword, c.flyer);
+            EXPECT_EQ(saved.spectatorPassword, c.spectator);
+        }
+    }
 }
 
 TEST_F(ServerConfigFormTest, SaveCutsTheSceneryField) {

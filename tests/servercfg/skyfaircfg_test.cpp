@@ -39,7 +39,7 @@ TEST_F(SkyfaircfgTest, ScriptedSessionWritesBothFiles) {
     folder.Write("server.ctl", "old.sce\r\nold.3dm\r\n");
     ProcessResult run = RunScript(
         "answer dialog \"Configure Skyfair Server\" ok after=3 browse=1 add=1 add=1 select=1 delete=1 "
-        "players=6 frequency=200 flyer=secret spectator=watching_you\n"
+        "players=6 frequency=200 flyer=secret spectator=watching\n"
         "answer file Open ok after=2 path=field.sce\n"
         "answer file Open ok path=trainer.3dm\n"
         "answer file Open ok path=glider.3dm\n",
@@ -84,7 +84,8 @@ TEST_F(SkyfaircfgTest, AFailedSaveShowsTheMessageAndKeepsTheSettings) {
     folder.MakeFolder("server.ctl");
     ProcessResult run = RunScript(
         "answer dialog \"Configure Skyfair Server\" ok players=5\n"
-        "answer message \"Server Configuration\" ok\n");
+        "answer message \"Server Configuration\" ok\n"
+        "answer dialog \"Configure Skyfair Server\" cancel\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Configuration File Cannot be Accessed."), std::string::npos) << run.err;
     EXPECT_FALSE(Exists("VLMP.INI"));

@@ -42,7 +42,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             result.timedOut = true;
             kill(pid, SIGKILL);
         }
-        if (poll(fds, 2, 200) <= 0) continue;
+        if (poll(fds, 2, 200) <= 0) {
+            if (onOutput) onOutput(pid, result.out);
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);

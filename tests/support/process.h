@@ -13,7 +13,8 @@ struct ProcessResult {
 };
 
 // Runs program with arguments; onOutput is called with the child's id and its standard
-// output so far whenever more of it arrives. The child is killed after timeoutSeconds.
+// output so far whenever more of it arrives, and at least every 200 ms while it runs. The
+// child is killed after timeoutSeconds.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::function<void(pid_t, const std::string&)>& onOutput = nullptr,
                          int timeoutSeconds = 240);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -292,6 +293,26 @@ TEST_F(RecFileTest, TheHooksWriteTheirEntriesInCallOrder) {
     EXPECT_FALSE(playback.StartPlayback(folder.Write("bad.rec", "x")));
     ASSERT_NE(playback.File(), nullptr);
     EXPECT_EQ(playback.File()->PeekType(), 0);
+}
+
+TEST_F(RecFileTest, ARecordingThatCannotBeCreatedOrWrittenSaysWhyAndInstallsNoHooks) {
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {{folder.File("no-such-folder/f.rec"), ENOENT}, {"/dev/full", ENOSPC}};
+    for (const auto& c : cases) {
+        FlightRecording recording;
+        EXPECT_FALSE(recording.StartRecording(c.path, "a.sce", "")) << c.path;
+        EXPECT_EQ(recording.WriteError(), c.error) << c.path;
+        EXPECT_EQ(recording.File(), nullptr);
+        EXPECT_EQ(CurrentRecording, nullptr);
+        EXPECT_EQ(CurrentSoundRecorder, nullptr);
+    }
+    // The device was written to, never removed.
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    FlightRecording recording;
+    EXPECT_TRUE(recording.StartRecording(folder.File("ok.rec"), "a.sce", ""));
+    EXPECT_EQ(recording.WriteError(), 0);
 }
 
 TEST(RecordingFileName, KeepsOnlyAnExactRecExtension) {

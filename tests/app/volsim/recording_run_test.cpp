@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <sys/resource.h>
 
 namespace {
 
@@ -74,6 +76,55 @@ TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
     EXPECT_NE(played.err.find("\"Playback Finished\""), std::string::npos) << played.err;
     EXPECT_EQ(SplitLines(played.out).size(), 41u);  // header and frames 0 to 39
     EXPECT_FALSE(std::filesystem::exists(folder.File("vlqwk.wrk")));
+}
+
+// A disk that fills during a recording: files may grow to a limit that the recording
+// reaches after a few frames (the program gets EFBIG, as it gets ENOSPC from a full disk).
+// The recording ends with a message, and the file holds whole frames only and plays back.
+TEST(VolsimRecording, ADiskThatFillsEndsTheRecordingWithAMessageAndKeepsTheWholeFrames) {
+    TempFolder folder;
+    std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\nShowHintsOnStart=0\n[Effects]\nVolantis=0\n");
+    const std::string record = folder.Write("record.txt", std::string(kStart) +
+                                                              "answer file \"Save As\" ok path=flight\n"
+                                                              "answer message \"Recording\" ok\n"
+                                                              "frame 5: command 40046\n");
+    constexpr rlim_t kLimit = 24000;
+    // Inherited by the program: the limit, and SIGXFSZ ignored so that a write past it fails.
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = kLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ProcessResult recorded = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", record, "--frames", "150",
+                                                      "--fixed-step-ms", "16"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_NE(recorded.err.find("script: message \"Recording\": The recording \""), std::string::npos) << recorded.err;
+    EXPECT_NE(recorded.err.find("was stopped: File too large"), std::string::npos) << recorded.err;
+
+    const std::string bytes = folder.Read("flight.rec");
+    EXPECT_LE(bytes.size(), kLimit);
+    const std::vector<int> types = EntryTypes(bytes);
+    std::map<int, int> counts;
+    for (int type : types) ++counts[type];
+    EXPECT_EQ(counts[-1], 0) << "a partial entry at the end";
+    EXPECT_GT(counts[3], 3);
+    // The file ends after a whole frame: its objects, then the listener of the next step.
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), 5);
+
+    const std::string play = folder.Write("play.txt",
+                                          "answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n"
+                                          "answer file Open ok path=flight.rec\n"
+                                          "answer message \"Playback Finished\" ok\n"
+                                          "frame 2: command 40048\n");
+    ProcessResult played = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", play, "--frames", "150",
+                                                    "--fixed-step-ms", "16"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.err.find("\"Playback Finished\""), std::string::npos) << played.err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -18,7 +19,11 @@ constexpr const char* kAnswers =
 
 class ToolWindowsVolsimTest : public ::testing::Test {
 protected:
-    void SetUp() override { std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive); }
+    // The hints window that a first start shows is off, so that it covers no other picture.
+    void SetUp() override {
+        std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
+        folder.Write("VL.INI", "[Main]\nShowHintsOnStart=0\n");
+    }
 
     // The picture of one frame (colours as 0xRRGGBB by position from the top-left).
     Image Frame(long frame, const std::string& script, const std::vector<std::string>& extra = {}) {
@@ -75,6 +80,30 @@ TEST_F(ToolWindowsVolsimTest, HintsCommandOpensTheSkinnedWindow) {
     EXPECT_LE(Distance(Pixel(image, 152, 300), 0x465A96), 8) << std::hex << Pixel(image, 152, 300);
     // Below the text, the skin's light panel.
     EXPECT_LE(Distance(Pixel(image, 450, 344), 0xDADAE4), 16) << std::hex << Pixel(image, 450, 344);
+}
+
+TEST_F(ToolWindowsVolsimTest, AFirstStartShowsTheHintsWindow) {
+    std::filesystem::remove(folder.File("VL.INI"));
+    const Image image = Frame(6, kAnswers, {"/L"});
+    ASSERT_EQ(image.width, 640u);
+    EXPECT_LE(Distance(Pixel(image, 152, 300), 0x465A96), 8) << std::hex << Pixel(image, 152, 300);
+    // The check box was left on: the next start shows it again.
+    EXPECT_NE(folder.Read("VL.INI").find("ShowHintsOnStart=1"), std::string::npos);
+}
+
+// The shipped hint text tells a new pilot how to choose an aircraft and take off, and all
+// of it fits above the window's check box (line i at y = 50 + 15 i, the box at y = 358).
+TEST(ShippedHints, TellHowToPickAnAircraftAndTakeOff) {
+    std::ifstream file(VOLSIM_DATA "/genhint.txt");
+    std::string text, line;
+    int lines = 0;
+    while (std::getline(file, line)) {
+        text += line + "\n";
+        ++lines;
+    }
+    EXPECT_LE(50 + 15 * lines, 358) << lines << " lines";
+    for (const char* part : {"File > Open Model", "trainer.3dm", "full throttle", "Q"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,11 +45,12 @@ protected:
     }
     void TearDown() override { FlushProfileCache(); }
     ProcessResult Run(std::vector<std::string> arguments, const std::string& script,
-                      const std::function<void(pid_t, const std::string&)>& onOutput = nullptr) {
+                      const std::function<void(pid_t, const std::string&)>& onOutput = nullptr,
+                      int timeoutSeconds = 240) {
         std::vector<std::string> all = {"--root", folder.Path()};
         if (!script.empty()) all.insert(all.end(), {"--script", folder.Write("script.txt", script)});
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return RunProcess(VOLSIM_PATH, all, onOutput);
+        return RunProcess(VOLSIM_PATH, all, onOutput, timeoutSeconds);
     }
     bool Exists(const std::string& relative) {
         struct stat info {};
@@ -89,6 +93,9 @@ protected:
 };
 
 TEST_F(VolsimTest, AScriptedRunDrawsItsFramesAndWritesTheSettings) {
+    // No hints window over the picture; the keys stay in the order that shutdown writes.
+    chmod(folder.Write("VL.INI", "[Main]\nSourceEditor=notepad\nShowControlPanelOnStart=1\nShowHintsOnStart=0\n").c_str(),
+          0600);
     ProcessResult run = Run({"--frames", "120", "--fixed-step-ms", "16", "--screenshot",
                              folder.File("f.png") + "@119", "--trace"},
                             kAnswers);
@@ -264,7 +271,32 @@ TEST_F(VolsimTest, MenuCommandsChangeTheSettingsWrittenAtExitAndLoadScenesAndMod
     }
 }
 
+// A scene file cut short is reported and is not the start scene of the next run.
+TEST_F(VolsimTest, ASceneCutShortIsReportedAndNotKeptAsTheStartScene) {
+    const std::string whole = folder.Read("SCENES/default/default.sce");
+    ASSERT_GT(whole.size(), 700u);
+    folder.Write("SCENES/cut/cut.sce", whole.substr(0, whole.find("[Models]") - 3));
+    ProcessResult run = Run({"--frames", "6"}, std::string(kAnswers) +
+                                                  "answer file Open ok path=SCENES/cut/cut.sce\n"
+                                                  "answer message \"Scene Definition Error\" ok\n"
+                                                  "frame 2: command 40029\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("script: message \"Scene Definition Error\": Scene " + folder.File("SCENES/cut/cut.sce") +
+                           " is incomplete"),
+              std::string::npos)
+        << run.err;
+    std::vector<std::string> scenes = SplitLines(folder.Read("scene.lst"));
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.front().find("cut.sce"), std::string::npos) << scenes.front();
+}
+
 TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
+    // A settings write that a second signal killed half-way left its temporary file.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string leftOver = "VL.INI.tmp" + std::to_string(child);
+    folder.Write(leftOver, "[Main]\r\nInterf");
     folder.Write("VL.INI",
                  "[Main]\r\nInterfaceComm=none\r\nShowHintsOnStart=7\r\n\x01\x02\xff garbage\r\n"
                  "[MainScreen]\r\nPositionX=99999\r\nPositionY=-5\r\nWidth=abc\r\nHeight=480\r\nIsMaximized=7\r\n"
@@ -287,6 +319,7 @@ TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
     EXPECT_EQ(scenes.size(), 999u);
     EXPECT_EQ(scenes.front(), "SCENES\\s0");
     EXPECT_EQ(folder.Read("inter.lst").find('\0'), std::string::npos);
+    EXPECT_FALSE(Exists(leftOver));
 }
 
 TEST_F(VolsimTest, ATerminationSignalLeavesThroughTheNormalShutdown) {
@@ -301,6 +334,28 @@ TEST_F(VolsimTest, ATerminationSignalLeavesThroughTheNormalShutdown) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     ExpectTheShutdownKeys();
+}
+
+// Start-up shows its dialogs one after the other before the main loop runs: a signal while
+// one is open ends the program normally, whichever dialogs still follow.
+TEST_F(VolsimTest, ATerminationSignalDuringTheStartUpDialogsEndsTheProgramNormally) {
+    folder.Write("VL.INI", "");
+    folder.Write("scene.lst", "SCENES\\missing\\missing.sce\n");
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    ProcessResult run = Run({}, "answer dialog \"Join Skyfair\" ok name=tester password=pw lan=1\n"
+                                "answer dialog \"Select Interface Port\" ok port=none after=100000\n"
+                                "answer message \"Scene Not Found\" ok after=100000\n",
+                            [&](pid_t pid, const std::string&) {
+                                if (!signalled && std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) {
+                                    kill(pid, SIGTERM);
+                                    signalled = true;
+                                }
+                            },
+                            60);
+    ASSERT_TRUE(signalled) << run.err;
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST_F(VolsimTest, HelpListsTheTestOptions) {

@@ -201,18 +201,21 @@ TEST_F(SerialTransmitterTest, PortNamesThatOpenNothing) {
     EXPECT_EQ(messages.Count(), 0u) << AllMessages();
     EXPECT_EQ(CloseSerialPort(), 0);
 
-    // A port that does not exist is reported and the program runs without it.
+    // A port that does not exist is reported, naming the port and where to change it, and
+    // the program runs without it.
     InterfacePortName = "/dev/volantis-no-such-port";
     ReopenTransmitterPort();
     EXPECT_EQ(SerialConnected.load(), 0);
     ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, "Error 2: CreateFile.\n\rNo such file or directory\r\n");
+    EXPECT_EQ(messages.Messages()[0].text.rfind("/dev/volantis-no-such-port: No such file or directory\n", 0), 0u)
+        << messages.Messages()[0].text;
+    EXPECT_NE(messages.Messages()[0].text.find("File > Interface..."), std::string::npos);
 
     // A name that is neither a COM name nor a path names no device.
     messages.Clear();
     InterfacePortName = "ttyUSB0";
     EXPECT_EQ(OpenSerialPort(), -1);
-    EXPECT_EQ(CountMessages("CreateFile"), 1u);
+    EXPECT_EQ(CountMessages("ttyUSB0: not a serial port name"), 1u);
 }
 
 TEST_F(SerialTransmitterTest, ReportsAreShownOnlyOnceTheDefaultsRan) {
@@ -225,11 +228,16 @@ TEST_F(SerialTransmitterTest, ReportsAreShownOnlyOnceTheDefaultsRan) {
     EXPECT_EQ(messages.Count(), 1u);
 }
 
-TEST_F(SerialTransmitterTest, AccessDeniedNamesTheDialoutGroup) {
-    EXPECT_EQ(PortOpenFailureContext(ENOENT), "CreateFile");
-    const std::string denied = PortOpenFailureContext(EACCES);
-    EXPECT_EQ(denied.rfind("CreateFile", 0), 0u);
+TEST_F(SerialTransmitterTest, OpenFailuresNameThePortItsDeviceAndWhereToChangeIt) {
+    const std::string missing = PortOpenFailureMessage("COM2", ENOENT);
+    EXPECT_EQ(missing.rfind("COM2 (/dev/ttyS1): No such file or directory\n", 0), 0u) << missing;
+    EXPECT_NE(missing.find("File > Interface..."), std::string::npos);
+    EXPECT_EQ(missing.find("dialout"), std::string::npos);
+    const std::string denied = PortOpenFailureMessage("COM1", EACCES);
+    EXPECT_EQ(denied.rfind("COM1 (/dev/ttyS0): Permission denied\n", 0), 0u) << denied;
     EXPECT_NE(denied.find("\"dialout\""), std::string::npos);
+    const std::string usb = PortOpenFailureMessage("/dev/ttyUSB0", ENOENT);
+    EXPECT_EQ(usb.rfind("/dev/ttyUSB0: No such file or directory\n", 0), 0u) << usb;
 }
 
 // A device that is not a terminal: its settings fail (reported, the open goes on) and

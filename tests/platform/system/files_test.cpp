@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +48,39 @@ TEST(Files, AtomicWriteReplacesAndKeepsMode) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_FALSE(WriteFileAtomic(folder.File("missing/a.txt"), "x"));
+}
+
+TEST(Files, OnlyTheTemporaryFilesOfKilledAtomicWritesAreRemoved) {
+    TempFolder folder;
+    // A process that has ended: its pid names no process now.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(getppid());
+    folder.Write("VL.INI", "[Main]\n");
+    const std::string stale = folder.Write("VL.INI.tmp" + dead, "[Ma");
+    const std::string staleList = folder.Write("scene.lst.tmp" + dead, "x");
+    const std::vector<std::string> kept = {
+        folder.Write("VL.INI.tmp" + alive, "a running writer's"),
+        folder.Write("VL.INI.tmp" + std::to_string(getpid()), "our own"),
+        folder.Write("VL.INI.tmp", "no pid"),
+        folder.Write("VL.INI.tmp12a", "not a pid"),
+        folder.Write("VL.INI.tmp0" + dead, "not as we write a pid"),
+        folder.Write(".tmp" + dead, "no name"),
+        folder.Write("notes.tmp" + dead + ".txt", "another kind"),
+    };
+    mkdir(folder.File("dir.tmp" + dead).c_str(), 0700);
+    EXPECT_EQ(RemoveStaleAtomicWriteFiles(folder.Path()), 2u);
+    EXPECT_FALSE(FileOpens(stale));
+    EXPECT_FALSE(FileOpens(staleList));
+    for (const std::string& path : kept) EXPECT_TRUE(FileOpens(path)) << path;
+    struct stat info {};
+    EXPECT_EQ(stat(folder.File("dir.tmp" + dead).c_str(), &info), 0);
+    EXPECT_EQ(folder.Read("VL.INI"), "[Main]\n");
+    EXPECT_EQ(AtomicWriteTempPath("/a/VL.INI", 42), "/a/VL.INI.tmp42");
+    EXPECT_EQ(RemoveStaleAtomicWriteFiles(folder.File("missing")), 0u);
 }
 
 TEST(Files, ReadWholeFileRespectsItsLimit) {

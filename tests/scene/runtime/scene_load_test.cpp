@@ -140,6 +140,41 @@ TEST_F(SceneLoadTest, ATimeFactorOrFieldOfViewThatMakesNoSenseIsReplacedWithAMes
     }
 }
 
+// A scene file cut short says what is missing; a whole one, even without models, does not.
+TEST_F(SceneLoadTest, AFileCutShortSaysWhatIsMissing) {
+    const std::string whole = "[Main]\nShortTitle=Field\n[Models]\nGround\n[Ground]\nFileName=ground.3dm\n"
+                              "[SpawnList]\nGroundA\n[GroundA]\nModelName=Ground\n";
+    const struct {
+        std::string text;
+        const char* missing;  // nullptr: loaded whole
+    } cases[] = {
+        {"[Main]\nShortTitle=Field\n", nullptr},
+        {"[Main]\nShortTitle=Fie", "its list [Models] is missing or empty"},
+        {whole.substr(0, whole.find("[Ground]")), "[Models] names Ground, but [Ground] has no FileName"},
+        {whole.substr(0, whole.find("[GroundA]") + 9), "[SpawnList] names GroundA, but [GroundA] has no ModelName"},
+    };
+    auto CountTitled = [this](const std::string& title) {
+        size_t count = 0;
+        for (const auto& m : messages.Messages()) count += m.title == title ? 1 : 0;
+        return count;
+    };
+    for (const auto& c : cases) {
+        messages.Clear();
+        Scene& s = LoadScene(c.text);
+        EXPECT_EQ(s.LoadedWhole(), c.missing == nullptr) << c.text;
+        if (!c.missing) {
+            EXPECT_EQ(CountTitled("Scene Definition Error"), 0u) << c.text;
+            continue;
+        }
+        ASSERT_EQ(CountTitled("Scene Definition Error"), 1u) << c.text;
+        for (const auto& m : messages.Messages())
+            if (m.title == "Scene Definition Error") {
+                EXPECT_NE(m.text.find("Scene " + s.dataFilePath + " is incomplete"), std::string::npos) << m.text;
+                EXPECT_NE(m.text.find(c.missing), std::string::npos) << m.text;
+            }
+    }
+}
+
 TEST_F(SceneLoadTest, AViewerThatIsNotFiniteStandsAtZeroOnThatAxis) {
     Scene& s = LoadScene("[Viewer]\nPositionX=1/0\nPositionY=2\nPositionZ=1e39\n");
     EXPECT_EQ(s.viewerStart, (Vector3{0.0f, 2.0f, 0.0f}));

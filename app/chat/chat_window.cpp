@@ -95,10 +95,16 @@ void ChatWindow::Draw() {
         if (ImGui::BeginChild("##lines", ImVec2(560, 150), true, ImGuiWindowFlags_HorizontalScrollbar)) {
             for (size_t i = 0; i < lines_.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
+                // The line is drawn as text over an unlabelled row, so that nothing in it
+                // ("##" for one) is read as a label's mark.
                 const std::string text = Cp1252ToUtf8(lines_[i]);
                 const bool chosen = static_cast<int>(i) == selected_;
-                if (ImGui::Selectable(text.c_str(), chosen)) selected_ = static_cast<int>(i);
+                const ImVec2 at = ImGui::GetCursorPos();
+                const float width = std::max(1.0f, ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
+                if (ImGui::Selectable("##line", chosen, 0, ImVec2(width, 0.0f))) selected_ = static_cast<int>(i);
                 if (chosen && scrollToSelection_) ImGui::SetScrollHereY(1.0f);
+                ImGui::SetCursorPos(at);
+                ImGui::TextUnformatted(text.data(), text.data() + text.size());
                 ImGui::PopID();
             }
             scrollToSelection_ = false;

@@ -6,6 +6,21 @@
 
 #include <cmath>
 
+namespace {
+
+// A name as a menu item shows it: "&" doubled (a single one would mark a mnemonic), a tab
+// (which would start the shortcut text) as a blank.
+std::string ItemCaption(const std::string& name) {
+    std::string caption;
+    for (char c : name) {
+        if (c == '&') caption += '&';
+        caption += c == '\t' ? ' ' : c;
+    }
+    return caption;
+}
+
+}  // namespace
+
 GhostView::GhostView(VolantisClient* client, Menu& menu, int submenuPosition, int firstItemPosition,
                      int firstCommandId, InstanceLookup instanceOf)
     : client_(client),
@@ -26,7 +41,7 @@ int GhostView::RebuildPlayerMenu() {
             if (!participant.inUse || !participant.active) continue;
             if (submenu_)
                 submenu_->InsertAt(static_cast<size_t>(firstItemPosition_ + count),
-                                   MenuItem::Command(firstCommandId_ + count, participant.name, OwnerTag()));
+                                   MenuItem::Command(firstCommandId_ + count, ItemCaption(participant.name), OwnerTag()));
             listed_[static_cast<size_t>(count)] = slot;
             ++count;
         }

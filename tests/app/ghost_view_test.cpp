@@ -94,6 +94,17 @@ TEST_F(GhostViewTest, RebuildListsFlyingParticipantsInSlotOrderAndLeavesOtherIte
     EXPECT_EQ(Captions().back(), "Lake=41001");
 }
 
+TEST_F(GhostViewTest, NamesShowAsTheyAreInTheMenu) {
+    Flies(0x04, "b&o\tb");
+    view.RebuildPlayerMenu();
+    const MenuItem* item = menu.FindById(44000);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text.label, "b&o b");
+    EXPECT_EQ(item->text.shortcut, "");
+    view.SelectByCommand(44000);
+    EXPECT_EQ(view.StatusText(), "Status:Looking at Player b&o\tb");
+}
+
 TEST_F(GhostViewTest, SticksOfTheSelectedParticipant) {
     Flies(0x04, "ann");
     view.RebuildPlayerMenu();

@@ -529,8 +529,8 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     Command(cmd::ChatLineReady);
     EXPECT_EQ(chat.Lines(), (std::vector<std::string>{"bob:early"}));
 
-    FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "hello alice"));
-    EXPECT_EQ(chat.Lines().back(), "bob:hello alice");
+    FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "hello ##alice %s"));
+    EXPECT_EQ(chat.Lines().back(), "bob:hello ##alice %s");
     EXPECT_EQ(chat.SelectedLine(), 1);
 
     // Send: 79 characters at most travel and are echoed as NAME:TEXT; the field empties.

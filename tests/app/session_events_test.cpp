@@ -1,7 +1,7 @@
-// A multiplayer session in the application, in one process: the program's network session
-// and client, the real scene on the recording device, and the server's packets pushed into
-// the received-packet queue as the network thread would push them, drained by the main
-// thread. The join (scenery, aircraft, the aircraft list file and menu, spectators, server
+// A multiplayer session in the application, in one process: the program's multiplayer
+// client behind a scripted network session, the real scene on the recording device, and the
+// server's packets pushed into the received-packet queue as the network thread would push
+// them, drained by the main thread. The join (scenery, aircraft, the aircraft list file and menu, spectators, server
 // names refused or missing), the other participants' aircraft and sounds, the players
 // submenu with following, a lost session, the chat window and the followed player's sticks.
 
@@ -12,7 +12,9 @@
 #include "app/menu_auto_list.h"
 #include "app/players/ghost_view.h"
 #include "app/scene_adapter.h"
-#include "app/session/client_net_session.h"
+#include "app/session/net_session.h"
+#include "net/packet_queue.h"
+#include "net/volantis_client.h"
 #include "app/settings.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
@@ -45,11 +47,21 @@
 
 namespace {
 
-// The connection to a server program as the session sees it: connected at once, what the
-// client sends recorded, what the server sends pushed by the test into the queue.
-class ScriptedConnection final : public NetConnection {
+// The network session as the application sees it, with the program's multiplayer client:
+// what the client sends is recorded, what the server sends is pushed by the test into the
+// received-packet queue (as the network thread would) and handed to the client by the
+// drain on the main thread.
+class ScriptedNetSession final : public NetSession {
 public:
-    explicit ScriptedConnection(PacketQueue& queue) : queue(queue) {}
+    ScriptedNetSession() {
+        client.SetOutbound(&outbound);
+        client.Install();
+    }
+    void StartLog() override {}
+    void StopLog() override {}
+    void LogLine(int, const std::string&) override {}
+    float UpdateLogTimestamp() override { return 1.0f; }
+    void OpenLogFile() override {}
     bool Init() override { return true; }
     void Shutdown() override {}
     bool SessionLost() const override { return false; }
@@ -57,11 +69,28 @@ public:
     bool StartHostSearch(const NetSettings&) override { return true; }
     void CancelHostSearch() override {}
     bool ConnectToFoundHost() override { return true; }
-    IOutboundClient* Outbound() override { return &outbound; }
     std::string StatsText() override { return {}; }
+    bool DisconnectRequested() const override { return false; }
+    void ClearDisconnectRequest() override {}
+    void ResetClient() override { client.Reset(); }
+    void ClearThings() override { client.ClearThings(); }
+    void DropAllThings() override { client.DropAllThings(); }
+    void SetupLocalServer() override {}
+    void ConnectLocalServer() override {}
+    void SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) override {
+        const int32_t sticks[4] = {leftX, leftY, rightX, rightY};
+        client.SendInputState(sticks);
+    }
+    void SetEvents(SessionEvents* events) override { client.SetEvents(events); }
+    void DeliverReceived() override {
+        ReceivedPacket packet;
+        while (queue.Pop(packet)) client.PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
+    }
+    VolantisClient* SessionClient() override { return &client; }
 
-    PacketQueue& queue;
+    PacketQueue queue;
     RecordingOutboundClient outbound;
+    VolantisClient client;
 };
 
 constexpr uint16_t kBob = 0x21;
@@ -120,11 +149,7 @@ protected:
     }
     void Start() {
         ReadSettings();
-        auto session = std::make_unique<ClientNetSession>([this](PacketQueue& queue, ClientLog&) {
-            auto made = std::make_unique<ScriptedConnection>(queue);
-            connection = made.get();
-            return made;
-        });
+        auto session = std::make_unique<ScriptedNetSession>();
         net = session.get();
         app = std::make_unique<Volantis>(std::make_unique<RealSceneSubsystem>(), MakeIdleServices(), std::move(session));
         UseRecordingDevice(*app, device);
@@ -132,7 +157,6 @@ protected:
         app->Clock().UseFixedStep(16);
         ASSERT_EQ(app->MakeMainWindow(), 0);
         ASSERT_EQ(app->Create(), 0);
-        ASSERT_TRUE(net->ConnectToFoundHost());
     }
     void Answer(const std::string& line) {
         std::string error;
@@ -140,7 +164,7 @@ protected:
     }
     // One packet from the server, handled by the drain on the main thread.
     void FromServer(const Packet& packet) {
-        ASSERT_TRUE(connection->queue.Push(0, packet.data(), packet.size()));
+        ASSERT_TRUE(net->queue.Push(0, packet.data(), packet.size()));
         app->Net().DeliverReceived();
     }
     void Login(const std::string& scenery, const std::vector<std::string>& aircraft, bool mayFly = true) {
@@ -218,7 +242,7 @@ protected:
     }
     std::vector<Packet> SentOfKind(GameMessageKind kind) {
         std::vector<Packet> found;
-        for (const SentPacket& sent : connection->outbound.sent)
+        for (const SentPacket& sent : net->outbound.sent)
             if (KindOf(sent.bytes) == static_cast<uint32_t>(kind)) found.push_back(sent.bytes);
         return found;
     }
@@ -231,8 +255,7 @@ protected:
     RecordingAudioDevice audio;
     DialogScript script;
     std::unique_ptr<Volantis> app;
-    ClientNetSession* net = nullptr;              // owned by the application
-    ScriptedConnection* connection = nullptr;     // owned by the session
+    ScriptedNetSession* net = nullptr;            // owned by the application
     RecordingDevice* device = nullptr;            // owned by the application's framework
     std::string savedPort;
 };

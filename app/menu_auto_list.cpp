@@ -1,6 +1,7 @@
 #include "app/menu_auto_list.h"
 
 #include "app/list_file.h"
+#include "expr/globals.h"
 #include "expr/locator.h"
 #include "platform/system/files.h"
 #include "platform/system/ini.h"
@@ -24,18 +25,23 @@ std::string ReadEntryKey(const std::string& file, const char* key, const char* d
     return value;
 }
 
-// A thumbnail or hint file: the value when that file opens (a relative name from the
-// current folder), else the listed file's folder followed by the value, else the bare
-// fallback name.
+// A thumbnail or hint file: the value when that file opens (a relative name in the
+// program folder, where it is loaded from), else the listed file's folder followed by the
+// value, else the bare fallback name.
 std::string ResolveEntryFile(const std::string& value, const std::string& entryPath, const char* fallback) {
-    if (!value.empty() && FileOpens(ToInternalPath(value))) return value;
+    if (!value.empty() && FileOpens(EntryFileLocation(value))) return value;
     size_t separator = entryPath.find_last_of("/\\");
     std::string candidate = (separator == std::string::npos ? std::string() : entryPath.substr(0, separator + 1)) + value;
-    if (!candidate.empty() && FileOpens(ToInternalPath(candidate))) return candidate;
+    if (!candidate.empty() && FileOpens(EntryFileLocation(candidate))) return candidate;
     return fallback;
 }
 
 }  // namespace
+
+std::string EntryFileLocation(const std::string& name) {
+    const std::string path = ToInternalPath(name);
+    return IsAbsoluteName(path) ? path : ProgramFolder + "/" + path;
+}
 
 MenuAutoList::MenuAutoList(Menu* menu, int submenuIndex, int itemPosition, std::string listFilePath, int32_t baseId,
                            bool grayed)

@@ -36,6 +36,10 @@ struct MenuEntry {
     int32_t listIndex = -1;
 };
 
+// Where an entry's thumbnail or hint file is looked for and loaded from: a relative name
+// in the program folder, a full path as it stands.
+std::string EntryFileLocation(const std::string& name);
+
 // The fields of GetEntryInfo.
 struct MenuEntryInfo {
     std::string path, title, thumbnailPath, hintFilePath, description1, description2, description3, author,

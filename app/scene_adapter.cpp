@@ -4,7 +4,6 @@
 #include "model/model_spawn.h"
 #include "platform/render/device.h"
 #include "scene/globals.h"
-#include "scene/scene_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,9 +54,6 @@ void SceneAdapter::Trace(FrameTrace& row) const {
     row.target[0] = target.x;
     row.target[1] = target.y;
     row.target[2] = target.z;
-    // The status of the frame: the followed player's while another player is followed.
-    row.hasStatus = true;
-    row.status = FollowParticipant && PlayerViews ? PlayerViews->StatusText() : StatusText;
 }
 
 RealSceneSubsystem::RealSceneSubsystem()

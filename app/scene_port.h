@@ -30,7 +30,7 @@ struct FrameTrace {
     float eye[3] = {0, 0, 0};
     float target[3] = {0, 0, 0};
     bool hasStatus = false;
-    std::string status;
+    std::string status;                // the status line as drawn (the application fills it)
 };
 
 // The one current scene as the application drives it.

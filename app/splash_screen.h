@@ -1,7 +1,9 @@
 #pragma once
-// The splash screen: while the 3D environment starts, the splash picture fades in over
-// the main window with a soft shadow and goes by itself about one and a half seconds
-// later, or at once on a key press or a mouse click.
+// The splash screen: the splash picture fades in over the main window with a soft shadow
+// and goes by itself about one and a half seconds later, or at once on a key press or a
+// mouse click. It is drawn with the frames of the main loop: Start (before the 3D set-up)
+// only prepares it, so it shows from the first frame after the 3D set-up and the scene
+// load, and its timing starts with that frame; nothing is drawn while they run.
 //
 // Every tick of 50 ms is one paint: the opacity rises by 20 a paint (20, 40, ... 240),
 // is 255 from the 13th paint on, and the 33rd paint (the 21st at full opacity) ends the

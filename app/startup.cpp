@@ -109,6 +109,7 @@ int RunSimulator(const ProgramOptions& options) {
         if (!app.RunJoinDialog() || ShutdownRequested()) return FinishScript(scripted ? &script : nullptr, ExitNormal);
 
         ApplyCommandLine(StartupCommandLine);
+        // Prepared here, drawn from the first frame after the 3D set-up and the scene load.
         if (ShowSplash) app.Services().splash->Start();
         if (Failed(app.Create())) {
             // The framework has shown its message and closed the window (which wrote the

@@ -69,10 +69,12 @@ function(vl_test name)
   if(VOLANTIS_TSAN AND NOT "threads" IN_LIST ARG_LABELS)
     # Kept as a target (its folder may add to it) but neither built nor run.
     add_executable(${name} EXCLUDE_FROM_ALL ${sources})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VL_TEST_OUTPUT_DIRECTORY})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     return()
   endif()
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VL_TEST_OUTPUT_DIRECTORY})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   if(VOLANTIS_SANITIZE OR VOLANTIS_TSAN)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/keep_gl_driver_loaded.cpp)
@@ -98,15 +100,17 @@ endfunction()
 
 # vl_fuzz(NAME SOURCE LIBS targets...): a fuzz target. In the fuzz build it is a libFuzzer
 # program; in every build it is also NAME_replay, which runs the seed corpus
-# fuzz/corpus/NAME and is registered with CTest.
+# fuzz/corpus/NAME and is registered with CTest. Both are built into fuzz/bin of the build.
 function(vl_fuzz name source)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
   add_executable(${name}_replay ${source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VL_FUZZ_OUTPUT_DIRECTORY})
   target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
   add_test(NAME ${name}_replay COMMAND ${name}_replay ${corpus})
   if(VOLANTIS_FUZZ)
     add_executable(${name} ${source})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VL_FUZZ_OUTPUT_DIRECTORY})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endif()

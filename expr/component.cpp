@@ -1,6 +1,7 @@
 #include "expr/component.h"
 
 #include "platform/system/files.h"
+#include "platform/system/ini.h"
 
 #include <string_view>
 
@@ -17,16 +18,23 @@ public:
     bool Next(std::string& piece) {
         piece.clear();
         if (pos_ >= text_.size()) return false;
-        while (pos_ < text_.size() && piece.size() < kPieceLength) {
-            char c = text_[pos_];
-            if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
-                pos_ += 2;
-                piece.push_back('\n');
-                break;
-            }
-            ++pos_;
-            piece.push_back(c);
-            if (c == '\n') break;
+        const std::string_view window = text_.substr(pos_, kPieceLength);
+        const size_t newline = window.find('\n');
+        if (newline != std::string_view::npos) {
+            // "\r\n" ends the piece as one "\n".
+            const size_t end = newline > 0 && window[newline - 1] == '\r' ? newline - 1 : newline;
+            piece.assign(window.substr(0, end));
+            piece.push_back('\n');
+            pos_ += newline + 1;
+        } else if (window.size() == kPieceLength && window.back() == '\r' && pos_ + kPieceLength < text_.size() &&
+                   text_[pos_ + kPieceLength] == '\n') {
+            // A "\r\n" that starts at the last place of a full piece still ends it.
+            piece.assign(window.substr(0, kPieceLength - 1));
+            piece.push_back('\n');
+            pos_ += kPieceLength + 1;
+        } else {
+            piece.assign(window);
+            pos_ += window.size();
         }
         return true;
     }
@@ -47,8 +55,11 @@ std::string_view HeaderName(std::string_view piece) {
 
 bool BaseComponent::ReadSectionLines(const std::string& section) {
     sectionLines.clear();
-    std::string text;
-    if (!ReadWholeFile(dataFilePath, text)) return false;
+    const std::shared_ptr<const std::string> file = ReadFileInBatch(dataFilePath);
+    if (!file) return false;
+    const std::string_view text = *file;
+    // A header of the section starts with "[" and its name: without them it is not there.
+    if (text.find("[" + section) == std::string_view::npos) return true;
 
     PieceReader reader(text);
     std::string piece;

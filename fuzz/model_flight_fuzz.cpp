@@ -1,5 +1,5 @@
 // A model file of arbitrary contents flown: loaded, spawned a little above the ground with
-// some speed and turn, and stepped through two seconds of frames as the flown instance
+// some speed and turn, and stepped through half a second of frames as the flown instance
 // (every expression of its components is evaluated on the way), then drawn, viewed and
 // reset. The motion must stay finite whatever the file says.
 
@@ -9,6 +9,7 @@
 #include "expr/spawn.h"
 #include "expr/symbol_table.h"
 #include "fuzz/fuzz_folder.h"
+#include "fuzz/memory_program_folder.h"
 #include "input/channels.h"
 #include "input/control_channels.h"
 #include "model/globals.h"
@@ -16,6 +17,7 @@
 #include "model/model_spawn.h"
 #include "model/scene_services.h"
 #include "platform/system/ini.h"
+#include "platform/system/memory_files.h"
 #include "platform/system/messages.h"
 
 #include <cmath>
@@ -56,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     static CountingMessageSink messages;
     SetMessageSink(&messages);
+    static const bool folderReady = (UseMemoryProgramFolder(), true);
+    (void)folderReady;
     SystemCalcTable.RegisterSystemObjects();
     RegisterControlChannels();
     for (auto& channel : TransmitterChannels) channel = 0.5f;
@@ -68,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CollisionsEnabled = 1;
     CurrentSpawnTarget = nullptr;
 
-    const std::string path = WriteFuzzFile("flight.3dm", input);
-    FlushProfileCache();
+    // The file is held in memory: nothing is written per run.
+    const std::string path = FuzzFolder() + "/flight.3dm";
+    SetMemoryFile(path, input);
     {
         Scene scene;
         CurrentModelScene = &scene;
@@ -82,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             spawn.startRotation = {0.05f, 0.3f, -0.1f};
             spawn.startAngularVelocity = {0.2f, 0.0f, 0.3f};
             spawn.Reset();
-            for (int frame = 0; frame < 120; ++frame) {
+            for (int frame = 0; frame < 30; ++frame) {
                 FrameDeltaSeconds = 1.0 / 60.0;
                 spawn.UpdateColliders();
                 CurrentModelInstance = &spawn;

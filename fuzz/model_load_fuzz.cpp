@@ -8,11 +8,13 @@
 #include "expr/spawn.h"
 #include "expr/symbol_table.h"
 #include "fuzz/fuzz_folder.h"
+#include "fuzz/memory_program_folder.h"
 #include "input/control_channels.h"
 #include "model/globals.h"
 #include "model/model.h"
 #include "model/scene_services.h"
 #include "platform/system/ini.h"
+#include "platform/system/memory_files.h"
 #include "platform/system/messages.h"
 
 #include <cstdint>
@@ -83,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static CountingMessageSink messages;
     SetMessageSink(&messages);
+    static const bool folderReady = (UseMemoryProgramFolder(), true);
+    (void)folderReady;
     SystemCalcTable.RegisterSystemObjects();
     RegisterControlChannels();
     PublishedModelVariables = {};
@@ -92,9 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CurrentModelInstance = &instance;
     CurrentSpawnTarget = nullptr;
 
-    const std::string path = WriteFuzzFile("parent.3dm", parent);
-    WriteFuzzFile("child.3dm", child);
-    FlushProfileCache();
+    // The files are held in memory: nothing is written per run.
+    const std::string path = FuzzFolder() + "/parent.3dm";
+    SetMemoryFile(path, parent);
+    SetMemoryFile(FuzzFolder() + "/child.3dm", child);
     {
         Scene scene;
         CurrentModelScene = &scene;

@@ -1,6 +1,8 @@
-// A recording of arbitrary bytes: opened for playback, then played frame by frame into an
-// unloaded scene on the recording device (headers are read as the application reads them),
-// and finally read entry by entry to its end.
+// A recording of arbitrary bytes: opened for playback, then played frame by frame on the
+// recording device into a loaded scene whose models replace each other in their slots (two
+// scene models bring children of one ModelNumber; every header loads the flown model into
+// slot 0 again, as a played-back header does), so recorded numbers also name objects that
+// are gone; finally the file is read entry by entry to its end.
 
 #include "app/recording/playback_frame.h"
 #include "app/recording/rec_file.h"
@@ -10,6 +12,8 @@
 #include "platform/render/recording_device.h"
 #include "platform/system/messages.h"
 #include "scene/globals.h"
+#include "platform/system/ini.h"
+#include "scene/object3d_maker.h"
 #include "scene/scene.h"
 
 #include <cstdint>
@@ -27,7 +31,17 @@ struct Setup {
         SetMessageSink(&sink);
         for (int i = 0; i < kStandardChannelCount; ++i)
             ControlChannels[i] = std::make_shared<ObjCalcInputVar>("_Fuzz" + std::to_string(i), i + 1);
+        InstallObject3DMaker();
+        SetProgramFolder(FuzzFolder());
+        scenePath = WriteFuzzFile("played.sce", "[Models]\nA\nB\n[A]\nFileName=a.3dm\n[B]\nFileName=b.3dm\n");
+        for (const char* name : {"a", "b"})
+            WriteFuzzFile(std::string(name) + ".3dm", std::string("[3DObjects]\nBody\n[Body]\nType=Box\n[Models]\nKid\n") +
+                                                       "[Kid]\nFileName=" + name + "_kid.3dm\n");
+        WriteFuzzFile("a_kid.3dm", "[Main]\nModelNumber=7\n[3DObjects]\nP\nQ\n[P]\nType=Box\n[Q]\nType=Sphere\n");
+        WriteFuzzFile("b_kid.3dm", "[Main]\nModelNumber=7\n[3DObjects]\nR\n[R]\nType=Box\n");
+        modelPath = WriteFuzzFile("flown.3dm", "[3DObjects]\nWing\nTail\n[Wing]\nType=Box\n[Tail]\nType=Box\n");
     }
+    std::string scenePath, modelPath;
     QuietSink sink;
 };
 
@@ -41,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordingState = 2;
     RecordingClock = 0.0;
     {
-        Scene scene(FuzzFolder() + "/none.sce");
+        Scene scene(setup.scenePath);
+        scene.Load();
+        scene.LoadMainModel(setup.modelPath);
         RecordingDevice device(64, 64);
         PlaybackPacer pacer;
         double now = 0.0;
@@ -55,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t frame = 0; frame <= size; ++frame) {
             const int result = PlaybackFrame(scene, device, &file, pacer);
             if (result == kPlaybackEnded) break;
-            if (result == kPlaybackHeaderNext && !file.ReadNext()) break;
+            if (result != kPlaybackHeaderNext) continue;
+            if (!file.ReadNext()) break;
+            scene.LoadMainModel(setup.modelPath);
         }
         while (file.ReadNext()) {
         }

@@ -9,10 +9,12 @@
 #include "expr/published_values.h"
 #include "expr/symbol_table.h"
 #include "fuzz/fuzz_folder.h"
+#include "fuzz/memory_program_folder.h"
 #include "input/control_channels.h"
 #include "model/globals.h"
 #include "model/model_spawn.h"
 #include "platform/system/ini.h"
+#include "platform/system/memory_files.h"
 #include "platform/system/messages.h"
 #include "scene/globals.h"
 #include "scene/scene.h"
@@ -52,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CountingMessageSink messages;
     static CheckingListener listener;
     SetMessageSink(&messages);
-    SetProgramFolder(FuzzFolder());
+    static const bool folderReady = (UseMemoryProgramFolder(), true);
+    (void)folderReady;
     SystemCalcTable.RegisterSystemObjects();
     RegisterControlChannels();
     PublishedModelVariables = {};
@@ -66,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OrbitThrottleBaseline = -1001.0;
     ContactWarningPending = NoMassWarningPending = NoInertiaWarningPending = NonFiniteMotionWarningPending = 1;
 
-    const std::string path = WriteFuzzFile("s.sce", sceneText);
-    WriteFuzzFile("m.3dm", modelText);
-    FlushProfileCache();
+    // The files are held in memory: nothing is written per run.
+    const std::string path = FuzzFolder() + "/s.sce";
+    SetMemoryFile(path, sceneText);
+    SetMemoryFile(FuzzFolder() + "/m.3dm", modelText);
     {
         auto scene = std::make_unique<Scene>(path);
         scene->Load();

@@ -3,6 +3,7 @@
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
 #include "input/interface_config.h"
+#include "platform/system/ini.h"
 
 std::shared_ptr<ObjCalcInputVar> ControlChannels[kStandardChannelCount];
 int32_t ControlChannelCount = 0;
@@ -23,6 +24,7 @@ void ForEachControlChannel(Action action) {
 }  // namespace
 
 void RegisterControlChannels(InterfaceConfigList* list) {
+    const ProfileReadBatch batch;  // the interface configuration is checked on disk once
     InterfaceConfigPath = list ? list->CurrentPath() : std::string();
     if (InterfaceConfigPath.empty()) InterfaceConfigPath = ProgramFolder + "/" + std::string(kDefaultInterfaceConfigName);
     if (list) list->UsePath(InterfaceConfigPath);
@@ -37,6 +39,7 @@ void RegisterControlChannels(InterfaceConfigList* list) {
 }
 
 void ReloadControlChannels() {
+    const ProfileReadBatch batch;
     ForEachControlChannel([](ObjCalcInputVar& channel) { channel.Reload(); });
 }
 

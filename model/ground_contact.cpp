@@ -12,6 +12,7 @@
 #include "model/model.h"
 #include "model/model_spawn.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -89,7 +90,7 @@ bool ModelSpawn::Step(double h) {
 }
 
 void ModelSpawn::Reenter(double h) {
-    if (reentries_ >= kMaxContactReentries) {
+    if (reentries_ >= std::min(reentryLimit, kMaxContactReentries)) {
         // The state machine keeps changing state without using up the time: end the
         // sub-step with the reference point of the state reached.
         ++reentryCapHits;

@@ -58,11 +58,9 @@ void Model::ReadMainKeys() {
 
     ShortTitle = text("ShortTitle", "");
     ModelNumber = ParseInt(text("ModelNumber", "0"));
-    if (ModelNumber < 0 || ModelNumber > 1023) {
+    if (!HasValidModelNumber())
         ShowModelDefinitionError("Model " + dataFilePath + ": ModelNumber " + std::to_string(ModelNumber) +
-                                 " is outside 0 to 1023; 0 is used");
-        ModelNumber = 0;
-    }
+                                 " is outside 0 to 1023; the model takes no slot by it");
     MaxLifeTime = number("MaxLifeTime", "0.0");
     MaxAcceleration = number("MaxAcceleration", "100.0");
     MaxAccelerationW = number("MaxAccelerationW", "20.0");
@@ -86,8 +84,12 @@ void Model::ReadMainKeys() {
 }
 
 Model* LoadModel(std::unique_ptr<Model> model, bool append) {
-    model->ReadFile();
+    {
+        const ProfileReadBatch batch;  // each file is checked on disk once for the whole read
+        model->ReadFile();
+    }
     if (!CurrentModelScene) return nullptr;
+    if (!append && !model->HasValidModelNumber()) return nullptr;  // reported by ReadFile
     return append ? CurrentModelScene->AddModel(std::move(model)) : CurrentModelScene->SetModel(std::move(model));
 }
 

@@ -72,7 +72,8 @@ public:
     // What the creator set Static to: an instance reset puts it back.
     uint8_t LoadTimeStatic = 0;
     void SetStaticAtLoad(uint8_t value) { Static = LoadTimeStatic = value != 0 ? 1 : 0; }
-    int32_t ModelNumber = 0;  // 0..1023
+    int32_t ModelNumber = 0;  // the file's number (saturated); only 0..1023 names a slot
+    bool HasValidModelNumber() const { return ModelNumber >= 0 && ModelNumber <= 1023; }
     double MaxAcceleration = 100.0;
     double MaxAccelerationW = 20.0;
     double MaxEyeDist = 15.0;
@@ -142,8 +143,9 @@ private:
 
 // Reads a model's file (Model::ReadFile) and hands the model to the current scene: with
 // append into the next free slot, otherwise into the slot of its ModelNumber, replacing
-// the model there. Returns the model as the scene keeps it; null when there is no scene
-// or the scene did not keep it (the model is destroyed then).
+// the model there (a ModelNumber outside 0..1023 is refused: the model is not placed).
+// Returns the model as the scene keeps it; null when there is no scene or the scene did
+// not keep it (the model is destroyed then).
 Model* LoadModel(std::unique_ptr<Model> model, bool append);
 Model* LoadModel(const std::string& dataFilePath, const std::string& sectionName, bool append);
 

@@ -197,6 +197,7 @@ bool ModelSpawn::FinishFrame() {
 }
 
 void ModelSpawn::CrashTest() {
+    PlaceCollidersIfNew();
     collisionAsker = 1;
     const size_t count = std::min(colliders.size(), model->Colliders.size());
     for (size_t i = 0; i < count; ++i) {
@@ -259,9 +260,18 @@ bool ModelSpawn::UpdateRemote() {
 }
 
 void ModelSpawn::UpdateColliders() {
+    collidersPlaced = 1;
     const Matrix world = WorldMatrix();
     const size_t count = std::min(colliders.size(), model->Colliders.size());
     for (size_t i = 0; i < count; ++i) model->Colliders[i].UpdateWorldPosition(world, isRemote == 1, colliders[i]);
+}
+
+void ModelSpawn::PlaceCollidersIfNew() {
+    if (collidersPlaced) return;
+    ExpressionInstance* const current = CurrentModelInstance;
+    CurrentModelInstance = this;
+    UpdateColliders();
+    CurrentModelInstance = current;
 }
 
 void ModelSpawn::AddWindAt(const Vector3& point, Vector3& wind) const {

@@ -80,6 +80,9 @@ public:
     // Places the collider spheres with the world matrix (a remote instance's at their
     // load-time centres).
     void UpdateColliders();
+    // Places them unless they were placed since the instance was made: an instance spawned
+    // during the frame step is placed where it is before its first crash test.
+    void PlaceCollidersIfNew();
     // Adds the wind of the instance's wind zones at a world point (zones as placed by the
     // last force summation).
     void AddWindAt(const Vector3& point, Vector3& wind) const;
@@ -165,14 +168,18 @@ public:
     float boundsSize = 0.0f;
     int32_t currentView = 0;  // index into the model's views; their count: none
     std::vector<ColliderSphere> colliders;        // one per collider of the model
+    uint8_t collidersPlaced = 0;                  // set by the first UpdateColliders
     std::vector<WindPlacement> windPlacements;    // one per wind zone of the model
     uint8_t isPlayer = 0;
     uint8_t isRemote = 0;
     uint8_t remoteUpdated = 0;
     ClientThing* participant = nullptr;  // the slot that poses a remote instance; not owned
 
-    // Sub-steps whose contact state machine reached kMaxContactReentries.
+    // Sub-steps whose contact state machine reached its re-entry limit.
     uint32_t reentryCapHits = 0;
+    // Re-entries allowed in one sub-step (kMaxContactReentries; a test sets 0 to see the
+    // state right after one transition).
+    int32_t reentryLimit = kMaxContactReentries;
     // Physics sub-steps that the last Update ran (0 when it ran none: a held pose, a model
     // without physics, masses that are not finite, another participant's aircraft; 0 again
     // after Reset).

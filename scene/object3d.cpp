@@ -4,6 +4,7 @@
 #include "platform/system/ini.h"
 #include "platform/system/text.h"
 #include "scene/globals.h"
+#include "scene/object3d_registry.h"
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ Object3D::Object3D(const std::string& sectionName, const std::string& dataFilePa
     Load(sectionName, dataFilePath, owner);
 }
 
-Object3D::~Object3D() = default;
+Object3D::~Object3D() { ForgetObject3D(*this); }
 Object3D::Object3D(Object3D&&) noexcept = default;
 Object3D& Object3D::operator=(Object3D&&) noexcept = default;
 

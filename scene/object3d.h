@@ -21,6 +21,7 @@
 #include "platform/render/mesh.h"
 #include "scene/mesh_file.h"
 #include "scene/object3d_mesh.h"
+#include "scene/view_culling.h"
 
 #include <cstdint>
 #include <memory>
@@ -170,6 +171,9 @@ public:
     Vector3 BoundsMax;
     Vector3 WorldBoundsMin;
     Vector3 WorldBoundsMax;
+    // The box of the vertices that meshes and shapes draw, in their own axes, for view
+    // culling: made with the device resources (invalid without them, and for grids).
+    LocalBox DrawBox;
 
     std::unique_ptr<MathLine> Condition;
     std::unique_ptr<MathLine> Shadow;

@@ -24,13 +24,24 @@ uint32_t ShapeCount(double value) {
 // A font face name holds 31 characters.
 constexpr size_t kMaxFontName = 31;
 
+LocalBox BoxOfMesh(const Mesh& mesh) {
+    LocalBox box;
+    if (mesh.VertexCount() == 0) return box;
+    mesh.ComputeBounds(box.min, box.max);
+    box.valid = true;
+    return box;
+}
+
 }  // namespace
 
 int Object3D::CreateDeviceObjects(Device& device) {
     ReleaseDeviceObjects();
     if (Kind == Object3DKind::Mesh3D) {
         if (IsXFile) return CreateXMesh(device);
-        for (Object3DMesh& part : Parts) part.CreateDeviceObjects(device);
+        for (Object3DMesh& part : Parts) {
+            part.CreateDeviceObjects(device);
+            for (const MeshVertex& vertex : part.Vertices) DrawBox.Add(vertex.position);
+        }
         return 0;
     }
     if (IsGridKind(Kind)) return CreateGrid(device);
@@ -60,6 +71,7 @@ int Object3D::CreateXMesh(Device& device) {
         XTextures.push_back(std::move(texture));  // none when it cannot be loaded
     }
     XMesh->ComputeBounds(BoundsMin, BoundsMax);
+    DrawBox = BoxOfMesh(*XMesh);
     if (XMesh->Fvf() != kMeshVertexFvf) {
         MeshPtr clone = XMesh->CloneFvf(device, kMeshVertexFvf);
         if (!clone) return 1;
@@ -120,6 +132,7 @@ void Object3D::CreateShape(Device& device) {
     default: break;
     }
     if (ShapeMesh) ShapeMesh->ComputeBounds(BoundsMin, BoundsMax);
+    if (ShapeMesh) DrawBox = BoxOfMesh(*ShapeMesh);
 }
 
 int Object3D::ReleaseDeviceObjects() {
@@ -133,5 +146,6 @@ int Object3D::ReleaseDeviceObjects() {
     GridIndexBuffer.reset();
     GridTexture.reset();
     ShapeMesh.reset();
+    DrawBox = {};
     return 0;
 }

@@ -76,9 +76,10 @@ Material WhiteMaterial() {
 }  // namespace
 
 void Object3D::DrawMesh(Device& device, const Matrix& world, uint8_t shadow, uint8_t pass) {
+    device.SetTransform(TransformState::World, world);
+    if (OutsideView(device, DrawBox, world, shadow && Shadows)) return;
     Vector3 axes[3];
     ReflectionAxes(world, LastScale, axes);
-    device.SetTransform(TransformState::World, world);
 
     if (IsXFile) {
         if (!XMesh) return;
@@ -189,6 +190,7 @@ void Object3D::DrawPart(Device& device, Object3DMesh& part, const Matrix& world,
 
 void Object3D::DrawShape(Device& device, const Matrix& world, uint8_t shadow, uint8_t, const PartState* remote) {
     device.SetTransform(TransformState::World, world);
+    if (OutsideView(device, DrawBox, world, shadow && Shadows)) return;
     float red = 1.0f, green = 1.0f, blue = 1.0f;
     if (remote) {
         red = remote->colour[0];

@@ -4,6 +4,7 @@
 #include "scene/globals.h"
 #include "scene/object3d.h"
 
+#include <algorithm>
 #include <limits>
 
 void NumberObject3D(Object3D& object) {
@@ -19,6 +20,14 @@ void NumberObject3D(Object3D& object) {
 Object3D* RecordedObject3D(int32_t number) {
     if (number < 0 || number >= kObject3DRegistrySize || number >= Object3DRegistry.Count) return nullptr;
     return Object3DRegistry.Objects[static_cast<size_t>(number)];
+}
+
+void ForgetObject3D(const Object3D& object) {
+    const int32_t entered = std::min(Object3DRegistry.Count, kObject3DRegistrySize);
+    for (int32_t i = 0; i < entered; ++i) {
+        Object3D*& entry = Object3DRegistry.Objects[static_cast<size_t>(i)];
+        if (entry == &object) entry = nullptr;
+    }
 }
 
 void ResetObject3DRegistry() {

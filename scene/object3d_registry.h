@@ -25,5 +25,9 @@ void NumberObject3D(Object3D& object);
 // The object recorded under number; nullptr outside 0..min(Count, size) - 1.
 Object3D* RecordedObject3D(int32_t number);
 
+// Clears the entries of an object that goes away (a model replaced in its slot), so that a
+// played-back number never reaches a destroyed object.
+void ForgetObject3D(const Object3D& object);
+
 // Forgets every entry (a scene load).
 void ResetObject3DRegistry();

@@ -34,7 +34,14 @@ bool SceneSpawnTarget::HasModelInSlot(int32_t slot) const { return scene_.ModelI
 
 void SceneSpawnTarget::SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed,
                                   const SpawnVector& rotation, const SpawnVector& rotationSpeed) {
-    if (scene_.instances.size() >= kMaxSpawnedInstances) return;
+    if (scene_.instances.size() >= kMaxSpawnedInstances) {
+        if (!capReported_)
+            ShowSceneDefinitionError("Scene " + scene_.dataFilePath + ": the scene holds " +
+                                     std::to_string(kMaxSpawnedInstances) +
+                                     " model instances, the most it can hold; no further model is spawned");
+        capReported_ = true;
+        return;
+    }
     auto vector = [](const SpawnVector& v) { return Vector3{v.x, v.y, v.z}; };
     scene_.SpawnModel(scene_.ModelInSlot(slot), vector(position), vector(speed), vector(rotation),
                       vector(rotationSpeed), false);

@@ -49,9 +49,12 @@ constexpr int32_t kSceneSlotCount = 1024;
 constexpr int32_t kFirstSceneModelSlot = 500;
 // The fog colour the scene's device states use, whatever the background.
 constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
+// The one-pixel frame around the zoom window's inset: dark grey.
+constexpr uint32_t kInsetBorderColour = 0xFF303030;
 
 // The most instances the "spawn" built-in adds to a scene; later calls do nothing, so an
-// expression that spawns in every step cannot use up the memory.
+// expression that spawns in every step cannot use up the memory. The first refusal of a
+// scene gives one message.
 constexpr size_t kMaxSpawnedInstances = 4096;
 
 // A wind zone of the scene with where it stands now (placed by every frame step).
@@ -70,6 +73,7 @@ public:
 
 private:
     Scene& scene_;
+    bool capReported_ = false;
 };
 
 class Scene : public QParmObject, public ModelScene {
@@ -228,6 +232,8 @@ private:
     void TakeFlownModel(Model& model);
     void ArmCameraForNewFlight();
     Model* PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char* how);
+    // The one message of a scene about a model that no slot can take.
+    void ReportSlotOverflow(const std::string& modelPath, const std::string& section, const char* how, int32_t slot);
 
     bool slotOverflowReported_ = false;
 

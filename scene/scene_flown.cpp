@@ -50,6 +50,7 @@ void Scene::ArmCameraForNewFlight() {
 }
 
 void Scene::LoadMainModel(std::string modelFileName) {
+    const ProfileReadBatch batch;
     MakeCurrent();
     mainModelPath = LocateDataFile(modelFileName, dataFilePath);
     auto loaded = std::make_unique<Model>(mainModelPath, "MAINMODEL");
@@ -70,12 +71,13 @@ void Scene::LoadMainModel(std::string modelFileName) {
     start.rotationSpeed = {value("RotationSpeedX", kDegreesToRadians), value("RotationSpeedY", kDegreesToRadians),
                            value("RotationSpeedZ", kDegreesToRadians)};
 
-    // The flown model is made from slot 0; a model file with another ModelNumber flies from
-    // its own slot when slot 0 is empty.
+    // The start takes the offsets of the model just loaded. The flown model is made from
+    // slot 0; a model file with another ModelNumber flies from its own slot when slot 0 is
+    // empty.
     Model* flown = ModelInSlot(0);
     if (!flown) flown = model;
     if (flown) {
-        const StartState s = WithOffsets(start, *flown);
+        const StartState s = WithOffsets(start, model ? *model : *flown);
         mainStart = s.position;
         SpawnModel(flown, s.position, s.speed, s.rotation, s.rotationSpeed, true);
         flownInstance = lastSpawned;

@@ -58,6 +58,7 @@ bool Scene::TestInstance(ModelSpawn& instance, const Vector3& centre, double rad
     CurrentModelInstance = &instance;
     if (instance.collisionAsker) return false;
     if (instance.isRemote && !includeRemote) return false;
+    instance.PlaceCollidersIfNew();  // spawned during this frame step
     return instance.HitTest(centre, radius);
 }
 

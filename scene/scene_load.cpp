@@ -41,6 +41,7 @@ uint32_t PackSceneColour(double red, double green, double blue) {
 }
 
 bool Scene::Load() {
+    const ProfileReadBatch batch;  // each file is checked on disk once for the whole load
     MakeCurrent();
     slotOverflowReported_ = false;
     LoadQuickParameters();

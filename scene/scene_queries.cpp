@@ -7,6 +7,9 @@
 Vector3 Scene::GetWind(const Vector3& point) {
     ExpressionInstance* const asking = CurrentModelInstance;
     Vector3 wind = InstanceWindAt(point);
+    // The scene's own zones see the last instance of the list as current (the asking one
+    // when there is none).
+    if (!instances.empty()) CurrentModelInstance = &instances.back();
     Vector3 sceneWind;
     for (SceneWind& zone : winds) zone.zone.GetWindAt(zone.placement, point, sceneWind);
     // The asking surface goes on evaluating its own expressions for its own instance.

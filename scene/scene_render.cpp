@@ -55,6 +55,23 @@ void PlaceView(const Vector3& eye, const Vector3& target, const Vector3& up) {
     if (IsFinite(eye)) CameraPosition = eye;
 }
 
+// The inset's frame: one pixel along each edge of its viewport, so it stands apart from the
+// main view behind it. Each edge is cleared through a viewport of its own.
+void DrawInsetBorder(Device& device, const Viewport& inset) {
+    if (inset.Width < 3 || inset.Height < 3) return;
+    const uint32_t right = inset.X + inset.Width - 1, bottom = inset.Y + inset.Height - 1;
+    const Viewport edges[] = {
+        {inset.X, inset.Y, inset.Width, 1, inset.MinZ, inset.MaxZ},
+        {inset.X, bottom, inset.Width, 1, inset.MinZ, inset.MaxZ},
+        {inset.X, inset.Y, 1, inset.Height, inset.MinZ, inset.MaxZ},
+        {right, inset.Y, 1, inset.Height, inset.MinZ, inset.MaxZ},
+    };
+    for (const Viewport& edge : edges) {
+        device.SetViewport(edge);
+        device.Clear(ClearFlags::Target, kInsetBorderColour, 1.0f, 0);
+    }
+}
+
 void DrawText(float x, float y, const std::string& text) {
     if (ScreenFont) ScreenFont->DrawString(x, y, kScreenTextColour, text.c_str(), 0);
 }
@@ -146,12 +163,17 @@ void Scene::DrawZoomWindow(Device& device, const Vector3& lookedAt) {
     ZoomWindowPass = 1.0;
     device.SetRenderState(RenderState::AlphaBlendEnable, 0);
 
-    // The followed participant's aircraft, else the flown model.
+    // The followed participant's aircraft, else the flown model. The inset shows it alone,
+    // without the ground: its flat shadow would float in the sky, so none is drawn there.
     const ModelSpawn* shown = FollowParticipant && PlayerViews ? PlayerViews->CurrentState() : mainInstance;
+    const uint8_t shadows = Shadows;
+    Shadows = 0;
     for (uint8_t pass = 0; pass < 2; ++pass)
         for (ModelSpawn& instance : instances)
             if (&instance == shown) instance.Render(&device, pass, 1);
+    Shadows = shadows;
     DrawRenderList(device, renderList);
+    DrawInsetBorder(device, ZoomViewport);
     device.EndScene();
     device.SetViewport(MainViewport);
 }

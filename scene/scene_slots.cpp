@@ -8,6 +8,8 @@
 #include "scene/scene.h"
 #include "scene/scene_messages.h"
 
+#include <unordered_map>
+
 Model* Scene::ModelInSlot(int32_t slot) const {
     if (slot < 0 || slot >= kSceneSlotCount) return nullptr;
     return modelSlots[static_cast<size_t>(slot)].get();
@@ -15,11 +17,7 @@ Model* Scene::ModelInSlot(int32_t slot) const {
 
 Model* Scene::PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char* how) {
     if (slot < 0 || slot >= kSceneSlotCount) {
-        if (!slotOverflowReported_)
-            ShowSceneDefinitionError("Scene " + dataFilePath + ": the model " + model->dataFilePath + " (" +
-                                     model->sectionName + ") " + how + " slot " + std::to_string(slot) +
-                                     ", outside the model slots 0 to 1023; it is not loaded");
-        slotOverflowReported_ = true;
+        ReportSlotOverflow(model->dataFilePath, model->sectionName, how, slot);
         return nullptr;  // the model is destroyed here
     }
     std::unique_ptr<Model>& entry = modelSlots[static_cast<size_t>(slot)];
@@ -30,6 +28,14 @@ Model* Scene::PlaceInSlot(int32_t slot, std::unique_ptr<Model> model, const char
     }
     entry = std::move(model);
     return entry.get();
+}
+
+void Scene::ReportSlotOverflow(const std::string& modelPath, const std::string& section, const char* how,
+                               int32_t slot) {
+    if (!slotOverflowReported_)
+        ShowSceneDefinitionError("Scene " + dataFilePath + ": the model " + modelPath + " (" + section + ") " + how +
+                                 " slot " + std::to_string(slot) + ", outside the model slots 0 to 1023; it is not loaded");
+    slotOverflowReported_ = true;
 }
 
 Model* Scene::SetModel(std::unique_ptr<Model> model) {
@@ -50,9 +56,18 @@ void Scene::LoadModels() {
     ReadSectionLines("Models");
     const std::vector<std::string> lines = sectionLines;
     nextFreeSlot = kFirstSceneModelSlot;
+    // Entries often share a file: each name is looked up once for the load.
+    std::unordered_map<std::string, std::string> located;
     for (const std::string& line : lines) {
         const std::string fileName = ReadProfileString(dataFilePath, line, "FileName", "");
-        Model* model = LoadModel(LocateDataFile(fileName, dataFilePath), line, true);
+        auto found = located.find(fileName);
+        if (found == located.end()) found = located.emplace(fileName, LocateDataFile(fileName, dataFilePath)).first;
+        if (nextFreeSlot >= kSceneSlotCount) {
+            // No slot is left: the model is not read at all (nor are its child models).
+            ReportSlotOverflow(found->second, line, "would take", nextFreeSlot);
+            continue;
+        }
+        Model* model = LoadModel(found->second, line, true);
         if (!model) continue;
         model->SetStaticAtLoad(ParseDouble(ReadProfileString(dataFilePath, line, "Static", "1.0")) != 0.0 ? 1 : 0);
         model->NoPhysics = ParseDouble(ReadProfileString(dataFilePath, line, "NoPhysics", "1.0")) != 0.0 ? 1 : 0;

@@ -28,15 +28,20 @@ std::string CutScreenText(std::string text) {
 }
 
 std::string StatusLineText() {
-    switch (ConnectionStatus) {
-        case 0:
-            return "Connecting to Skyfair Server...";
-        case 1:
-            return "Failed to Connect - Retrying every 3 Minutes...";
-        case 2:
-            return "Connected - Initializing...";
-        default:
-            break;
+    // What the pilot must know of the own flight (a crash, a running recording) is shown
+    // whatever the connection does; otherwise the connection's progress until joined.
+    const bool ownNews = StatusText != kNormalStatus || RecordingState == 1;
+    if (!ownNews) {
+        switch (ConnectionStatus) {
+            case 0:
+                return "Connecting to Skyfair Server...";
+            case 1:
+                return "Failed to Connect - Retrying every 3 Minutes...";
+            case 2:
+                return "Connected - Initializing...";
+            default:
+                break;
+        }
     }
     std::string text = FollowParticipant && PlayerViews ? PlayerViews->StatusText() : StatusText;
     if (RecordingState == 1) {

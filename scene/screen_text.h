@@ -11,7 +11,11 @@ constexpr unsigned kScreenTextColour = 0xFFFFFF00;  // opaque yellow
 // The text cut to kScreenTextLimit characters.
 std::string CutScreenText(std::string text);
 
-// The status line for the connection state: the search, its failure and the wait for the
-// join have fixed texts; once joined it is the followed participant's status (while one is
-// followed) or StatusText, with the seconds of a running recording appended. Already cut.
+constexpr const char* kNormalStatus = "Status:Normal";
+
+// The status line as drawn. While StatusText is not kNormalStatus (a crash message) or a
+// recording runs, it is the own status (the followed participant's while one is followed)
+// with the seconds of a running recording appended, whatever the connection state;
+// otherwise, until joined, the connection's text (searching, failed, waiting for the join).
+// Already cut.
 std::string StatusLineText();

@@ -10,4 +10,4 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVOLANTIS_FUZZ=ON -DCMAK
 cmake --build build-fuzz -j "$(nproc)" --target "$target"
 work=build-fuzz/corpus/$target
 mkdir -p "$work"
-build-fuzz/bin/"$target" -max_total_time="$seconds" -rss_limit_mb=4096 "$work" "fuzz/corpus/$target"
+build-fuzz/fuzz/bin/"$target" -max_total_time="$seconds" -rss_limit_mb=4096 "$work" "fuzz/corpus/$target"

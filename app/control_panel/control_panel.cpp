@@ -12,18 +12,10 @@ MenuAutoList* ListOf(PanelSide side) { return side == PanelSide::Aircraft ? Mode
 
 std::string Cut(const std::string& text) { return text.substr(0, kTextLimit); }
 
-// A picture's file: a name without folder (the lists' fallback "thumbn.bmp") is in the
-// program folder; a path stands as it is.
-std::string PictureFile(const std::string& name) {
-    const std::string path = ToInternalPath(name);
-    if (IsAbsoluteName(path) || path.find('/') != std::string::npos) return path;
-    return ProgramFolder + "/" + path;
-}
-
 void LoadPreview(ControlPanelSideState& state) {
     // An entry without a picture shows none, not the previous entry's.
     state.preview = bmap();
-    if (!state.entry.thumbnailPath.empty()) state.preview.Load(PictureFile(state.entry.thumbnailPath));
+    if (!state.entry.thumbnailPath.empty()) state.preview.Load(EntryFileLocation(state.entry.thumbnailPath));
 }
 
 void AddSideTexts(std::vector<PanelText>& texts, const MenuEntryInfo& entry, int x, int y) {

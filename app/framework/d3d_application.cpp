@@ -122,9 +122,16 @@ bool CD3DApplication::ApplyPresentation(std::string& error) {
     return window_.EnterFullscreen(adapter.displayIndex, adapter.modes[adapter.currentMode].platformMode, error);
 }
 
+void CD3DApplication::SceneArea(int& width, int& height, int& top) const {
+    width = window_.DrawableWidth();
+    const int drawableHeight = window_.DrawableHeight();
+    top = ui_.MenuBarRows();
+    if (top >= drawableHeight) top = 0;
+    height = drawableHeight - top;
+}
+
 void CD3DApplication::ReadBackBuffer() {
-    backBuffer_.width = window_.DrawableWidth();
-    backBuffer_.height = window_.DrawableHeight();
+    SceneArea(backBuffer_.width, backBuffer_.height, backBuffer_.top);
     backBuffer_.samples = window_.Samples();
     backBuffer_.windowed = Windowed;
 }
@@ -254,6 +261,10 @@ FrameworkStatus CD3DApplication::ChooseDevice() {
 
 FrameworkStatus CD3DApplication::DoFrame() {
     if (!deviceCreated_) return 0;
+    // A size the window system applied late (a full-screen switch, a menu bar shown or
+    // hidden) reaches the back buffer before the frame is drawn.
+    FollowSceneArea();
+    if (quit_ || !deviceCreated_) return 0;
     FrameClock(TimerCommand::ApplicationTime);
     float elapsed = FrameClock(TimerCommand::ElapsedTime);
     if (elapsed == 0.0f && FrameMoving) return 0;
@@ -266,7 +277,7 @@ FrameworkStatus CD3DApplication::DoFrame() {
     FrameworkStatus status = Render();
     if (Failed(status)) return status;
 
-    ui_.CaptureScene();
+    ui_.SceneDrawn();
     ui_.RenderFrame(false);
     ui_.Present();
     return 0;
@@ -323,18 +334,13 @@ void CD3DApplication::HandleMessage(const WindowEvent& event) {
             Active = true;
             break;
         case WindowEvent::Kind::Resized: {
-            // The end of a size change: a new client size resets the device.
+            // The end of a size change: a new client size resets the device. In full screen
+            // the window system may apply the mode's size only after the switch: the back
+            // buffer follows it then.
             Active = true;
-            if (!Windowed || !deviceCreated_) break;
-            window_.GetSize(savedWidth_, savedHeight_);
-            if (window_.DrawableWidth() == backBuffer_.width && window_.DrawableHeight() == backBuffer_.height) break;
-            Ready = false;
-            if (Failed(ResetDevice())) {
-                ShowError(kResizeFailed, ErrorMustExit);
-                break;
-            }
-            // Still held while a menu or dialog pauses the frames.
-            Ready = PauseCount == 0;
+            if (!deviceCreated_) break;
+            if (Windowed) window_.GetSize(savedWidth_, savedHeight_);
+            FollowSceneArea();
             break;
         }
         case WindowEvent::Kind::CloseRequested:
@@ -343,6 +349,26 @@ void CD3DApplication::HandleMessage(const WindowEvent& event) {
         default:
             break;
     }
+}
+
+bool CD3DApplication::SceneAreaChanged() const {
+    int width = 0, height = 0, top = 0;
+    SceneArea(width, height, top);
+    // A window without an area (minimised, or not yet mapped) keeps the back buffer it has.
+    if (width <= 0 || height <= 0) return false;
+    return width != backBuffer_.width || height != backBuffer_.height || top != backBuffer_.top;
+}
+
+void CD3DApplication::FollowSceneArea() {
+    if (!deviceCreated_ || !SceneAreaChanged()) return;
+    const bool wasReady = Ready;
+    Ready = false;
+    if (Failed(ResetDevice())) {
+        ShowError(kResizeFailed, ErrorMustExit);
+        return;
+    }
+    // Still held while a menu or dialog pauses the frames (or a switch is under way).
+    Ready = wasReady && PauseCount == 0;
 }
 
 void CD3DApplication::HandleCommand(int command, CommandSource) {

@@ -106,7 +106,12 @@ protected:
 private:
     bool EnsureWindow(int samples, std::string& error);
     bool ApplyPresentation(std::string& error);
+    // The scene's area of the drawable: below the menu bar.
+    void SceneArea(int& width, int& height, int& top) const;
     void ReadBackBuffer();
+    bool SceneAreaChanged() const;
+    // Resets the device when the scene's area no longer matches the back buffer.
+    void FollowSceneArea();
     void UpdateMenuPause();
     void UiOnlyFrame();
     void RestoreMessageSink();

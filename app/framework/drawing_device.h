@@ -8,9 +8,12 @@
 
 class Device;  // the drawing device (platform/render)
 
+// The back buffer is the scene's area: the window's drawable below the menu bar. The rows
+// above it (top) belong to the menu bar; the device draws into the bottom `height` rows.
 struct BackBufferInfo {
     int width = 0;
     int height = 0;
+    int top = 0;           // rows of the drawable above the scene's area (the menu bar)
     int samples = 0;       // multisample count, 0 for none
     bool windowed = true;
 };

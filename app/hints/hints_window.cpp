@@ -79,6 +79,7 @@ void HintsWindow::Open() {
     MenuEntryInfo info;
     if (InterfacesList && InterfacesList->GetEntryInfo(0, info)) hintPath_ = info.hintFilePath;
     hintFile_ = hintPath_.empty() ? std::string() : HintFilePath(ProgramFolder, hintPath_);
+    lines_ = hintFile_.empty() ? std::vector<HintLine>() : ReadHintLines(hintFile_, kVisibleLines);
     checked_ = ShowHintsAtStart != 0;
     placed_ = false;
     drawer_ = ui_.AddWindowDrawer([this] { Draw(); });
@@ -120,7 +121,7 @@ void HintsWindow::Draw() {
         const bool skinned = skinTexture_.Ready() && !skin_.Empty();
         if (skinned) list->AddImage(skinTexture_.Id(), origin, At(origin, skin_.Width(), skin_.Height()));
         const ImU32 ink = skinned ? IM_COL32(0, 0, 0, 255) : ImGui::GetColorU32(ImGuiCol_Text);
-        for (const HintLine& line : ReadHintLines(hintFile_, kVisibleLines)) {
+        for (const HintLine& line : lines_) {
             const std::string text = Cp1252ToUtf8(line.text);
             list->AddText(At(origin, line.x, line.y), ink, text.data(), text.data() + text.size());
         }

@@ -1,8 +1,8 @@
 #pragma once
 // The hints window: a small skinned tool window showing the hint text of the current
 // interface configuration (the hint file of the front entry of InterfacesList) and the
-// check box of the ShowHintsOnStart setting. The hint file is read again at every paint;
-// its path is taken once when the window opens. While it is open the command that opens
+// check box of the ShowHintsOnStart setting. The hint file is read once when the window
+// opens (its path taken then too), not at every paint: a change shows at the next opening. While it is open the command that opens
 // it is grayed. It never keeps the keyboard: flying goes on while it is shown.
 
 #include "platform/render/bmap.h"
@@ -49,9 +49,9 @@ public:
     // The check box: toggles ShowHintsAtStart; the box shows the new value.
     void ToggleShowOnStart();
     bool ShowOnStartChecked() const { return checked_; }
-    // The file the window shows, and its lines as the next paint draws them.
+    // The file the window shows, and its lines as the paints draw them (those that fit).
     const std::string& HintFile() const { return hintFile_; }
-    std::vector<HintLine> Lines() const { return ReadHintLines(hintFile_); }
+    const std::vector<HintLine>& Lines() const { return lines_; }
     const bmap& Skin() const { return skin_; }
 
 private:
@@ -63,6 +63,7 @@ private:
     UiPicture skinTexture_;
     std::string hintPath_;  // of the entry, kept when the list is empty
     std::string hintFile_;
+    std::vector<HintLine> lines_;  // read at opening
     bool checked_ = false;
     bool placed_ = false;
     int drawer_ = -1;

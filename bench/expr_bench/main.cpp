@@ -3,8 +3,12 @@
 // doubles bound as its variables), checks that every result is bit-identical, then times
 // both, changing variables between calls. Prints
 //   expr: volantis N ns/eval, muparser M ns/eval, time ratio R
-// and the cost of building (tokenizing and binding) an expression.
+// and the cost of building (tokenizing and binding) an expression. The control channels
+// read no interface configuration (an empty program folder of its own): each is the
+// transmitter channel of its number, from any current folder.
+//   expr_bench [--check]   (--check: the results compared, then a short timing)
 
+#include "bench/bench_support.h"
 #include "corpus.h"
 #include "muparser_text.h"
 
@@ -137,7 +141,10 @@ volatile double sink;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool check = TakeCheckMode(argc, argv);
+    const ScratchFolder programFolder;
+    SetProgramFolder(programFolder.Path());
     SystemCalcTable.RegisterSystemObjects();
     RegisterControlChannels();
     const std::vector<Binding> bindings = Bindings();
@@ -183,8 +190,8 @@ int main() {
     }
 
     SetState(0);
-    constexpr int kCalls = 20000;
-    constexpr int kRounds = 7;
+    const int kCalls = check ? 200 : 20000;
+    const int kRounds = check ? 1 : 7;
     double best[4] = {1e30, 1e30, 1e30, 1e30};
     for (int round = 0; round < kRounds; ++round) {
         for (int engine = 0; engine < 4; ++engine) {
@@ -225,9 +232,9 @@ int main() {
                 ours / optimized, walked);
 
     // Building: tokenizing, binding and the flat form, per expression of the corpus.
-    constexpr int kBuilds = 200;
+    const int kBuilds = check ? 2 : 200;
     double buildBest = 1e30;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < (check ? 1 : 3); ++round) {
         const auto start = Clock::now();
         for (int i = 0; i < kBuilds; ++i)
             for (const char* text : corpus) {

@@ -7,8 +7,11 @@
 // cost of evaluating the model's expressions. Whole frames are stepped as the scene steps
 // them (1/60 s, two sub-steps at the default 120 calculations per second), so the
 // per-frame work (user variables, masses, crash test) is included.
-//   flight_bench [seconds per measurement]   (default 2, in five rounds)
+// The shipped data folder is the program folder (the engine sound is found there).
+//   flight_bench [--check] [seconds per measurement]   (default 2, in five rounds)
+// --check: 0.05 s; fails on a message or a figure that is not a positive number.
 
+#include "bench/bench_support.h"
 #include "expr/current_instance.h"
 #include "expr/globals.h"
 #include "expr/math_line.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -164,9 +168,11 @@ std::string ConstantModelText(const std::string& path, ModelSpawn& spawn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 2.0;
+    const bool check = TakeCheckMode(argc, argv);
+    const double seconds = check ? 0.05 : argc > 1 ? std::max(0.05, std::atof(argv[1])) : 2.0;
     CapturingMessageSink messages;
     SetMessageSink(&messages);
+    SetProgramFolder(VL_DATA_FOLDER);
     SystemCalcTable.RegisterSystemObjects();
     RegisterControlChannels();
     for (auto& channel : TransmitterChannels) channel = 0.5f;  // throttle half, sticks centred
@@ -177,7 +183,8 @@ int main(int argc, char** argv) {
 
     const std::string trainerPath = std::string(VL_DATA_FOLDER) + "/MODELS/trainer.3dm";
     Model* trainer = LoadModel(trainerPath, "MAINMODEL", false);
-    ModelSpawn flying(trainer);
+    auto flyingInstance = std::make_unique<ModelSpawn>(trainer);
+    ModelSpawn& flying = *flyingInstance;
     StartInFlight(flying);
     for (int i = 0; i < 10; ++i) Frame(flying);  // publishes the level-flight values
 
@@ -192,8 +199,10 @@ int main(int argc, char** argv) {
     // The constant model goes into another slot; its names replace the trainer's only for
     // expressions built afterwards, so both models keep theirs.
     Model* constant = LoadModel(constantPath, "CONSTANT", true);
-    ModelSpawn standing(trainer);
-    ModelSpawn constantFlying(constant);
+    auto standingInstance = std::make_unique<ModelSpawn>(trainer);
+    auto constantInstance = std::make_unique<ModelSpawn>(constant);
+    ModelSpawn& standing = *standingInstance;
+    ModelSpawn& constantFlying = *constantInstance;
 
     // Rounds in turn, the best of each kept (the machine may be busy with other work).
     constexpr int kRounds = 5;
@@ -209,7 +218,14 @@ int main(int argc, char** argv) {
                 airborne, ground, constantAirborne, constantAirborne / airborne);
     for (const auto& shown : messages.Messages())
         std::fprintf(stderr, "message: %s: %s\n", shown.title.c_str(), shown.text.c_str());
+    const bool figuresGood = airborne > 0.0 && ground > 0.0 && constantAirborne > 0.0 && std::isfinite(airborne) &&
+                             std::isfinite(ground) && std::isfinite(constantAirborne);
+    const bool failed = check && (!messages.Messages().empty() || !figuresGood);
 
+    // The instances go before their models.
+    flyingInstance.reset();
+    standingInstance.reset();
+    constantInstance.reset();
     scene.slots.clear();
     if (!std::getenv("FLIGHT_BENCH_KEEP")) std::remove(constantPath.c_str());
     if (!std::getenv("FLIGHT_BENCH_KEEP")) rmdir(folder);
@@ -217,5 +233,5 @@ int main(int argc, char** argv) {
     CurrentModelInstance = nullptr;
     SystemCalcTable.Clear();
     SetMessageSink(nullptr);
-    return 0;
+    return failed ? 1 : 0;
 }

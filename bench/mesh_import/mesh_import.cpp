@@ -2,7 +2,9 @@
 // per second, with a textured material so the coordinates are generated too), and the .x
 // reader on a text file of a few megabytes (MB per second), each as the best of several
 // runs.
+//   mesh_import [--check]   (--check: one or two runs each, the imports checked)
 
+#include "bench/bench_support.h"
 #include "platform/system/messages.h"
 #include "platform/xfile/x_file.h"
 #include "scene/globals.h"
@@ -81,13 +83,14 @@ public:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool check = TakeCheckMode(argc, argv);
     QuietSink sink;
     SetMessageSink(&sink);
 
     std::string meshFile = LargeMeshFile();
     double best = 1e9;
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < (check ? 2 : 20); ++run) {
         auto start = Clock::now();
         ImportMeshBytes(Bytes(meshFile), "large.3df", nullptr);
         best = std::min(best, Seconds(start));
@@ -103,7 +106,7 @@ int main() {
     std::string xFile = LargeTextXFile();
     best = 1e9;
     XMeshData data;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < (check ? 1 : 5); ++run) {
         auto start = Clock::now();
         if (!ParseXFile(Bytes(xFile), data)) {
             std::fprintf(stderr, "the .x file does not parse\n");

@@ -1,9 +1,13 @@
 // Model load time: reads a model file (by default the shipped trainer) into a scene slot
 // table again and again and prints the time per load, with the INI files parsed afresh
 // ("cold") and with their parse kept ("warm"), and the messages the loads showed.
-//   model_load [model file] [loads]     (defaults: data/MODELS/trainer.3dm, 200)
+// The shipped data folder is the program folder (the engine sound is found there).
+//   model_load [--check] [model file] [loads]     (defaults: data/MODELS/trainer.3dm, 200)
+// --check: 3 loads each; fails when a load shows a message or gives another model.
 
+#include "bench/bench_support.h"
 #include "expr/current_instance.h"
+#include "expr/globals.h"
 #include "expr/symbol_table.h"
 #include "input/control_channels.h"
 #include "model/model.h"
@@ -45,6 +49,16 @@ struct Figures {
     double median = 0, mean = 0, fastest = 0, slowest = 0;
 };
 
+// What a load gave, to compare the loads.
+std::string Summary(const Model* model) {
+    if (!model) return "no model";
+    return model->ShortTitle + " " + std::to_string(model->Masses.size()) + " masses " +
+           std::to_string(model->WindForces.size()) + " surfaces " + std::to_string(model->ContactForces.size()) +
+           " contacts " + std::to_string(model->Sounds.size()) + " sounds";
+}
+
+std::vector<std::string> summaries;
+
 Figures Measure(const std::string& path, int loads, bool cold) {
     std::vector<double> times;
     for (int i = 0; i < loads; ++i) {
@@ -54,8 +68,9 @@ Figures Measure(const std::string& path, int loads, bool cold) {
         CurrentModelScene = &scene;
         if (cold) FlushProfileCache();
         const double start = ProgramClockSeconds();
-        LoadModel(path, "MAINMODEL", false);
+        const Model* model = LoadModel(path, "MAINMODEL", false);
         times.push_back(ProgramClockSeconds() - start);
+        summaries.push_back(Summary(model));
         CurrentModelScene = nullptr;
     }
     std::sort(times.begin(), times.end());
@@ -71,8 +86,10 @@ Figures Measure(const std::string& path, int loads, bool cold) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool check = TakeCheckMode(argc, argv);
+    SetProgramFolder(VL_DATA_FOLDER);
     const std::string path = argc > 1 ? argv[1] : std::string(VL_DATA_FOLDER) + "/MODELS/trainer.3dm";
-    const int loads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const int loads = check ? 3 : argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
     CapturingMessageSink messages;
     SetMessageSink(&messages);
     Instance instance;
@@ -92,5 +109,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < shown.size() && i < 10; ++i)
         std::printf("    %s: %s\n", shown[i].title.c_str(), shown[i].text.c_str());
     SetMessageSink(nullptr);
+    const bool same = std::all_of(summaries.begin(), summaries.end(), [](const std::string& s) { return s == summaries[0]; });
+    std::printf("  model: %s%s\n", summaries.empty() ? "none" : summaries[0].c_str(), same ? "" : " (the loads differ)");
+    if (check && (!shown.empty() || !same || summaries.empty() || summaries[0] == "no model")) return 1;
     return 0;
 }

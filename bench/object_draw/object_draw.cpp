@@ -4,8 +4,10 @@
 // DEVICE is the recording device (every call logged as text, the log emptied after each
 // frame) and a counting device that keeps the state but logs nothing, so the figures show
 // the objects' own cost apart from the logging.
-//   object_draw [frames]   (default 50)
+//   object_draw [--check] [frames]   (default 50)
+// --check: 2 frames; fails unless every frame draws the same, and something.
 
+#include "bench/bench_support.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
 #include "model/model.h"
@@ -176,7 +178,11 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::clamp(ParseInt(argv[1]), 1, 100000) : 50;
+    const bool check = TakeCheckMode(argc, argv);
+    const int frames = check ? 2 : argc > 1 ? std::clamp(ParseInt(argv[1]), 1, 100000) : 50;
+    const ScratchFolder programFolder;  // nothing is read from it: the same from any current folder
+    SetProgramFolder(programFolder.Path());
+    std::vector<size_t> drawsPerFrame;
     static QuietSink quiet;  // the grids have no picture: their message is not wanted here
     SetMessageSink(&quiet);
     SystemCalcTable.RegisterSystemObjects();
@@ -185,13 +191,24 @@ int main(int argc, char** argv) {
     RecordingState = 0;
     {
         RecordingDevice device;
-        InstancesOn("the recording device", device, frames, [&] { device.ClearLog(); });
-        RenderListOn("the recording device", device, frames, [&] { device.ClearLog(); });
+        InstancesOn("the recording device", device, frames, [&] {
+            drawsPerFrame.push_back(device.Draws().size());
+            device.ClearLog();
+        });
+        RenderListOn("the recording device", device, frames, [&] {
+            drawsPerFrame.push_back(device.Draws().size());
+            device.ClearLog();
+        });
     }
     {
         CountingDevice device;
         InstancesOn("a counting device", device, frames, [] {});
         RenderListOn("a counting device", device, frames, [] {});
     }
-    return 0;
+    // Each measurement's frames draw the same.
+    bool same = drawsPerFrame.size() == static_cast<size_t>(2 * frames);
+    for (size_t i = 0; same && i < drawsPerFrame.size(); ++i)
+        same = drawsPerFrame[i] > 0 && drawsPerFrame[i] == drawsPerFrame[i - i % static_cast<size_t>(frames)];
+    if (!same) std::fprintf(stderr, "object_draw: the frames drew different things\n");
+    return check && !same ? 1 : 0;
 }

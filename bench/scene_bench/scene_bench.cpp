@@ -4,8 +4,10 @@
 //   scene: N trainers X ms CPU per simulated second
 // for N = 1, 8, 64 and 256. The trainers fly level at 15 m/s and half throttle, 100 m up
 // and 40 m apart, so that none reaches the ground or another during the measurement.
-//   scene_bench [simulated seconds per measurement]   (default 5)
+//   scene_bench [--check] [simulated seconds per measurement]   (default 5)
+// --check: 0.1 s with 1 and 8 trainers; fails on a message or a crash.
 
+#include "bench/bench_support.h"
 #include "expr/current_instance.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
@@ -65,7 +67,9 @@ std::unique_ptr<Scene> FieldWithTrainers(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? ParseDouble(argv[1]) : 5.0;
+    const bool check = TakeCheckMode(argc, argv);
+    const double seconds = check ? 0.1 : argc > 1 ? ParseDouble(argv[1]) : 5.0;
+    bool crashed = false;
     const int frames = std::isfinite(seconds) && seconds > 0.0 ? static_cast<int>(seconds / kFrame) : 300;
 
     static CountingSink messages;
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
     CollisionsEnabled = 0;
 
     for (int count : {1, 8, 64, 256}) {
+        if (check && count > 8) break;
         auto scene = FieldWithTrainers(count);
         TransmitterChannels[0].store(0.5f);  // throttle
         for (int channel = 1; channel < 4; ++channel) TransmitterChannels[channel].store(0.5f);  // sticks centred
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
 
         std::printf("scene: %d trainers %.2f ms CPU per simulated second\n", count, cpu * 1000.0 / simulated);
         if (CrashLatched) std::printf("scene_bench: a trainer crashed during the %d-trainer run\n", count);
+        crashed = crashed || CrashLatched;
         std::fflush(stdout);
         scene.reset();
         CrashLatched = 0;
@@ -95,5 +101,5 @@ int main(int argc, char** argv) {
     }
     CurrentModelInstance = nullptr;
     SystemCalcTable.Clear();
-    return messages.count == 0 ? 0 : 1;
+    return messages.count == 0 && !(check && crashed) ? 0 : 1;
 }

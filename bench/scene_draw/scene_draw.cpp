@@ -1,11 +1,16 @@
 // Drawing speed of the shipped default field with the trainer in view, at 640 x 480 on the
 // OpenGL device, with the status line: frames drawn and presented per second, in the
-// auto-zoom view and in the zoom-window view with its inset.
+// auto-zoom view and in the zoom-window view with its inset; then the field with a crowd
+// of N more trainers, half of them behind the pilot (V of them stand in view).
 //   scene_draw: auto zoom, pilot 12 m away    X frames/s (Y ms a frame)
 //   scene_draw: zoom window, pilot 60 m away  X frames/s (Y ms a frame)
+//   scene_draw: N trainers (in view V) X ms a frame
 // Without a display it runs on the offscreen video driver (Mesa's software renderer).
 //   scene_draw [frames per measurement]   (default 300)
+//   scene_draw --check   a few frames of each; every picture is compared with the same
+//                        frame drawn without view culling, and a message fails it
 
+#include "bench/bench_support.h"
 #include "expr/current_instance.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
@@ -22,13 +27,18 @@
 #include "scene/globals.h"
 #include "scene/object3d_maker.h"
 #include "scene/scene.h"
+#include "scene/view_culling.h"
 
+#include "bench/scene_draw/trainer_crowd.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -50,8 +60,9 @@ void PrepareDevice(Scene& scene, Device& device) {
     SetFrameDeviceStates(device, scene.fov, scene.fogStart, scene.fogEnd);
 }
 
-void Measure(const char* what, Scene& scene, GlDevice& device, Window& window, int frames) {
-    for (int i = 0; i < 10; ++i) {  // warm up: textures and buffers reach the driver
+// Milliseconds a frame, drawn and presented.
+double Measure(Scene& scene, GlDevice& device, Window& window, int frames) {
+    for (int i = 0; i < std::min(frames, 10); ++i) {  // warm up: textures and buffers reach the driver
         scene.Render(device);
         window.SwapBuffers();
     }
@@ -62,15 +73,63 @@ void Measure(const char* what, Scene& scene, GlDevice& device, Window& window, i
         window.SwapBuffers();
     }
     device.ReadBackBuffer();
-    const double seconds = ProgramClockSeconds() - start;
-    std::printf("scene_draw: %-30s %.1f frames/s (%.2f ms a frame)\n", what, frames / seconds, seconds * 1000.0 / frames);
+    return (ProgramClockSeconds() - start) * 1000.0 / frames;
+}
+
+void Report(const char* what, double ms) {
+    std::printf("scene_draw: %-30s %.1f frames/s (%.2f ms a frame)\n", what, 1000.0 / ms, ms);
     std::fflush(stdout);
+}
+
+// Pixels whose red, green or blue differ by more than 2.
+uint32_t DifferingPixels(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+    uint32_t count = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            const Argb p = a.Pixel(x, y), q = b.Pixel(x, y);
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
+                if (d > 2 || d < -2) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    return count;
+}
+
+// In the check mode: the frame drawn with view culling must look like the frame drawn
+// without it. False (with a line on stderr) when it does not.
+bool PicturesAlike(const char* what, Scene& scene, GlDevice& device) {
+    scene.Render(device);
+    const Image culled = device.ReadBackBuffer();
+    ViewCullingEnabled = false;
+    scene.Render(device);
+    const Image everything = device.ReadBackBuffer();
+    ViewCullingEnabled = true;
+    const uint32_t differing = DifferingPixels(culled, everything);
+    if (differing != 0) std::fprintf(stderr, "scene_draw: %s: %u pixels differ with view culling\n", what, differing);
+    return differing == 0;
+}
+
+std::unique_ptr<Scene> LoadField(GlDevice& device, int trainers, std::vector<const ModelSpawn*>* crowd = nullptr) {
+    auto scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
+    scene->Load();
+    scene->LoadMainModel("trainer.3dm");
+    for (int i = 0; i < 60; ++i) scene->FrameMove(1.0 / 60.0);  // the trainer settles, the camera turns to it
+    std::vector<const ModelSpawn*> added = AddTrainerCrowd(*scene, trainers);
+    if (crowd) *crowd = std::move(added);
+    scene->CreateDeviceObjects(device);
+    PrepareDevice(*scene, device);
+    return scene;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double asked = argc > 1 ? ParseDouble(argv[1]) : 300.0;
+    const bool check = TakeCheckMode(argc, argv);
+    const double asked = check ? 3.0 : argc > 1 ? ParseDouble(argv[1]) : 300.0;
     const int frames = std::isfinite(asked) && asked >= 1.0 && asked <= 1e6 ? static_cast<int>(asked) : 300;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
@@ -101,32 +160,43 @@ int main(int argc, char** argv) {
         }
         window.MakeCurrent();
         GlDevice device(kWidth, kHeight);
-
-        auto scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
-        scene->Load();
-        scene->LoadMainModel("trainer.3dm");
-        for (int i = 0; i < 60; ++i) scene->FrameMove(1.0 / 60.0);  // the trainer settles, the camera turns to it
-        scene->CreateDeviceObjects(device);
-        PrepareDevice(*scene, device);
         CD3DGlyphFont font("Arial", 12, GlyphFontFlags::Bold);
         font.CreateGlyphTexture(&device);
         font.RestoreBuffers();
         ScreenFont = &font;
         TextAreaHeight = static_cast<int32_t>(kHeight);
         ConnectionStatus = 3;
+        bool alike = true;
+
+        {
+            auto scene = LoadField(device, 0);
+            ViewMode = 1;
+            Report("auto zoom, pilot 12 m away", Measure(*scene, device, window, frames));
+            if (check) alike = PicturesAlike("auto zoom", *scene, device) && alike;
+            ViewMode = 2;
+            scene->eye = scene->target + Vec3Normalize(scene->eye - scene->target) * 60.0f;  // far enough for the inset
+            Report("zoom window, pilot 60 m away", Measure(*scene, device, window, frames));
+            if (check) alike = PicturesAlike("zoom window", *scene, device) && alike;
+            scene->ReleaseDeviceObjects();
+        }
 
         ViewMode = 1;
-        Measure("auto zoom, pilot 12 m away", *scene, device, window, frames);
-        ViewMode = 2;
-        scene->eye = scene->target + Vec3Normalize(scene->eye - scene->target) * 60.0f;  // far enough for the inset
-        Measure("zoom window, pilot 60 m away", *scene, device, window, frames);
+        for (int trainers : {1, 64, 256}) {
+            std::vector<const ModelSpawn*> crowd;
+            auto scene = LoadField(device, trainers, &crowd);
+            scene->Render(device);  // places the camera
+            const int inView = InstancesInView(crowd, ViewMatrix, device.GetTransform(TransformState::Projection));
+            const double ms = Measure(*scene, device, window, frames);
+            std::printf("scene_draw: %d trainers (in view %d) %.2f ms a frame\n", trainers, inView, ms);
+            std::fflush(stdout);
+            if (check) alike = PicturesAlike("trainers", *scene, device) && alike;
+            scene->ReleaseDeviceObjects();
+        }
 
         ScreenFont = nullptr;
         font.ReleaseBuffers();
         font.DestroyGlyphTexture();
-        scene->ReleaseDeviceObjects();
-        scene.reset();
-        status = messages.count == 0 ? 0 : 1;
+        status = messages.count == 0 && alike ? 0 : 1;
     }
     VideoSystem::Release();
     CurrentModelInstance = nullptr;

@@ -3,8 +3,10 @@
 // frame the time from the write to the reader thread's change of the last channel is
 // measured. Then the cost of reading one channel value from the table, and of a control
 // channel's ReadValue on a transmitter channel (as every expression naming it calls it).
-//   serial_latency [frames]     (default 500)
+//   serial_latency [--check] [frames]     (default 500)
+// --check: 10 frames and 100,000 reads; fails when no frame arrives or a read allocates.
 
+#include "bench/bench_support.h"
 #include "input/channels.h"
 #include "input/input_var.h"
 #include "input/interface_config.h"
@@ -77,7 +79,9 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
+    const bool check = TakeCheckMode(argc, argv);
+    const int frames = check ? 10 : argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
+    bool allocated = false;
 
     // The pseudo-terminal has no DTR line; keep that expected report off the screen.
     CapturingMessageSink reports;
@@ -145,7 +149,7 @@ int main(int argc, char** argv) {
     // Reading a channel value by its number, as the control channels do at every
     // evaluation: table read with the range check, no allocation.
     for (int i = 0; i < kTransmitterChannelCount; ++i) TransmitterChannels[i] = static_cast<float>(i) / 32.0f;
-    constexpr long kReads = 100'000'000;
+    const long kReads = check ? 100'000 : 100'000'000;
     const ConstTransmitterChannelTable table(TransmitterChannels);
     const long allocationsBefore = allocations.load();
     double sum = 0.0;
@@ -155,6 +159,7 @@ int main(int argc, char** argv) {
     }
     const int64_t readEnd = ProgramClockNanoseconds();
     const long readAllocations = allocations.load() - allocationsBefore;
+    allocated = allocated || readAllocations != 0;
     std::printf("channel read: %.2f ns per call, %ld allocations over %ld calls (checksum %.0f)\n",
                 static_cast<double>(readEnd - readStart) / static_cast<double>(kReads), readAllocations, kReads,
                 sum);
@@ -184,6 +189,7 @@ int main(int argc, char** argv) {
                     "(checksum %.0f)\n",
                     static_cast<double>(end - begin) / static_cast<double>(kReads), mapping.what,
                     allocations.load() - before, kReads, total);
+        allocated = allocated || allocations.load() != before;
     }
-    return 0;
+    return check && allocated ? 1 : 0;
 }

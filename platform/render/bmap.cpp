@@ -59,23 +59,33 @@ uint8_t* bmap::PixelAt(int column, int row) {
 const uint8_t* bmap::PixelAt(int column, int row) const { return const_cast<bmap*>(this)->PixelAt(column, row); }
 
 void bmap::MakeShadow() {
-    for (size_t i = 0; i < pixels_.size(); i += 4)
-        std::memset(&pixels_[i], ColourSum(&pixels_[i]) > 0 ? kShadowLevel : 0, 4);
-    std::vector<uint8_t> copy;
+    // Every pass replaces each level by the mean of its 3 x 3 neighbourhood (cut at the
+    // edges): the sum of three column sums over the count of pixels in the window.
+    const size_t width = static_cast<size_t>(std::max(width_, 0)), height = static_cast<size_t>(std::max(height_, 0));
+    if (width == 0 || height == 0 || pixels_.size() < width * height * 4) return;
+    std::vector<int> level(width * height), columnSums(width * height);
+    for (size_t i = 0; i < level.size(); ++i) level[i] = ColourSum(&pixels_[i * 4]) > 0 ? kShadowLevel : 0;
     for (int pass = 0; pass < kShadowPasses; ++pass) {
-        copy = pixels_;
-        for (int row = 0; row < height_; ++row) {
-            for (int column = 0; column < width_; ++column) {
-                int sum = 0, count = 0;
-                for (int r = std::max(row - 1, 0); r <= std::min(row + 1, height_ - 1); ++r)
-                    for (int c = std::max(column - 1, 0); c <= std::min(column + 1, width_ - 1); ++c) {
-                        sum += copy[(static_cast<size_t>(r) * static_cast<size_t>(width_) + static_cast<size_t>(c)) * 4];
-                        ++count;
-                    }
-                std::memset(PixelAt(column, row), sum / count, 4);
+        for (size_t row = 0; row < height; ++row) {
+            const size_t top = row > 0 ? row - 1 : 0, bottom = std::min(row + 1, height - 1);
+            for (size_t column = 0; column < width; ++column) {
+                int sum = 0;
+                for (size_t r = top; r <= bottom; ++r) sum += level[r * width + column];
+                columnSums[row * width + column] = sum;
+            }
+        }
+        for (size_t row = 0; row < height; ++row) {
+            const int rows = static_cast<int>(std::min(row + 1, height - 1) - (row > 0 ? row - 1 : 0) + 1);
+            const int* sums = &columnSums[row * width];
+            for (size_t column = 0; column < width; ++column) {
+                const size_t left = column > 0 ? column - 1 : 0, right = std::min(column + 1, width - 1);
+                int sum = 0;
+                for (size_t c = left; c <= right; ++c) sum += sums[c];
+                level[row * width + column] = sum / (rows * static_cast<int>(right - left + 1));
             }
         }
     }
+    for (size_t i = 0; i < level.size(); ++i) std::memset(&pixels_[i * 4], level[i], 4);
 }
 
 void bmap::MakeAlphaKey() {

@@ -298,7 +298,7 @@ Viewport DeviceBase::GetViewport() const { return state_.viewport; }
 
 VertexBufferPtr DeviceBase::CreateVertexBuffer(uint32_t length, uint32_t fvf) {
     VertexBufferPtr buffer;
-    if (length > 0 && length <= kMaxBufferBytes) buffer = std::make_shared<VertexBuffer>(counters_, NextResourceId(), length, fvf);
+    if (length > 0 && length <= kMaxBufferBytes) buffer = MakeVertexBuffer(counters_, NextResourceId(), length, fvf);
     Logged(buffer ? DeviceResult::Ok : DeviceResult::InvalidCall, [&] {
         return "CreateVertexBuffer " + ResourceText("vb", buffer.get()) + " " + std::to_string(length) + " " + FvfText(fvf);
     });
@@ -307,12 +307,22 @@ VertexBufferPtr DeviceBase::CreateVertexBuffer(uint32_t length, uint32_t fvf) {
 
 IndexBufferPtr DeviceBase::CreateIndexBuffer(uint32_t length, IndexFormat format) {
     IndexBufferPtr buffer;
-    if (length > 0 && length <= kMaxBufferBytes) buffer = std::make_shared<IndexBuffer>(counters_, NextResourceId(), length, format);
+    if (length > 0 && length <= kMaxBufferBytes) buffer = MakeIndexBuffer(counters_, NextResourceId(), length, format);
     Logged(buffer ? DeviceResult::Ok : DeviceResult::InvalidCall, [&] {
         return "CreateIndexBuffer " + ResourceText("ib", buffer.get()) + " " + std::to_string(length) + " " +
                (format == IndexFormat::Index16 ? "Index16" : "Index32");
     });
     return buffer;
+}
+
+VertexBufferPtr DeviceBase::MakeVertexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                             uint32_t fvf) {
+    return std::make_shared<VertexBuffer>(counters, id, length, fvf);
+}
+
+IndexBufferPtr DeviceBase::MakeIndexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                           IndexFormat format) {
+    return std::make_shared<IndexBuffer>(counters, id, length, format);
 }
 
 TexturePtr DeviceBase::MakeTexture(const ResourceCountersPtr& counters, uint32_t id, uint32_t width, uint32_t height,

@@ -107,6 +107,10 @@ protected:
     virtual int OnDraw(const DrawRequest& request) = 0;
     virtual TexturePtr MakeTexture(const ResourceCountersPtr& counters, uint32_t id, uint32_t width,
                                    uint32_t height, uint32_t levels, TextureFormat format);
+    virtual VertexBufferPtr MakeVertexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                             uint32_t fvf);
+    virtual IndexBufferPtr MakeIndexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                           IndexFormat format);
     // Log of calls: Trace is called with the text of every call when Tracing is true.
     virtual bool Tracing() const { return false; }
     virtual void Trace(std::string line) {}

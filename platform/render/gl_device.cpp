@@ -15,6 +15,13 @@
 
 struct GlContextLife {
     bool alive = true;
+    // Buffer objects (OpenGL 1.5); all null when the context has none.
+    PFNGLGENBUFFERSPROC genBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC deleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC bindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC bufferData = nullptr;
+
+    bool HasBuffers() const { return genBuffers && deleteBuffers && bindBuffer && bufferData; }
 };
 
 namespace {
@@ -83,7 +90,76 @@ private:
     GLuint name_ = 0;
 };
 
+// The OpenGL buffer object that holds a copy of a vertex or index buffer. The copy is made
+// at the first draw and made again only when the buffer was locked since: a buffer filled
+// once is uploaded once and then drawn from the driver's memory; a buffer written between
+// draws (such as a reflective part's coordinates) gets new storage each time, so draws
+// still in flight keep reading the old contents.
+class GlBufferObject {
+public:
+    explicit GlBufferObject(std::shared_ptr<GlContextLife> life) : life_(std::move(life)) {}
+    ~GlBufferObject() {
+        if (name_ != 0 && life_->alive) life_->deleteBuffers(1, &name_);
+    }
+    GlBufferObject(const GlBufferObject&) = delete;
+    GlBufferObject& operator=(const GlBufferObject&) = delete;
+
+    // Binds the copy to target, uploading the contents when they changed. False without
+    // buffer objects, or for a device other than the one that made the buffer (the caller
+    // draws from memory).
+    bool Bind(const GlContextLife* device, GLenum target, const uint8_t* data, uint32_t length, uint32_t generation) {
+        if (device != life_.get() || !life_->alive || !life_->HasBuffers()) return false;
+        if (name_ == 0) {
+            life_->genBuffers(1, &name_);
+            if (name_ == 0) return false;
+        }
+        life_->bindBuffer(target, name_);
+        if (!uploaded_ || generation != generation_) {
+            life_->bufferData(target, static_cast<GLsizeiptr>(length), data, uploads_ == 0 ? GL_STATIC_DRAW : GL_STREAM_DRAW);
+            ++uploads_;
+            uploaded_ = true;
+            generation_ = generation;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<GlContextLife> life_;
+    GLuint name_ = 0;
+    bool uploaded_ = false;
+    uint32_t generation_ = 0;
+    uint32_t uploads_ = 0;
+};
+
+class GlVertexBuffer final : public VertexBuffer {
+public:
+    GlVertexBuffer(ResourceCountersPtr counters, uint32_t id, uint32_t length, uint32_t fvf,
+                   std::shared_ptr<GlContextLife> life)
+        : VertexBuffer(std::move(counters), id, length, fvf), object_(std::move(life)) {}
+    bool Bind(const GlContextLife* device) const {
+        return object_.Bind(device, GL_ARRAY_BUFFER, Data(), Length(), Generation());
+    }
+
+private:
+    mutable GlBufferObject object_;
+};
+
+class GlIndexBuffer final : public IndexBuffer {
+public:
+    GlIndexBuffer(ResourceCountersPtr counters, uint32_t id, uint32_t length, IndexFormat format,
+                  std::shared_ptr<GlContextLife> life)
+        : IndexBuffer(std::move(counters), id, length, format), object_(std::move(life)) {}
+    bool Bind(const GlContextLife* device) const {
+        return object_.Bind(device, GL_ELEMENT_ARRAY_BUFFER, Data(), Length(), Generation());
+    }
+
+private:
+    mutable GlBufferObject object_;
+};
+
 void LoadMatrix(const Matrix& m) { glLoadMatrixf(m.Data()); }
+
+bool SameMatrix(const Matrix& a, const Matrix& b) { return std::memcmp(a.Data(), b.Data(), 16 * sizeof(float)) == 0; }
 
 void SetColor(GLenum light, GLenum name, const ColorValue& c) {
     GLfloat v[4] = {c.r, c.g, c.b, c.a};
@@ -294,6 +370,12 @@ GlDevice::GlDevice(uint32_t backBufferWidth, uint32_t backBufferHeight, GlProcLo
         if (!provokingVertex_) provokingVertex_ = reinterpret_cast<ProvokingVertexFn>(loader("glProvokingVertexEXT"));
     }
     bgraColors_ = version >= 32 || HasExtension("GL_ARB_vertex_array_bgra") || HasExtension("GL_EXT_vertex_array_bgra");
+    if (version >= 15) {
+        life_->genBuffers = reinterpret_cast<PFNGLGENBUFFERSPROC>(loader("glGenBuffers"));
+        life_->deleteBuffers = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(loader("glDeleteBuffers"));
+        life_->bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(loader("glBindBuffer"));
+        life_->bufferData = reinterpret_cast<PFNGLBUFFERDATAPROC>(loader("glBufferData"));
+    }
     SetUpContext();
 }
 
@@ -305,6 +387,24 @@ GlDevice::~GlDevice() {
 TexturePtr GlDevice::MakeTexture(const ResourceCountersPtr& counters, uint32_t id, uint32_t width, uint32_t height,
                                  uint32_t levels, TextureFormat format) {
     return std::make_shared<GlTexture>(counters, id, width, height, levels, format, life_);
+}
+
+VertexBufferPtr GlDevice::MakeVertexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                           uint32_t fvf) {
+    return std::make_shared<GlVertexBuffer>(counters, id, length, fvf, life_);
+}
+
+IndexBufferPtr GlDevice::MakeIndexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                         IndexFormat format) {
+    return std::make_shared<GlIndexBuffer>(counters, id, length, format, life_);
+}
+
+bool GlDevice::UsesBufferObjects() const { return life_->HasBuffers(); }
+
+void GlDevice::UnbindBufferObjects() {
+    if (!life_->HasBuffers()) return;
+    life_->bindBuffer(GL_ARRAY_BUFFER, 0);
+    life_->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GlDevice::SetUpContext() {
@@ -319,11 +419,21 @@ void GlDevice::SetUpContext() {
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     dirty_ = 0xFFFFFFFFu;
+    viewAndLightsApplied_ = false;
+    materialApplied_ = false;
+    renderStatesApplied_ = false;
+    stagesApplied_ = false;
+    clientArraysKnown_ = 0;
 }
 
 void GlDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     Reset(width, height);
     dirty_ = 0xFFFFFFFFu;
+    viewAndLightsApplied_ = false;
+    materialApplied_ = false;
+    renderStatesApplied_ = false;
+    stagesApplied_ = false;
+    clientArraysKnown_ = 0;
 }
 
 void GlDevice::InvalidateGlState() {
@@ -357,8 +467,28 @@ void GlDevice::ApplyViewport(bool pretransformed) {
     else glDepthRange(v.MinZ, v.MaxZ);
 }
 
+bool GlDevice::SameLights(const DeviceState& s) const {
+    for (uint32_t i = 0; i < kMaxLights; ++i) {
+        if (s.lightEnabled[i] != appliedLightEnabled_[i]) return false;
+        if (s.lightEnabled[i] && std::memcmp(&s.lights[i], &appliedLights_[i], sizeof(LightDesc)) != 0) return false;
+    }
+    return true;
+}
+
 void GlDevice::ApplyTransformsAndLights() {
     const DeviceState& s = State();
+    const Matrix& view = s.Transform(TransformState::View);
+    if (viewAndLightsApplied_ && SameMatrix(view, appliedView_) &&
+        SameMatrix(s.Transform(TransformState::Projection), appliedProjection_) && SameLights(s)) {
+        glMatrixMode(GL_MODELVIEW);
+        LoadMatrix(s.Transform(TransformState::World) * view);
+        return;
+    }
+    appliedView_ = view;
+    appliedProjection_ = s.Transform(TransformState::Projection);
+    appliedLights_ = s.lights;
+    appliedLightEnabled_ = s.lightEnabled;
+    viewAndLightsApplied_ = true;
     Matrix projection = s.Transform(TransformState::Projection);
     if (!clipControl_) {
         // Depth 0..1 of the projection to OpenGL's -1..1: z' = 2 z - w.
@@ -414,6 +544,22 @@ void GlDevice::ApplyTransformsAndLights() {
     LoadMatrix(s.Transform(TransformState::World) * s.Transform(TransformState::View));
 }
 
+void GlDevice::SetClientArray(uint32_t array, bool enabled) {
+    if ((clientArraysKnown_ & array) != 0 && ((clientArrays_ & array) != 0) == enabled) return;
+    clientArraysKnown_ |= array;
+    GLenum name = GL_TEXTURE_COORD_ARRAY;
+    if (array == kVertexArray) name = GL_VERTEX_ARRAY;
+    else if (array == kNormalArray) name = GL_NORMAL_ARRAY;
+    else if (array == kColorArray) name = GL_COLOR_ARRAY;
+    if (enabled) {
+        glEnableClientState(name);
+        clientArrays_ |= array;
+    } else {
+        glDisableClientState(name);
+        clientArrays_ &= ~array;
+    }
+}
+
 void GlDevice::ApplyPretransformedProjection() {
     // Screen pixels (pixel centres at whole numbers, y down) to the current viewport.
     const Viewport& v = State().viewport;
@@ -437,6 +583,9 @@ void GlDevice::ApplyPretransformedProjection() {
 
 void GlDevice::ApplyRenderStates() {
     const DeviceState& s = State();
+    if (renderStatesApplied_ && s.renderStates == appliedRenderStates_) return;
+    appliedRenderStates_ = s.renderStates;
+    renderStatesApplied_ = true;
     auto rs = [&s](RenderState state) { return s.RenderStateValue(state); };
     if (rs(RenderState::ZEnable) != 0) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
@@ -500,6 +649,12 @@ void GlDevice::ApplyMaterial(uint32_t fvf) {
     const DeviceState& s = State();
     const Material& m = s.material;
     bool specular = s.RenderStateValue(RenderState::SpecularEnable) != 0;
+    if (materialApplied_ && specular == appliedSpecular_ &&
+        std::memcmp(&m, &appliedMaterial_, sizeof(Material)) == 0)
+        return;
+    materialApplied_ = true;
+    appliedMaterial_ = m;
+    appliedSpecular_ = specular;
     glDisable(GL_COLOR_MATERIAL);
     SetMaterialColor(GL_AMBIENT, m.Ambient);
     SetMaterialColor(GL_DIFFUSE, m.Diffuse);
@@ -542,6 +697,22 @@ void GlDevice::ApplyStage(uint32_t stage, bool previousActive, bool& active) {
 }
 
 void GlDevice::ApplyStages() {
+    const DeviceState& s = State();
+    std::array<uint32_t, kMaxTextureStages> textureIds{};
+    bool uploads = false;
+    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        const TexturePtr texture = s.textures[stage].lock();
+        textureIds[stage] = texture ? texture->Id() : 0;
+        if (texture && texture->DirtyLevels() != 0) uploads = true;
+    }
+    const uint32_t factor = s.RenderStateValue(RenderState::TextureFactor);
+    if (stagesApplied_ && !uploads && textureIds == appliedTextureIds_ && factor == appliedTextureFactor_ &&
+        s.stageStates == appliedStageStates_)
+        return;
+    stagesApplied_ = true;
+    appliedTextureIds_ = textureIds;
+    appliedTextureFactor_ = factor;
+    appliedStageStates_ = s.stageStates;
     bool previous = true;
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
         bool active = false;
@@ -580,6 +751,7 @@ int GlDevice::OnClear(uint32_t flags, Argb color, float z, uint32_t stencil) {
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
     dirty_ |= kRenderStates;  // the depth mask
+    renderStatesApplied_ = false;
     return DeviceResult::Ok;
 }
 
@@ -596,6 +768,8 @@ int GlDevice::OnDraw(const DrawRequest& r) {
         glDisable(GL_LIGHTING);
         glDisable(GL_FOG);
         dirty_ |= kViewport | kTransforms | kLights | kRenderStates;
+        viewAndLightsApplied_ = false;
+        renderStatesApplied_ = false;
     } else {
         if (dirty_ & kViewport) ApplyViewport(false);
         if (dirty_ & (kTransforms | kLights)) ApplyTransformsAndLights();
@@ -654,18 +828,26 @@ int GlDevice::OnDraw(const DrawRequest& r) {
             if (hasDiffuse && !bgraColors_) std::swap(vertex[r.layout.diffuseOffset], vertex[r.layout.diffuseOffset + 2]);
         }
         base = scratch_.data();
-    } else {
-        // Plain draws start at the first vertex; indices count from the base vertex.
-        base += static_cast<size_t>(r.firstVertex) * r.stride;
     }
+    // Plain draws start at the first vertex; indices count from the base vertex. From a
+    // buffer object the array pointers are offsets into it.
+    const size_t firstByte = gather ? 0 : static_cast<size_t>(r.firstVertex) * r.stride;
+    // A buffer made by another device (or another kind of device) is drawn from memory.
+    const auto* vertexObject = gather ? nullptr : dynamic_cast<const GlVertexBuffer*>(r.vertices);
+    const bool buffered = vertexObject && vertexObject->Bind(life_.get());
+    if (!buffered) UnbindBufferObjects();
+    auto at = [&](size_t offset) -> const void* {
+        if (buffered) return reinterpret_cast<const void*>(static_cast<uintptr_t>(firstByte + offset));
+        return base + firstByte + offset;
+    };
 
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(static_cast<GLint>(r.layout.positionFloats), GL_FLOAT, static_cast<GLsizei>(stride), base);
+    SetClientArray(kVertexArray, true);
+    glVertexPointer(static_cast<GLint>(r.layout.positionFloats), GL_FLOAT, static_cast<GLsizei>(stride), at(0));
     if (lighting && r.layout.normalOffset >= 0) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), base + r.layout.normalOffset);
+        SetClientArray(kNormalArray, true);
+        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.normalOffset)));
     } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
+        SetClientArray(kNormalArray, false);
         glNormal3f(0.0f, 0.0f, 0.0f);  // no normal: lit by ambient and emissive light only
     }
 
@@ -684,11 +866,11 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     }
     bool colorArray = hasDiffuse && (!lighting || track != 0);
     if (colorArray) {
-        glEnableClientState(GL_COLOR_ARRAY);
+        SetClientArray(kColorArray, true);
         glColorPointer(bgraColors_ ? GL_BGRA : 4, GL_UNSIGNED_BYTE,
-                       static_cast<GLsizei>(stride), base + r.layout.diffuseOffset);
+                       static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.diffuseOffset)));
     } else {
-        glDisableClientState(GL_COLOR_ARRAY);
+        SetClientArray(kColorArray, false);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
     if (track != 0) {
@@ -697,31 +879,39 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     }
 
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
-        glClientActiveTexture(GL_TEXTURE0 + stage);
         uint32_t set = s.StageStateValue(stage, TextureStageState::TexCoordIndex);
-        if (stageActive_[stage] && set < r.layout.texCoordSets) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), base + r.layout.texCoordOffset[set]);
-        } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        const bool used = stageActive_[stage] && set < r.layout.texCoordSets;
+        const uint32_t array = kTexCoordArray0 << stage;
+        if (!used && (clientArraysKnown_ & array) != 0 && (clientArrays_ & array) == 0) {
             glMultiTexCoord2f(GL_TEXTURE0 + stage, 0.0f, 0.0f);
+            continue;
         }
+        glClientActiveTexture(GL_TEXTURE0 + stage);
+        SetClientArray(array, used);
+        if (used)
+            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.texCoordOffset[set])));
+        else
+            glMultiTexCoord2f(GL_TEXTURE0 + stage, 0.0f, 0.0f);
     }
     glClientActiveTexture(GL_TEXTURE0);
 
     if (gather || !r.indices) {
         glDrawArrays(mode, 0, drawCount);
     } else {
-        const uint8_t* indices = r.indices->Data() + static_cast<size_t>(r.startIndex) * r.indices->IndexSize();
+        const size_t firstIndexByte = static_cast<size_t>(r.startIndex) * r.indices->IndexSize();
+        const auto* indexObject = dynamic_cast<const GlIndexBuffer*>(r.indices);
+        const bool indicesBuffered = indexObject && indexObject->Bind(life_.get());
+        const void* indices = indicesBuffered ? reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndexByte))
+                                              : r.indices->Data() + firstIndexByte;
         glDrawElements(mode, drawCount, r.indices->Format() == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                        indices);
     }
+    UnbindBufferObjects();
 
     if (track != 0) {
         glDisable(GL_COLOR_MATERIAL);
         dirty_ |= kMaterial;
+        materialApplied_ = false;  // the vertex colours replaced material colours
     }
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
     return DeviceResult::Ok;
 }

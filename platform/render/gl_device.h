@@ -24,7 +24,10 @@
 // vertices without normals lit by ambient light only, unlit vertices without colour
 // white), linear/exp fog on the distance along the view axis, two texture stages
 // through texture combiners, pre-transformed vertices in screen pixels, and the
-// texture-coordinate wrap of the Wrap0/Wrap1 states on the CPU.
+// texture-coordinate wrap of the Wrap0/Wrap1 states on the CPU. Vertex and index
+// buffers are kept in OpenGL buffer objects (OpenGL 1.5) and uploaded only when locked
+// since their last draw; draws whose vertices must change on the way (pre-transformed
+// positions, wrapped coordinates) are gathered and drawn from memory.
 
 #include "platform/render/device_base.h"
 #include "platform/render/image.h"
@@ -53,6 +56,9 @@ public:
     Image ReadBackBuffer() const;
     // True when depth 0..1 is set up through glClipControl.
     bool UsesClipControl() const { return clipControl_ != nullptr; }
+    // True when vertex and index buffers are drawn from OpenGL buffer objects (uploaded at
+    // their first draw and again only after a lock), false when drawn from memory.
+    bool UsesBufferObjects() const;
 
 protected:
     void OnStateChanged(uint32_t groups) override { dirty_ |= groups; }
@@ -61,16 +67,27 @@ protected:
     int OnDraw(const DrawRequest& request) override;
     TexturePtr MakeTexture(const ResourceCountersPtr& counters, uint32_t id, uint32_t width, uint32_t height,
                            uint32_t levels, TextureFormat format) override;
+    VertexBufferPtr MakeVertexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                     uint32_t fvf) override;
+    IndexBufferPtr MakeIndexBuffer(const ResourceCountersPtr& counters, uint32_t id, uint32_t length,
+                                   IndexFormat format) override;
 
 private:
+    // No buffer object stays bound after a draw, so other code drawing with the context
+    // from memory (such as the GUI) reads its own arrays.
+    void UnbindBufferObjects();
     void SetUpContext();
     void ApplyViewport(bool pretransformed);
     void ApplyTransformsAndLights();
+    // The device's lights (and which are on) are those last given to OpenGL.
+    bool SameLights(const DeviceState& state) const;
     void ApplyPretransformedProjection();
     void ApplyRenderStates();
     void ApplyMaterial(uint32_t fvf);
     void ApplyStages();
     void ApplyStage(uint32_t stage, bool previousActive, bool& active);
+    // Enables or disables one client array (a k...Array bit) unless it is so already.
+    void SetClientArray(uint32_t array, bool enabled);
 
     using ClipControlFn = void (*)(unsigned int origin, unsigned int depth);
     using ProvokingVertexFn = void (*)(unsigned int mode);
@@ -80,6 +97,28 @@ private:
     ProvokingVertexFn provokingVertex_ = nullptr;
     bool bgraColors_ = false;
     uint32_t dirty_ = 0xFFFFFFFFu;
+    // What OpenGL holds from earlier draws, so that a draw that changes only the world
+    // transform, or nothing of the material, does not specify the lights or the material
+    // again (each of which makes the driver rebuild its lighting state).
+    bool viewAndLightsApplied_ = false;
+    Matrix appliedView_;
+    Matrix appliedProjection_;
+    std::array<LightDesc, kMaxLights> appliedLights_{};
+    std::array<bool, kMaxLights> appliedLightEnabled_{};
+    bool materialApplied_ = false;
+    Material appliedMaterial_;
+    bool appliedSpecular_ = false;
+    bool renderStatesApplied_ = false;
+    std::array<uint32_t, kRenderStateCount> appliedRenderStates_{};
+    bool stagesApplied_ = false;
+    std::array<std::array<uint32_t, kTextureStageStateCount>, kMaxTextureStages> appliedStageStates_{};
+    std::array<uint32_t, kMaxTextureStages> appliedTextureIds_{};
+    uint32_t appliedTextureFactor_ = 0;
+    // The client arrays enabled (bits below) and those whose state is known: switching an
+    // array on and off between draws makes the driver describe the vertices anew.
+    enum : uint32_t { kVertexArray = 1, kNormalArray = 2, kColorArray = 4, kTexCoordArray0 = 8 };
+    uint32_t clientArrays_ = 0;
+    uint32_t clientArraysKnown_ = 0;
     std::array<bool, kMaxTextureStages> stageActive_{};
     std::vector<uint8_t> scratch_;
 };

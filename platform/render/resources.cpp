@@ -35,16 +35,28 @@ uint8_t* LockRange(std::vector<uint8_t>& data, uint32_t offset, uint32_t size) {
 VertexBuffer::VertexBuffer(ResourceCountersPtr counters, uint32_t id, uint32_t length, uint32_t fvf)
     : DeviceResource(std::move(counters), ResourceKind::VertexBuffer, id), data_(length), fvf_(fvf) {}
 
-uint8_t* VertexBuffer::Lock(uint32_t offset, uint32_t size) { return LockRange(data_, offset, size); }
+uint8_t* VertexBuffer::Lock(uint32_t offset, uint32_t size) {
+    ++generation_;
+    return LockRange(data_, offset, size);
+}
 
-void VertexBuffer::Unlock() { ++version_; }
+void VertexBuffer::Unlock() {
+    ++version_;
+    ++generation_;
+}
 
 IndexBuffer::IndexBuffer(ResourceCountersPtr counters, uint32_t id, uint32_t length, IndexFormat format)
     : DeviceResource(std::move(counters), ResourceKind::IndexBuffer, id), data_(length), format_(format) {}
 
-uint8_t* IndexBuffer::Lock(uint32_t offset, uint32_t size) { return LockRange(data_, offset, size); }
+uint8_t* IndexBuffer::Lock(uint32_t offset, uint32_t size) {
+    ++generation_;
+    return LockRange(data_, offset, size);
+}
 
-void IndexBuffer::Unlock() { ++version_; }
+void IndexBuffer::Unlock() {
+    ++version_;
+    ++generation_;
+}
 
 uint32_t IndexBuffer::Index(uint32_t i) const {
     if (format_ == IndexFormat::Index16) {
@@ -58,8 +70,11 @@ uint32_t IndexBuffer::Index(uint32_t i) const {
 }
 
 uint32_t IndexBuffer::MaxIndex(uint32_t first, uint32_t count) const {
+    const MaxIndexAnswer& last = lastMaxIndex_;
+    if (last.valid && last.generation == generation_ && last.first == first && last.count == count) return last.largest;
     uint32_t largest = 0;
     for (uint32_t i = 0; i < count; ++i) largest = std::max(largest, Index(first + i));
+    lastMaxIndex_ = {true, generation_, first, count, largest};
     return largest;
 }
 

@@ -58,11 +58,15 @@ public:
     void Unlock();
     const uint8_t* Data() const { return data_.data(); }
     uint32_t Version() const { return version_; }  // counts unlocks
+    // Counts locks and unlocks: a copy of the contents (such as the OpenGL device's buffer
+    // object) taken at one count is current while the count stays.
+    uint32_t Generation() const { return generation_; }
 
 private:
     std::vector<uint8_t> data_;
     uint32_t fvf_;
     uint32_t version_ = 0;
+    uint32_t generation_ = 0;
 };
 
 class IndexBuffer : public DeviceResource {
@@ -77,14 +81,27 @@ public:
     void Unlock();
     const uint8_t* Data() const { return data_.data(); }
     uint32_t Version() const { return version_; }  // counts unlocks
+    uint32_t Generation() const { return generation_; }  // locks and unlocks (see VertexBuffer)
     uint32_t Index(uint32_t i) const;  // i < IndexCount()
-    // The largest index in [first, first + count) (both within the buffer).
+    // The largest index in [first, first + count) (both within the buffer). The last answer
+    // is kept until the range or the contents change, so drawing the same range again does
+    // not read every index again.
     uint32_t MaxIndex(uint32_t first, uint32_t count) const;
 
 private:
+    struct MaxIndexAnswer {
+        bool valid = false;
+        uint32_t generation = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+        uint32_t largest = 0;
+    };
+
     std::vector<uint8_t> data_;
     IndexFormat format_;
     uint32_t version_ = 0;
+    uint32_t generation_ = 0;
+    mutable MaxIndexAnswer lastMaxIndex_;
 };
 
 struct LockedRect {

@@ -1,5 +1,6 @@
 #include "platform/system/files.h"
 
+#include "platform/system/memory_files.h"
 #include "platform/system/text.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 namespace {
 
 bool IsReadableRegularFile(const std::string& path) {
+    if (FindMemoryFile(path).contents) return true;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat info {};
@@ -24,6 +26,7 @@ bool IsReadableRegularFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
+    if (FindMemoryFile(path).contents) return true;
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
@@ -118,6 +121,11 @@ bool ReadWholeFile(std::string_view path, std::string& contents, size_t maxBytes
     contents.clear();
     auto found = FindReadableFile(path);
     if (!found) return false;
+    if (const MemoryFile memory = FindMemoryFile(*found); memory.contents) {
+        if (memory.contents->size() > maxBytes) return false;
+        contents = *memory.contents;
+        return true;
+    }
     int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};

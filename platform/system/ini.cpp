@@ -1,12 +1,14 @@
 #include "platform/system/ini.h"
 
 #include "platform/system/files.h"
+#include "platform/system/memory_files.h"
 #include "platform/system/text.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <sys/stat.h>
 
 namespace {
@@ -23,22 +25,57 @@ struct Entry {
     size_t line = 0;
 };
 
+// Names as the index holds them: ASCII letters in lower case (as EqualsNoCase compares).
+std::string IndexName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return lower;
+}
+
+// Sections with more entries than this find their keys through an index.
+constexpr size_t kKeyIndexThreshold = 8;
+
 struct Section {
     std::string name;
     size_t headerLine = 0;  // SIZE_MAX for the nameless part before the first header
     size_t lastLine = 0;    // last line that belongs to the section
     std::vector<Entry> entries;
+    std::unordered_map<std::string, size_t> keyIndex;  // first entry of each key (large sections)
+
+    const Entry* FindKey(std::string_view key) const {
+        key = TrimBlanks(key);
+        if (!keyIndex.empty()) {
+            auto it = keyIndex.find(IndexName(key));
+            return it == keyIndex.end() ? nullptr : &entries[it->second];
+        }
+        for (const Entry& e : entries)
+            if (EqualsNoCase(e.key, key)) return &e;
+        return nullptr;
+    }
+    void IndexKeys() {
+        if (entries.size() <= kKeyIndexThreshold) return;
+        keyIndex.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) keyIndex.emplace(IndexName(entries[i].key), i);
+    }
 };
 
 struct ParsedFile {
     std::vector<RawLine> lines;
     std::vector<Section> sections;
+    std::unordered_map<std::string, size_t> sectionIndex;  // first section of each name
 
     const Section* Find(std::string_view name) const {
-        name = TrimBlanks(name);
-        for (const Section& s : sections)
-            if (s.headerLine != SIZE_MAX && EqualsNoCase(s.name, name)) return &s;
-        return nullptr;
+        auto it = sectionIndex.find(IndexName(TrimBlanks(name)));
+        return it == sectionIndex.end() ? nullptr : &sections[it->second];
+    }
+    void Index() {
+        sectionIndex.reserve(sections.size());
+        for (size_t i = 0; i < sections.size(); ++i) {
+            Section& section = sections[i];
+            section.IndexKeys();
+            if (section.headerLine != SIZE_MAX) sectionIndex.emplace(IndexName(section.name), i);
+        }
     }
 };
 
@@ -76,14 +113,14 @@ std::vector<RawLine> SplitRawLines(std::string_view text) {
 std::shared_ptr<ParsedFile> Parse(std::string_view text) {
     auto file = std::make_shared<ParsedFile>();
     file->lines = SplitRawLines(text);
-    file->sections.push_back({"", SIZE_MAX, 0, {}});
+    file->sections.push_back({"", SIZE_MAX, 0, {}, {}});
     for (size_t i = 0; i < file->lines.size(); ++i) {
         std::string_view line = TrimBlanks(file->lines[i].text);
         if (line.empty()) continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
             if (close != std::string_view::npos) {
-                file->sections.push_back({std::string(TrimBlanks(line.substr(1, close - 1))), i, i, {}});
+                file->sections.push_back({std::string(TrimBlanks(line.substr(1, close - 1))), i, i, {}, {}});
                 continue;
             }
         }
@@ -97,6 +134,7 @@ std::shared_ptr<ParsedFile> Parse(std::string_view text) {
                                        std::string(TrimBlanks(line.substr(equals + 1))), i});
         }
     }
+    file->Index();
     return file;
 }
 
@@ -110,6 +148,8 @@ std::string ProfilePath(std::string_view file) {
 }
 
 std::optional<FileIdentity> Identify(const std::string& path) {
+    if (const MemoryFile memory = FindMemoryFile(path); memory.contents)
+        return FileIdentity{0, 0, static_cast<off_t>(memory.contents->size()), static_cast<int64_t>(memory.generation)};
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return FileIdentity{info.st_dev, info.st_ino, info.st_size,
@@ -137,11 +177,34 @@ std::shared_ptr<const ParsedFile> Load(const std::string& path) {
 
 const Entry* FindEntry(const ParsedFile& file, std::string_view section, std::string_view key) {
     const Section* s = file.Find(section);
-    if (!s) return nullptr;
-    key = TrimBlanks(key);
-    for (const Entry& e : s->entries)
-        if (EqualsNoCase(e.key, key)) return &e;
-    return nullptr;
+    return s ? s->FindKey(key) : nullptr;
+}
+
+// The files found by this thread's reads while a ProfileReadBatch lives, by the name the
+// caller gave.
+thread_local int batchDepth = 0;
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+template <typename T>
+using ByName = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+thread_local ByName<std::shared_ptr<const ParsedFile>> batchFiles;
+// The texts read by ReadFileInBatch (null when the file could not be read).
+thread_local ByName<std::shared_ptr<const std::string>> batchTexts;
+
+void ForgetBatch() {
+    batchFiles.clear();
+    batchTexts.clear();
+}
+
+std::shared_ptr<const ParsedFile> ParsedFor(std::string_view file) {
+    if (batchDepth == 0) return Load(ProfilePath(file));
+    auto it = batchFiles.find(file);
+    if (it != batchFiles.end()) return it->second;
+    auto parsed = Load(ProfilePath(file));
+    batchFiles.emplace(std::string(file), parsed);
+    return parsed;
 }
 
 std::string Unquote(std::string_view value) {
@@ -162,7 +225,26 @@ std::string Serialize(const std::vector<RawLine>& lines) {
 
 }  // namespace
 
+ProfileReadBatch::ProfileReadBatch() { ++batchDepth; }
+
+ProfileReadBatch::~ProfileReadBatch() {
+    if (--batchDepth == 0) ForgetBatch();
+}
+
+std::shared_ptr<const std::string> ReadFileInBatch(std::string_view path) {
+    auto read = [path]() -> std::shared_ptr<const std::string> {
+        std::string text;
+        if (!ReadWholeFile(path, text)) return nullptr;
+        return std::make_shared<const std::string>(std::move(text));
+    };
+    if (batchDepth == 0) return read();
+    auto it = batchTexts.find(path);
+    if (it == batchTexts.end()) it = batchTexts.emplace(std::string(path), read()).first;
+    return it->second;
+}
+
 void SetProfileFolder(std::string_view folder) {
+    ForgetBatch();
     std::lock_guard lock(cacheMutex);
     profileFolder = ToInternalPath(folder);
     if (profileFolder.empty()) profileFolder.assign(1, '.');
@@ -170,7 +252,7 @@ void SetProfileFolder(std::string_view folder) {
 
 std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
                               std::string_view defaultText) {
-    auto parsed = Load(ProfilePath(file));
+    auto parsed = ParsedFor(file);
     const Entry* entry = FindEntry(*parsed, section, key);
     if (entry && entry->value) return Unquote(*entry->value);
     // The default loses trailing blanks, and is cut like a value.
@@ -182,14 +264,14 @@ std::string ReadProfileString(std::string_view file, std::string_view section, s
 
 int32_t ReadProfileInt(std::string_view file, std::string_view section, std::string_view key,
                        int32_t defaultValue) {
-    auto parsed = Load(ProfilePath(file));
+    auto parsed = ParsedFor(file);
     const Entry* entry = FindEntry(*parsed, section, key);
     if (!entry || !entry->value) return defaultValue;
     return ParseInt(Unquote(*entry->value));
 }
 
 std::vector<std::string> ReadProfileKeys(std::string_view file, std::string_view section) {
-    auto parsed = Load(ProfilePath(file));
+    auto parsed = ParsedFor(file);
     std::vector<std::string> keys;
     if (const Section* s = parsed->Find(section))
         for (const Entry& e : s->entries) keys.push_back(e.key);
@@ -264,6 +346,7 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
 
 bool WriteProfileStrings(std::string_view file, const std::vector<ProfileWrite>& writes, mode_t newFileMode) {
     if (writes.empty()) return true;
+    ForgetBatch();  // a batch reads what is written from here on
     std::string path = ProfilePath(file);
     std::vector<CleanWrite> clean(writes.size());
     for (size_t i = 0; i < writes.size(); ++i)
@@ -287,6 +370,7 @@ bool WriteProfileStrings(std::string_view file, const std::vector<ProfileWrite>&
 }
 
 void FlushProfileCache() {
+    ForgetBatch();
     std::lock_guard lock(cacheMutex);
     cache.clear();
 }

@@ -9,10 +9,11 @@
 //   adds the section at the end of the file, and keeps every other byte of the file,
 //   line ends included; it goes through a temporary file and a rename;
 // - a name without a folder lives in the profile folder (the program folder).
-// Parsed files are cached; a file changed on disk (size, time or inode) is read afresh.
-// Every function may be called from any thread.
+// Parsed files are cached, each with an index of its sections and keys; a file changed on
+// disk (size, time or inode) is read afresh. Every function may be called from any thread.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -49,6 +50,23 @@ struct ProfileWrite {
     std::string value;
 };
 bool WriteProfileStrings(std::string_view file, const std::vector<ProfileWrite>& writes, mode_t newFileMode = 0644);
+
+// While one lives, the reads of its thread check each file on disk once (path and
+// identity, at its first read) and then use what they found: a load that reads many keys
+// of one file (a scene, a model) holds one. A write, FlushProfileCache or SetProfileFolder
+// on the thread forgets what was found. Batches nest.
+class ProfileReadBatch {
+public:
+    ProfileReadBatch();
+    ~ProfileReadBatch();
+    ProfileReadBatch(const ProfileReadBatch&) = delete;
+    ProfileReadBatch& operator=(const ProfileReadBatch&) = delete;
+};
+
+// The whole text of a file as ReadWholeFile reads it (null when it cannot be read); while a
+// ProfileReadBatch lives, each path is read once on its thread (the list sections of a
+// scene or model file).
+std::shared_ptr<const std::string> ReadFileInBatch(std::string_view path);
 
 // Forgets every cached file (tests that rewrite files within one timestamp tick).
 void FlushProfileCache();

@@ -69,7 +69,10 @@ void RenderUiDrawData() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
 }
 
-void CopyBackBufferToTexture(unsigned& texture, int& textureWidth, int& textureHeight, int width, int height) {
+namespace {
+
+void CopyBufferToTexture(GLenum buffer, unsigned& texture, int& textureWidth, int& textureHeight, int width,
+                         int height) {
     glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
     glActiveTexture(GL_TEXTURE0);
     GLuint name = texture;
@@ -87,9 +90,24 @@ void CopyBackBufferToTexture(unsigned& texture, int& textureWidth, int& textureH
         textureHeight = height;
     }
     glBindTexture(GL_TEXTURE_2D, name);
-    glReadBuffer(GL_BACK);
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glReadBuffer(buffer);
+    // A surface with one buffer (such as an offscreen one) has no front buffer: its only
+    // buffer still holds the presented frame.
+    if (buffer != GL_BACK && glGetError() != GL_NO_ERROR) glReadBuffer(GL_BACK);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
     glPopAttrib();
+}
+
+}  // namespace
+
+void CopyBackBufferToTexture(unsigned& texture, int& textureWidth, int& textureHeight, int width, int height) {
+    CopyBufferToTexture(GL_BACK, texture, textureWidth, textureHeight, width, height);
+}
+
+void CopyPresentedFrameToTexture(unsigned& texture, int& textureWidth, int& textureHeight, int width, int height) {
+    CopyBufferToTexture(GL_FRONT, texture, textureWidth, textureHeight, width, height);
 }
 
 void DeleteUiTexture(unsigned texture) {

@@ -6,4 +6,7 @@
 void RenderUiDrawData();
 // Copies the back buffer (width x height) into a texture, making or resizing it first.
 void CopyBackBufferToTexture(unsigned& texture, int& textureWidth, int& textureHeight, int width, int height);
+// The same from the last presented frame: the front buffer, or the only buffer of a
+// surface without a front one.
+void CopyPresentedFrameToTexture(unsigned& texture, int& textureWidth, int& textureHeight, int width, int height);
 void DeleteUiTexture(unsigned texture);

@@ -14,7 +14,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 using ui_detail::ModalLevel;
 using ui_detail::WindowDrawer;
@@ -133,6 +135,27 @@ void UiShell::SetPopupAllowed(bool allowed) { state_->popupAllowed = allowed; }
 void UiShell::SetAccelerators(AcceleratorTable table) { state_->accelerators = std::move(table); }
 void UiShell::SetCursorHidden(bool hidden) { state_->cursorHidden = hidden; }
 float UiShell::MenuBarHeight() const { return state_->menuBarHeight; }
+
+int UiShell::MenuBarRows() const {
+    const State& s = *state_;
+    if (!s.attached || !s.menuBarVisible || !s.mainMenu) return 0;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(s.context);
+    // The main menu bar is one frame high: the font's size and the frame padding above and
+    // below (ImGui::GetFrameHeight), in window units; the back buffer may have more pixels.
+    // The font's size is the one asked for when it was added (the atlas may not be built yet).
+    const ImGuiIO& io = ImGui::GetIO();
+    const float fontSize = io.Fonts->ConfigData.empty() ? 13.0f : io.Fonts->ConfigData[0].SizePixels;
+    const float height = fontSize + ImGui::GetStyle().FramePadding.y * 2.0f;
+    ImGui::SetCurrentContext(previous);
+    int windowWidth = 0, windowHeight = 0;
+    s.window->GetSize(windowWidth, windowHeight);
+    const int drawableHeight = s.window->DrawableHeight();
+    const float scale = windowHeight > 0 && drawableHeight > 0 ? static_cast<float>(drawableHeight) / windowHeight : 1.0f;
+    const float rows = std::ceil(height * scale);
+    if (!(rows > 0.0f)) return 0;
+    return rows >= static_cast<float>(drawableHeight) ? std::max(drawableHeight - 1, 0) : static_cast<int>(rows);
+}
 bool UiShell::MenuOpen() const { return state_->menuOpen; }
 void UiShell::OpenMenu(size_t submenuIndex) { state_->openMenuRequest = static_cast<int>(submenuIndex); }
 
@@ -143,6 +166,11 @@ void UiShell::OpenPopupMenu(int x, int y) {
 
 void UiShell::CloseMenus() { state_->closeMenusRequest = true; }
 
+void UiShell::SceneDrawn() {
+    state_->sceneInBackBuffer = true;
+    state_->heldCurrent = false;
+}
+
 void UiShell::CaptureScene() {
     State& s = *state_;
     if (!s.attached) return;
@@ -151,14 +179,37 @@ void UiShell::CaptureScene() {
     if (width <= 0 || height <= 0) return;
     CopyBackBufferToTexture(s.heldTexture, s.heldWidth, s.heldHeight, width, height);
     s.held = true;
+    s.heldCurrent = true;
+    ++s.heldCaptures;
 }
 
+void UiShell::HoldPresentedFrame() {
+    State& s = *state_;
+    if (!s.attached) return;
+    int width = s.window->DrawableWidth();
+    int height = s.window->DrawableHeight();
+    if (width <= 0 || height <= 0) return;
+    CopyPresentedFrameToTexture(s.heldTexture, s.heldWidth, s.heldHeight, width, height);
+    s.held = true;
+    s.heldCurrent = true;
+    ++s.heldCaptures;
+}
+
+bool UiShell::SceneAboutToBeHeld() const {
+    const State& s = *state_;
+    return s.menuOpen || !s.modals.empty() || commands_.Size() > 0 || messages_.Pending() > 0;
+}
 
 bool UiShell::HasHeldScene() const { return state_->held; }
 void UiShell::DropHeldScene() { state_->held = false; }
+long UiShell::HeldSceneCaptures() const { return state_->heldCaptures; }
 
 void UiShell::ClearForUiOnlyFrame() {
-    if (state_->attached) state_->window->Clear(0, 0, 0);
+    State& s = *state_;
+    if (!s.attached) return;
+    // The first frame without the scene after scene frames that kept no image of it.
+    if (!s.heldCurrent) HoldPresentedFrame();
+    s.window->Clear(0, 0, 0);
 }
 
 void UiShell::DrawMenus() {
@@ -272,6 +323,9 @@ void UiShell::RenderFrame(bool showHeldScene) {
     }
     if (!s.modals.empty()) DrawModalLevel(0);
 
+    // The scene is still alone in the back buffer: keep it if it is about to be held.
+    if (s.sceneInBackBuffer && SceneAboutToBeHeld()) CaptureScene();
+    s.sceneInBackBuffer = false;
     ImGui::Render();
     RenderUiDrawData();
     s.inFrame = false;

@@ -7,7 +7,7 @@
 //
 // Frame order on the main thread: PumpEvents (the UI takes its events, accelerators post
 // commands, the rest is handed back), then the caller runs the queued commands (outside
-// any UI frame), then either the scene is drawn followed by CaptureScene and RenderFrame,
+// any UI frame), then either the scene is drawn followed by SceneDrawn and RenderFrame,
 // or a UI-only frame (ClearForUiOnlyFrame, RenderFrame with the held image), then Present.
 
 #include "platform/ui/accelerators.h"
@@ -49,8 +49,11 @@ public:
     void SetAccelerators(AcceleratorTable table);
     // Hides the mouse cursor except while a modal dialog is open (full screen).
     void SetCursorHidden(bool hidden);
-    // Height of the menu bar in pixels (0 while hidden).
+    // Height of the menu bar in pixels (0 while hidden), as drawn in the last frame.
     float MenuBarHeight() const;
+    // Rows of the back buffer that the menu bar covers at the top (0 while it is hidden or
+    // there is no main menu), known before any frame is drawn: the scene is drawn below.
+    int MenuBarRows() const;
     // A menu of the bar or the popup menu is open (as of the last frame).
     bool MenuOpen() const;
     // Opens a submenu of the bar as a click on its title would (for scripts and tests).
@@ -67,10 +70,17 @@ public:
     // and nothing pending, waits for the next event first.
     void PumpEvents(std::vector<WindowEvent>& out, bool wait);
 
-    // Keeps the back buffer's scene image, to be shown while the scene is held.
+    // The scene was drawn into the back buffer (before the user interface of the frame).
+    // The image is kept only when the scene is about to be held: when this frame opens a
+    // menu, or a command, a message or a dialog is waiting. A dialog that opens otherwise
+    // keeps the last presented frame instead (as it opens, before its first frame).
+    void SceneDrawn();
+    // Keeps the back buffer's scene image now, to be shown while the scene is held.
     void CaptureScene();
     bool HasHeldScene() const;
     void DropHeldScene();
+    // How many times a scene image was kept.
+    long HeldSceneCaptures() const;
     // Clears the back buffer for a frame without a scene.
     void ClearForUiOnlyFrame();
     // Builds and draws one UI frame over the back buffer; with showHeldScene the kept scene
@@ -117,6 +127,10 @@ private:
     void DrawMenus();
     void DrawModalLevel(size_t level);
     void ModalFrame();
+    // Keeps the last presented frame as the held image.
+    void HoldPresentedFrame();
+    // A menu is open, or a dialog, a command or a message is waiting.
+    bool SceneAboutToBeHeld() const;
 
     std::unique_ptr<State> state_;
     CommandQueue commands_;

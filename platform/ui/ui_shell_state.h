@@ -59,6 +59,11 @@ struct UiShell::State {
     unsigned heldTexture = 0;
     int heldWidth = 0, heldHeight = 0;
     bool held = false;
+    // The held image shows the latest scene (false once a newer scene was drawn).
+    bool heldCurrent = true;
+    // The back buffer holds a scene that no user interface was drawn over yet.
+    bool sceneInBackBuffer = false;
+    long heldCaptures = 0;
 
     std::vector<ui_detail::WindowDrawer> drawers;
     int nextDrawer = 1;

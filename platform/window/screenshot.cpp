@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 uint32_t RgbaImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
@@ -41,6 +43,19 @@ RgbaImage ReadBackBuffer(int width, int height) {
     return image;
 }
 
+namespace {
+
+// Removes what a failed write left at path: only a regular file (never, say, a device).
+void RemovePartialFile(const std::string& path, bool regular) {
+    if (regular) ::unlink(path.c_str());
+}
+
+// libpng's messages: the caller reports the failure itself.
+void QuietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 bool WritePng(const std::string& path, const RgbaImage& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
@@ -52,17 +67,21 @@ bool WritePng(const std::string& path, const RgbaImage& image, std::string& erro
         error = "cannot create " + path;
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    struct stat status {};
+    const bool regular = ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietPngError, QuietPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
         std::fclose(file);
+        RemovePartialFile(path, regular);
         error = "out of memory";
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
+        RemovePartialFile(path, regular);
         error = "cannot write " + path;
         return false;
     }
@@ -74,7 +93,10 @@ bool WritePng(const std::string& path, const RgbaImage& image, std::string& erro
         png_write_row(png, const_cast<png_bytep>(&image.pixels[static_cast<size_t>(y) * image.width * 4]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool closed = std::fclose(file) == 0;
-    if (!closed) error = "cannot write " + path;
-    return closed;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    if (flushed && closed) return true;
+    RemovePartialFile(path, regular);
+    error = "cannot write " + path;
+    return false;
 }

@@ -1,6 +1,7 @@
 #include "platform/window/window.h"
 
 #include "platform/system/text_encoding.h"
+#include "platform/window/video.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -18,6 +19,11 @@ struct Window::State {
     int maxSamples = 0;
     int depthBits = 0;
     bool fullscreen = false;
+    // Headless drivers: the previous frame's fence (see SwapBuffers).
+    PFNGLFENCESYNCPROC fenceSync = nullptr;
+    PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
+    PFNGLDELETESYNCPROC deleteSync = nullptr;
+    GLsync previousFrame = nullptr;
 };
 
 namespace {
@@ -57,6 +63,11 @@ bool MakeWindow(Window::State& s, const WindowSettings& settings, int samples, s
     }
     SDL_GL_MakeCurrent(s.window, s.context);
     SDL_GL_SetSwapInterval(1);
+    if (VideoSystem::IsHeadless() && SDL_GL_ExtensionSupported("GL_ARB_sync")) {
+        s.fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
+        s.clientWaitSync = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
+        s.deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
+    }
     SDL_SetWindowMinimumSize(s.window, settings.minimumWidth, settings.minimumHeight);
     GLint value = 0;
     glGetIntegerv(GL_SAMPLES, &value);
@@ -88,6 +99,14 @@ bool Window::Create(const WindowSettings& settings, std::string& error) {
 
 void Window::Destroy() {
     State& s = *state_;
+    if (s.previousFrame && s.context && s.deleteSync) {
+        SDL_GL_MakeCurrent(s.window, s.context);
+        s.deleteSync(s.previousFrame);
+    }
+    s.previousFrame = nullptr;
+    s.fenceSync = nullptr;
+    s.clientWaitSync = nullptr;
+    s.deleteSync = nullptr;
     if (s.context) SDL_GL_DeleteContext(s.context);
     if (s.window) SDL_DestroyWindow(s.window);
     s.context = nullptr;
@@ -269,7 +288,24 @@ void Window::MakeCurrent() {
 }
 
 void Window::SwapBuffers() {
-    if (state_->window) SDL_GL_SwapWindow(state_->window);
+    State& s = *state_;
+    if (!s.window) return;
+    SDL_GL_SwapWindow(s.window);
+    // On the headless drivers' surfaces the swap neither shows nor waits for anything, so
+    // unfinished frames would pile up in the driver: as a window's swap does, wait here
+    // until the frame before this one is finished (or for this one, without fences).
+    if (!VideoSystem::IsHeadless()) return;
+    if (!s.fenceSync || !s.clientWaitSync || !s.deleteSync) {
+        glFinish();
+        return;
+    }
+    GLsync frame = s.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (s.previousFrame) {
+        s.clientWaitSync(s.previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, 5'000'000'000ull);
+        s.deleteSync(s.previousFrame);
+    }
+    s.previousFrame = frame;
 }
 
 void Window::Clear(uint8_t red, uint8_t green, uint8_t blue) {

@@ -112,9 +112,9 @@ TEST_F(HintsWindowTest, OpenGraysTheCommandAndShowsTheFrontInterfaceHints) {
     EXPECT_EQ(hints.HintFile(), folder.File("keys.txt"));
     EXPECT_EQ(hints.Skin().Width(), 2);
     EXPECT_EQ(Texts(hints.Lines()), (std::vector<std::string>{"Throttle: Q and A", "Aileron: J and L"}));
-    // Read again at every paint.
+    // Read once at opening, not at every paint: a change shows at the next opening.
     folder.Write("keys.txt", "changed\n");
-    EXPECT_EQ(Texts(hints.Lines()), (std::vector<std::string>{"changed"}));
+    EXPECT_EQ(Texts(hints.Lines()), (std::vector<std::string>{"Throttle: Q and A", "Aileron: J and L"}));
     // The path was taken at opening: a new interface shows only after opening again.
     folder.Write("other.txt", "other\n");
     InterfacesList->AddEntry(folder.Write("other.int", "[Main]\r\nPreviewFile=other.txt\r\n"));
@@ -126,6 +126,10 @@ TEST_F(HintsWindowTest, OpenGraysTheCommandAndShowsTheFrontInterfaceHints) {
     EXPECT_TRUE(hints.Skin().Empty());
     hints.Open();
     EXPECT_EQ(Texts(hints.Lines()), (std::vector<std::string>{"other"}));
+    hints.Close();
+    InterfacesList->RemoveEntry(InterfacesList->FirstId + 1);
+    hints.Open();
+    EXPECT_EQ(Texts(hints.Lines()), (std::vector<std::string>{"changed"}));
     EXPECT_EQ(messages.Count(), 0u);
 }
 

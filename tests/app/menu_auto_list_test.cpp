@@ -1,6 +1,7 @@
 #include "app/list_file.h"
 #include "app/menu_auto_list.h"
 #include "expr/globals.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,29 @@ TEST_F(MenuAutoListTest, ThumbnailsAreFoundBesideTheListedFile) {
     ASSERT_TRUE(list->GetEntryInfo(0, info));
     EXPECT_EQ(info.thumbnailPath, folder.Path() + "/SCENES/field/pic.bmp");
     EXPECT_EQ(info.hintFilePath, "genhint.txt");
+}
+
+TEST_F(MenuAutoListTest, ThumbnailAndHintNamesAreLookedForWhereTheyAreLoadedFrom) {
+    // Relative names are looked for in the program folder, where the control panel and the
+    // hints window load them; a file that only the current folder holds is not taken.
+    TempFolder elsewhere;
+    ScopedCurrentFolder inElsewhere(elsewhere.Path());
+    elsewhere.Write("cwd.bmp", "BM");
+    folder.Write("PICS/prog.bmp", "BM");
+    folder.Write("HINTS/keys.txt", "hint");
+    folder.Write("a.sce", "[Main]\nThumbnailFile=cwd.bmp\nPreviewFile=HINTS\\keys.txt\n");
+    folder.Write("b.sce", "[Main]\nThumbnailFile=PICS/prog.bmp\n");
+    folder.Write("scene.lst", folder.Path() + "/a.sce\n" + folder.Path() + "/b.sce\n");
+    auto list = Make();
+    MenuEntryInfo a, b;
+    ASSERT_TRUE(list->GetEntryInfo(0, a));
+    ASSERT_TRUE(list->GetEntryInfo(1, b));
+    EXPECT_EQ(a.thumbnailPath, "thumbn.bmp");
+    EXPECT_EQ(a.hintFilePath, "HINTS\\keys.txt");
+    EXPECT_EQ(b.thumbnailPath, "PICS/prog.bmp");
+    EXPECT_EQ(EntryFileLocation(b.thumbnailPath), folder.Path() + "/PICS/prog.bmp");
+    EXPECT_EQ(EntryFileLocation(a.hintFilePath), folder.Path() + "/HINTS/keys.txt");
+    EXPECT_EQ(EntryFileLocation("/abs/x.bmp"), "/abs/x.bmp");
 }
 
 TEST_F(MenuAutoListTest, LongValuesAreCutAndUnreadableListsStayEmpty) {

@@ -429,9 +429,6 @@ TEST_F(SessionEventsTest, OtherPlayersFlyFollowAndLeave) {
     EXPECT_EQ(FollowParticipant, 1);
     EXPECT_TRUE(app->Scene()->GroundViewer());
     EXPECT_EQ(Volantis::StatusLine(), "Status:Looking at Player bob");
-    FrameTrace row;
-    app->Scene()->Trace(row);
-    EXPECT_EQ(row.status, "Status:Looking at Player bob");
     EXPECT_EQ(PlayerViews->CurrentState(), RemoteOf(kBob));
     Command(cmd::NextPlayerView);
     EXPECT_EQ(FollowParticipant, 1);

@@ -18,6 +18,38 @@ protected:
             for (int i = 0; i < 4; ++i) points[i] = (*contacts)[i];
         return LoadText("box.3dm", MassesText(BoxMasses()) + ContactsText(points) + DragSurfaceText() + extra);
     }
+    // The box with its masses moved horizontally by (dx, dz): its centre of gravity moves
+    // with them, past an edge of its contacts when far enough.
+    Model& LoadShiftedBox(float dx, float dz) {
+        std::vector<TestMass> masses = BoxMasses();
+        for (TestMass& mass : masses) mass.x += dx, mass.z += dz;
+        Vector3 points[4];
+        BoxContacts(points);
+        return LoadText("shifted" + std::to_string(++loaded_) + ".3dm",
+                        MassesText(masses) + ContactsText(points) + DragSurfaceText());
+    }
+    // Mass properties about the centre of gravity, the contacts evaluated; the instance in
+    // the given state with its pivot for it. Each sub-step of the instance then ends right
+    // after its first transition (no re-entry).
+    static void Construct(ModelSpawn& spawn, ContactState state, int32_t previous, bool oneTransition = true) {
+        for (const auto& contact : spawn.model->ContactForces) contact->Evaluate();
+        spawn.ComputeMassAndCG();
+        spawn.trueCg = spawn.pivot;
+        spawn.ComputeInertia();
+        spawn.contactState = state;
+        spawn.previousContactState = previous;
+        spawn.pivot = spawn.PivotForContactState();
+        if (oneTransition) spawn.reentryLimit = 0;
+    }
+    // World point of a contact under the instance's current placement.
+    static Vector3 ContactAt(const ModelSpawn& spawn, int i) {
+        return Vec3TransformCoord(spawn.model->ContactForces[i]->position, spawn.WorldMatrix());
+    }
+    static Vector3 OnGround(Vector3 v) {
+        v.y = 0.0f;
+        return v;
+    }
+    int loaded_ = 0;
     // The instance resting on the hinge of contacts 0 and 1 (the front edge), level.
     void PlaceOnFrontHinge(ModelSpawn& spawn) {
         for (const auto& contact : spawn.model->ContactForces) contact->Evaluate();
@@ -209,6 +241,208 @@ TEST_F(GroundContactTest, StandingHoldsSmallPushes) {
     for (int i = 0; i < 30; ++i) Frame(spawn);
     EXPECT_GT(spawn.position.z, before.z + 0.01f);
     EXPECT_EQ(spawn.contactState, FourContacts);
+}
+
+// The lowest contact under the next placement touches down; among equal heights the first
+// examined wins (0, 1, 2, 3 in the air; on one contact the neighbour before it).
+TEST_F(GroundContactTest, TheLowestContactTouchesDownAndTiesGoToTheFirstExamined) {
+    Model& box = LoadBox();
+    const struct {
+        const char* name;
+        Matrix rotation;
+        int32_t contact;
+    } cases[] = {
+        {"level: all four equal", MatrixIdentity(), 0},
+        {"left side down: 0 and 3 equal", MatrixRotationZ(0.1f), 0},
+        {"right side down: 1 and 2 equal", MatrixRotationZ(-0.1f), 1},
+        {"rear down: 2 and 3 equal", MatrixRotationX(-0.1f), 2},
+        {"right and rear down", MatrixRotationZ(-0.1f) * MatrixRotationX(-0.05f), 2},
+        {"left and rear down", MatrixRotationZ(0.1f) * MatrixRotationX(-0.05f), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelSpawn spawn(&box);
+        Construct(spawn, Airborne, Airborne);
+        spawn.rotation = c.rotation;
+        spawn.position = {0, 0, 0};
+        // The lowest contact 0.5 mm up, sinking at 1 m/s: it meets the ground in this sub-step.
+        spawn.position.y = 0.0005f - LowestContactHeight(spawn);
+        spawn.velocity = {0, -1, 0};
+        const Vector3 expected = OnGround(ContactAt(spawn, c.contact));
+        spawn.PublishAndStep(1.0 / 120.0);
+        EXPECT_EQ(spawn.contactState, OneContact);
+        EXPECT_EQ(spawn.previousContactState, Airborne);
+        EXPECT_EQ(spawn.contactIndex[0], c.contact);
+        ExpectNear(spawn.position, expected, 1e-6f);
+        EXPECT_EQ(spawn.velocity.y, 0.0f);
+    }
+
+    // On contact 0, both neighbours (3 before it, 1 after it) reach the ground together: the
+    // hinge is made with 3. With contact 1 lower it is made with 1.
+    for (const auto& c : {std::pair{0.0f, 3}, std::pair{-0.01f, 1}}) {
+        ModelSpawn spawn(&box);
+        Construct(spawn, OneContact, OneContact);
+        spawn.contactIndex[0] = 0;
+        spawn.pivot = spawn.PivotForContactState();
+        spawn.rotation = MatrixRotationZ(c.first);
+        spawn.position = {0, 0, 0};
+        const Matrix start = spawn.WorldMatrix();
+        spawn.PublishAndStep(1.0 / 120.0);
+        EXPECT_EQ(spawn.contactState, Hinge) << c.second;
+        EXPECT_EQ(spawn.previousContactState, OneContact);
+        EXPECT_EQ(spawn.contactIndex[0], 0);
+        EXPECT_EQ(spawn.contactIndex[1], c.second);
+        const Vector3 midpoint =
+            (box.ContactForces[0]->position + box.ContactForces[static_cast<size_t>(c.second)]->position) * 0.5f;
+        ExpectNear(spawn.position, OnGround(Vec3TransformCoord(midpoint, start)), 1e-6f);
+        EXPECT_EQ(spawn.angularVelocity, (Vector3{}));
+    }
+}
+
+// A hinge tips onto the contact that the centre of gravity lies beyond (not in the sub-step
+// after it came from one contact); four contacts tip onto the hinge of the edge it lies
+// beyond (not in the sub-step after they came from a hinge).
+TEST_F(GroundContactTest, TippingFromAHingeToOneContactAndFromFourContactsToAHinge) {
+    const struct {
+        const char* name;
+        float dx;
+        int32_t previous;
+        int32_t state, contact;
+    } hinges[] = {
+        {"beyond contact 0", -0.5f, Hinge, OneContact, 0},
+        {"beyond contact 1", 0.5f, Hinge, OneContact, 1},
+        {"between them", 0.0f, Hinge, Hinge, 0},
+        {"beyond contact 0, just off one contact", -0.5f, OneContact, Hinge, 0},
+    };
+    for (const auto& c : hinges) {
+        SCOPED_TRACE(c.name);
+        Model& box = LoadShiftedBox(c.dx, 0.0f);
+        ModelSpawn spawn(&box);
+        Construct(spawn, Hinge, c.previous);
+        spawn.contactIndex[0] = 0;
+        spawn.contactIndex[1] = 1;
+        spawn.pivot = spawn.PivotForContactState();
+        spawn.rotation = MatrixRotationX(0.2f);  // on the front hinge, the rear contacts up
+        spawn.position = {0, 0, 0};
+        const Vector3 tippedOnto = OnGround(ContactAt(spawn, c.contact));
+        spawn.PublishAndStep(1.0 / 120.0);
+        EXPECT_EQ(spawn.contactState, c.state);
+        EXPECT_EQ(spawn.previousContactState, Hinge);
+        EXPECT_EQ(spawn.contactIndex[0], c.contact);
+        if (c.state == OneContact) ExpectNear(spawn.position, tippedOnto, 1e-6f);
+    }
+
+    const struct {
+        const char* name;
+        float dx, dz;
+        int32_t previous;
+        int32_t state, first, second;
+    } fours[] = {
+        {"beyond the front edge", 0.0f, 0.5f, FourContacts, Hinge, 0, 1},
+        {"beyond the right edge", 0.5f, 0.0f, FourContacts, Hinge, 1, 2},
+        {"beyond the rear edge", 0.0f, -0.5f, FourContacts, Hinge, 2, 3},
+        {"beyond the left edge", -0.5f, 0.0f, FourContacts, Hinge, 3, 0},
+        {"inside", 0.0f, 0.0f, FourContacts, FourContacts, -1, -1},
+        {"beyond the front edge, just off a hinge", 0.0f, 0.5f, Hinge, FourContacts, -1, -1},
+    };
+    for (const auto& c : fours) {
+        SCOPED_TRACE(c.name);
+        Model& box = LoadShiftedBox(c.dx, c.dz);
+        ModelSpawn spawn(&box);
+        Construct(spawn, FourContacts, c.previous);
+        spawn.contactIndex[0] = spawn.contactIndex[1] = -1;
+        spawn.position = {0, 0, 0};
+        const Matrix start = spawn.WorldMatrix();
+        spawn.PublishAndStep(1.0 / 120.0);
+        EXPECT_EQ(spawn.contactState, c.state);
+        EXPECT_EQ(spawn.previousContactState, FourContacts);
+        if (c.state != Hinge) continue;
+        EXPECT_EQ(spawn.contactIndex[0], c.first);
+        EXPECT_EQ(spawn.contactIndex[1], c.second);
+        const Vector3 midpoint = (box.ContactForces[static_cast<size_t>(c.first)]->position +
+                                  box.ContactForces[static_cast<size_t>(c.second)]->position) *
+                                 0.5f;
+        ExpectNear(spawn.position, OnGround(Vec3TransformCoord(midpoint, start)), 1e-6f);
+    }
+}
+
+// Standing on four contacts, a contact more than 1 mm in the ground (under the placement at
+// the start of the sub-step) sends the model back into the air from its centre of gravity.
+TEST_F(GroundContactTest, FourContactsEscapeToTheAirWhenAContactIsMoreThanAMillimetreDeep) {
+    Model& box = LoadBox();
+    for (const auto& c : {std::pair{0.0009f, FourContacts}, std::pair{0.0011f, Airborne}}) {
+        SCOPED_TRACE(c.first);
+        ModelSpawn spawn(&box);
+        Construct(spawn, FourContacts, FourContacts);
+        spawn.position = {0, 0, 0};
+        // Rolled so that the left contacts lie c.first deep.
+        spawn.rotation = MatrixRotationZ(std::asin(c.first / 0.2f));
+        ASSERT_NEAR(ContactAt(spawn, 0).y, -c.first, 1e-7f);
+        const Vector3 cg = Vec3TransformCoord(spawn.trueCg, spawn.WorldMatrix());
+        spawn.PublishAndStep(1.0 / 120.0);
+        EXPECT_EQ(spawn.contactState, c.second);
+        EXPECT_EQ(spawn.previousContactState, FourContacts);
+        if (c.second == Airborne) ExpectNear(spawn.position, OnGround(cg), 1e-6f);
+    }
+}
+
+// A touchdown that the interpolation puts less than 0.1 ms into the sub-step is taken at
+// its start: the whole sub-step is then flown on the ground, and the model, placed where the
+// contact was at the start, moves on for the full sub-step; from 0.1 ms on, the time before
+// the touchdown is flown in the air and the ground part is shorter by it.
+TEST_F(GroundContactTest, TouchdownsEarlierThanATenthOfAMillisecondCountFromTheStart) {
+    Model& box = LoadBox();
+    constexpr double kH = 1.0 / 120.0;
+    constexpr float kSpeed = 10.0f;
+    for (double height : {0.00002, 0.00009, 0.0001, 0.000106, 0.00012, 0.0003}) {
+        SCOPED_TRACE(height);
+        ModelSpawn spawn(&box);
+        Construct(spawn, Airborne, Airborne, false);
+        spawn.position = {0, static_cast<float>(spawn.trueCg.y + height), 0};  // every contact at that height
+        spawn.velocity = {kSpeed, -1, 0};
+        spawn.PublishAndStep(kH);
+        EXPECT_EQ(spawn.contactState, FourContacts);
+        // Sinking at 1 m/s and more, the contacts meet the ground within height seconds.
+        const double travelled = spawn.position.x / kSpeed;
+        if (height <= 0.0001) {
+            EXPECT_NEAR(travelled, kH, 1e-6);
+        } else {
+            EXPECT_LT(travelled, kH - 0.0001 + 1e-6);
+            EXPECT_GT(travelled, kH - height - 1e-6);
+        }
+    }
+}
+
+// On a hinge the third contact's touchdown counts from the start below 1 ms (not 0.1 ms):
+// the rear of the box, 0.6 m behind the front hinge, comes down at a little over 0.6 m/s.
+TEST_F(GroundContactTest, AThirdContactTouchdownEarlierThanAMillisecondCountsFromTheStart) {
+    Model& box = LoadBox();
+    constexpr double kH = 1.0 / 120.0;
+    constexpr float kSpeed = 10.0f;  // along the hinge
+    for (double height : {0.0003, 0.0006, 0.00065, 0.0007, 0.001}) {
+        SCOPED_TRACE(height);
+        ModelSpawn spawn(&box);
+        Construct(spawn, Hinge, Hinge, false);
+        spawn.contactIndex[0] = 0;
+        spawn.contactIndex[1] = 1;
+        spawn.pivot = spawn.PivotForContactState();
+        spawn.rotation = MatrixRotationX(static_cast<float>(std::asin(height / 0.6)));
+        spawn.position = {0, 0, 0};
+        spawn.velocity = {kSpeed, 0, 0};
+        spawn.angularVelocity = {-1, 0, 0};
+        ASSERT_NEAR(ContactAt(spawn, 2).y, height, 1e-7);
+        spawn.PublishAndStep(kH);
+        EXPECT_EQ(spawn.contactState, FourContacts);
+        EXPECT_EQ(spawn.contactIndex[2], 2);
+        EXPECT_EQ(spawn.contactIndex[3], 3);
+        const double travelled = spawn.position.x / kSpeed;
+        if (height <= 0.0006) {  // touchdown before 1 ms
+            EXPECT_NEAR(travelled, kH, 1e-6);
+        } else {
+            EXPECT_LT(travelled, kH - 0.001 + 1e-6);
+            EXPECT_GT(travelled, kH - height / 0.6 - 1e-6);
+        }
+    }
 }
 
 }  // namespace

@@ -91,12 +91,17 @@ TEST_F(ModelLoadTest, MainKeysArePlainNumbersOrExpressions) {
 }
 
 TEST_F(ModelLoadTest, NumbersOutsideTheirRangeAreRefused) {
-    const Model& m = Load("m.3dm",
-                          "[Main]\nModelNumber=2000\nMaxLifeTime=nan\nMaxAcceleration=inf\nMaxAccelerationW=1e300\n"
-                          "MaxEyeDist=1e999\nOffsetPositionX=1e300*1e300\nOffsetRotationY=1e300*1e300\n"
-                          "DeferLaunchUntilThrottleOver=0-(1e300*1e300)\n");
-    EXPECT_EQ(m.ModelNumber, 0);
-    EXPECT_EQ(scene.slots[0].get(), &m);
+    // A ModelNumber outside the slots places the model nowhere (never in slot 0, where it
+    // would be flown in place of the aircraft).
+    const std::string path = Write("m.3dm",
+                                   "[Main]\nModelNumber=2000\nMaxLifeTime=nan\nMaxAcceleration=inf\nMaxAccelerationW=1e300\n"
+                                   "MaxEyeDist=1e999\nOffsetPositionX=1e300*1e300\nOffsetRotationY=1e300*1e300\n"
+                                   "DeferLaunchUntilThrottleOver=0-(1e300*1e300)\n");
+    EXPECT_EQ(LoadModel(path, "MAINMODEL", false), nullptr);
+    for (const auto& slot : scene.slots) EXPECT_EQ(slot, nullptr);
+    Model m(path, "MAINMODEL");
+    m.ReadFile();
+    EXPECT_EQ(m.ModelNumber, 2000);
     EXPECT_EQ(m.MaxLifeTime, 0.0);
     EXPECT_EQ(m.MaxAcceleration, 100.0);
     EXPECT_EQ(m.MaxAccelerationW, 1e300) << "large but finite";
@@ -105,15 +110,23 @@ TEST_F(ModelLoadTest, NumbersOutsideTheirRangeAreRefused) {
     EXPECT_EQ(m.OffsetRotationY, 0.0);
     EXPECT_EQ(m.DeferLaunchUntilThrottleOver, 0.0);
     const auto texts = MessageTexts();
-    ASSERT_EQ(texts.size(), 7u);
+    ASSERT_EQ(texts.size(), 14u);  // each message once for each of the two reads
     EXPECT_NE(texts[0].find("ModelNumber 2000 is outside 0 to 1023"), std::string::npos) << texts[0];
     EXPECT_NE(texts[1].find("MaxLifeTime"), std::string::npos);
 
     messages.Clear();
     const Model& negative = Load("n.3dm", "[Main]\nModelNumber=-1\n", true);
-    EXPECT_EQ(negative.ModelNumber, 0);
+    EXPECT_EQ(negative.ModelNumber, -1);
     EXPECT_EQ(messages.Count(), 1u);
     EXPECT_EQ(scene.slots[500].get(), &negative) << "appended models go to the next free slot";
+
+    // A child model with a number outside the slots is not loaded; its parent is.
+    messages.Clear();
+    Write("kid.3dm", "[Main]\nModelNumber=1024\n");
+    const Model& parent = Load("p.3dm", "[Main]\nModelNumber=3\n[Models]\nKid\n[Kid]\nFileName=kid.3dm\n");
+    EXPECT_EQ(scene.slots[3].get(), &parent);
+    EXPECT_EQ(scene.slots[0], nullptr);
+    EXPECT_EQ(messages.Count(), 1u);
 }
 
 TEST_F(ModelLoadTest, ComponentListsInFileOrder) {

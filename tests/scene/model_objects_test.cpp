@@ -100,8 +100,8 @@ TEST_F(ModelObjectsTest, ShippedModelsLoadEveryObjectAndBalanceTheirResources) {
     };
     using K = std::vector<int32_t>;
     const Expected samples[] = {
-        {"trainer.3dm", K{0, 6, 9, 7, 7, 7, 3, 3}},
-        {"glider.3dm", K{0, 0, 9, 11, 3, 3}},
+        {"trainer.3dm", K{0, 0, 3, 3}},
+        {"glider.3dm", K{0, 0, 11, 3, 3}},
     };
     RecordingDevice device;
     for (const Expected& sample : samples) {

@@ -16,9 +16,13 @@ namespace {
 
 const std::string kDataFolder = std::string(VL_SOURCE_DIR) + "/data";
 
-const char* const kSampleFiles[] = {"MODELS/trainer.3df", "MODELS/glider.3df", "MODELS/glider_canopy.x",
-                                    "MAPS/trainer_wing.bmp", "MAPS/glider_skin.bmp", "MAPS/vl_roundel.bmp",
-                                    "MAPS/grass.bmp",        "MAPS/runway.bmp"};
+const char* const kSampleFiles[] = {
+    "MODELS/trainer.3df",    "MODELS/trainer_prop.3df", "MODELS/glider.3df",     "MODELS/glider_canopy.x",
+    "MODELS/hangar.3df",     "MODELS/windsock.3df",     "MODELS/treeline.3dm",   "MAPS/trainer_wing.bmp",
+    "MAPS/glider_skin.bmp",  "MAPS/vl_roundel.bmp",     "MAPS/grass.bmp",        "MAPS/runway.bmp",
+    "MAPS/tree.bmp",         "MAPS/paint_white.bmp",    "MAPS/paint_red.bmp",    "MAPS/paint_dark.bmp",
+    "MAPS/paint_canopy.bmp", "MAPS/paint_blue.bmp",     "MAPS/paint_wall.bmp",   "MAPS/paint_roof.bmp",
+    "MAPS/paint_door.bmp",   "MAPS/paint_orange.bmp"};
 
 // Data files are looked up in the shipped program folder.
 class SampleDataTest : public SceneTest {
@@ -48,10 +52,10 @@ TEST_F(SampleDataTest, ShippedFilesAreWhatTheGeneratorMakes) {
 }
 
 TEST_F(SampleDataTest, MeshesImportCleanlyAndFaceOutwards) {
-    for (const char* name : {"trainer.3df", "glider.3df"}) {
+    for (const char* name : {"trainer.3df", "trainer_prop.3df", "glider.3df", "hangar.3df", "windsock.3df"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ImportMeshFile(kDataFolder + "/MODELS/" + name, nullptr), 0);
-        EXPECT_GE(MeshPartTable.Count, 5);
+        EXPECT_GE(MeshPartTable.Count, 1);
         for (int32_t i = 0; i < MeshPartTable.Count; ++i) {
             const Object3DMesh& part = *MeshPartTable.Parts[static_cast<size_t>(i)];
             ASSERT_GT(part.IndexCount, 0u);
@@ -61,6 +65,9 @@ TEST_F(SampleDataTest, MeshesImportCleanlyAndFaceOutwards) {
                                            part.Vertices[part.Indices[f + 2]].position - a.position);
                 EXPECT_GT(Vec3Dot(facing, a.normal), 0.0f) << "part " << i << " face " << f / 3;
             }
+            // Every part takes its colour from a map, so that its faces turned away from the
+            // sun are lit by the ambient light too (an untextured part has no ambient colour).
+            EXPECT_TRUE(part.HasTexture) << "part " << i;
             if (part.HasTexture) {
                 RecordingDevice device;
                 TexturePtr texture;

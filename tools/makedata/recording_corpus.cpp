@@ -65,4 +65,18 @@ void WriteRecordingCorpus(const std::string& folder) {
     reload.push_back(std::make_unique<RecHeader>("SCENES\\other.sce", ""));
     reload.push_back(std::make_unique<RecFrameHeader>(Identity(), 1e9, std::array<double, 4>{}));
     Save(folder, "second_header.rec", Bytes(reload));
+
+    // Two headers, each followed by frames that name every object number up to 15: after the
+    // second header the flown model of the first is gone.
+    std::vector<std::unique_ptr<RecEntry>> replaced;
+    replaced.push_back(std::make_unique<RecMainHeader>());
+    for (int header = 0; header < 2; ++header) {
+        replaced.push_back(std::make_unique<RecHeader>("SCENES\\default\\default.sce", "MODELS\\trainer.3dm"));
+        for (int frame = 0; frame < 2; ++frame) {
+            replaced.push_back(std::make_unique<RecFrameHeader>(Identity(), 0.016 * (frame + 1), std::array<double, 4>{}));
+            for (int object = 0; object < 16; ++object)
+                replaced.push_back(std::make_unique<RecMesh>(Identity(), object, static_cast<uint8_t>(frame)));
+        }
+    }
+    Save(folder, "replaced_slots.rec", Bytes(replaced));
 }

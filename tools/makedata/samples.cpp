@@ -1,6 +1,7 @@
 #include "tools/makedata/samples.h"
 
 #include "platform/render/image.h"
+#include "platform/system/text.h"
 #include "tools/meshwriters/bmp_writer.h"
 #include "tools/meshwriters/mesh3df_writer.h"
 #include "tools/meshwriters/x_writer.h"
@@ -102,6 +103,43 @@ struct ProgramMesh {
                 Triangle(centre, static_cast<uint16_t>(first + i), static_cast<uint16_t>(first + (i + 1) % sides));
         }
     }
+    // A round tube from one end point to the other, radius r0 at the first end and r1 at the
+    // second (0 makes a cone), smooth round its side; with caps the open ends are closed by
+    // flat discs.
+    void Tube(const Vector3& from, const Vector3& to, float r0, float r1, uint16_t sides, bool caps) {
+        const Vector3 axis = Vec3Normalize(to - from);
+        const Vector3 helper = std::fabs(axis.y) < 0.9f ? Vector3{0, 1, 0} : Vector3{1, 0, 0};
+        const Vector3 across = Vec3Normalize(Vec3Cross(helper, axis));
+        const Vector3 other = Vec3Cross(axis, across);
+        const float length = Vec3Length(to - from);
+        const float slope = (r0 - r1) / length;  // the side's normal leans along the axis
+        auto round = [&](float angle) { return across * std::cos(angle) + other * std::sin(angle); };
+        const uint16_t first = static_cast<uint16_t>(positions.size());
+        for (uint16_t i = 0; i < sides; ++i) {
+            const Vector3 out = round(2 * kPi * i / sides);
+            const Vector3 n = Vec3Normalize(out + axis * slope);
+            Add(from + out * r0, n);
+            Add(to + out * r1, n);
+        }
+        for (uint16_t i = 0; i < sides; ++i) {
+            const uint16_t a = static_cast<uint16_t>(first + 2 * i), b = static_cast<uint16_t>(first + 2 * ((i + 1) % sides));
+            // A pointed end (radius 0) needs one triangle per side, not two.
+            if (r0 > 0.0f) Triangle(a, b, static_cast<uint16_t>(a + 1));
+            if (r1 > 0.0f) Triangle(b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(a + 1));
+        }
+        if (!caps) return;
+        const std::array<std::pair<Vector3, float>, 2> ends = {std::pair{from, r0}, std::pair{to, r1}};
+        for (size_t e = 0; e < ends.size(); ++e) {
+            const auto& [centrePoint, radius] = ends[e];
+            if (radius <= 0.0f) continue;
+            const Vector3 n = e == 0 ? -axis : axis;
+            const uint16_t centre = Add(centrePoint, n);
+            const uint16_t rim = static_cast<uint16_t>(positions.size());
+            for (uint16_t i = 0; i < sides; ++i) Add(centrePoint + round(2 * kPi * i / sides) * radius, n);
+            for (uint16_t i = 0; i < sides; ++i)
+                Triangle(centre, static_cast<uint16_t>(rim + i), static_cast<uint16_t>(rim + (i + 1) % sides));
+        }
+    }
 };
 
 Mesh3dfMaterial Colour(uint16_t index, uint8_t r, uint8_t g, uint8_t b) {
@@ -126,23 +164,47 @@ Mesh3dfMaterial WingMap(uint16_t index, uint16_t mapIndex, float span, float cho
     return m;
 }
 
+// A material that takes its colour from a one-colour map: a textured material is lit by
+// the scene's ambient light too, so its faces turned away from the sun are never black.
+Mesh3dfMaterial SolidMap(uint16_t index, uint16_t mapIndex) {
+    Mesh3dfMaterial m = Colour(index, 255, 255, 255);
+    m.mappingType = 1;
+    m.mapIndex = mapIndex;
+    return m;
+}
+
 Mesh3dfPart Part(const char* name, const ProgramMesh& mesh, uint16_t material) {
     return PartFromProgramMesh(name, mesh.positions, mesh.normals, mesh.faces, material);
 }
 
+// The one-colour maps of the sample meshes (MAPS/paint_*.bmp) and their map numbers in
+// each mesh file.
+struct Paint {
+    const char* file;
+    uint8_t r, g, b;
+};
+const Paint kPaints[] = {
+    {"paint_white.bmp", 240, 240, 235}, {"paint_red.bmp", 200, 30, 30},   {"paint_dark.bmp", 60, 60, 62},
+    {"paint_canopy.bmp", 50, 70, 110},  {"paint_blue.bmp", 40, 80, 200},  {"paint_wall.bmp", 184, 184, 178},
+    {"paint_roof.bmp", 140, 56, 46},    {"paint_door.bmp", 70, 76, 84},   {"paint_orange.bmp", 255, 115, 15},
+};
+
+Mesh3dfMap PaintMap(uint16_t mapIndex, const char* file) { return Mesh3dfMap{mapIndex, file}; }
+
 std::string TrainerMesh() {
-    // Materials 10 to 16 and map 10, so the glider's numbers (20 and up) never collide.
-    Mesh3dfMaterial body = Colour(10, 240, 240, 235);
+    // Materials 10 to 16 and maps 10 to 14, so the glider's numbers (20 and up) never
+    // collide.
+    Mesh3dfMaterial body = SolidMap(10, 11);
     body.shininess41 = 0.5f;
     Mesh3dfMaterial wing = WingMap(11, 10, 1.5f, 0.25f);
-    Mesh3dfMaterial canopy = Colour(12, 30, 40, 70);
-    canopy.reflect61 = 0.6f;
-    Mesh3dfMaterial gear = Colour(13, 90, 90, 90);
-    Mesh3dfMaterial prop = Colour(14, 110, 110, 110);
+    Mesh3dfMaterial canopy = SolidMap(12, 12);
+    canopy.shininess41 = 0.3f;
+    Mesh3dfMaterial gear = SolidMap(13, 13);
+    Mesh3dfMaterial prop = SolidMap(14, 13);
     prop.blend53 = 1.0f;
-    Mesh3dfMaterial tail = Colour(15, 200, 30, 30);
+    Mesh3dfMaterial tail = SolidMap(15, 14);
 
-    ProgramMesh fuselage, wings, stabiliser, fin, canopyMesh, legs, disc;
+    ProgramMesh fuselage, wings, stabiliser, fin, canopyMesh, legs, wheels, spinner, disc;
     fuselage.Tapered(-0.85f, 0.015f, 0.0f, 0.05f, 0.35f, 0.06f, -0.06f, 0.08f);
     wings.WingHalf(-1.0f, 0.75f, -0.12f, 0.13f, 0.10f, -0.1f, 0.11f, 0.13f, 0.02f);
     wings.WingHalf(1.0f, 0.75f, -0.12f, 0.13f, 0.10f, -0.1f, 0.11f, 0.13f, 0.02f);
@@ -155,20 +217,36 @@ std::string TrainerMesh() {
     legs.Box({0.155f, -0.16f, 0.09f}, {0.165f, -0.04f, 0.11f});
     legs.Box({-0.16f, -0.16f, 0.095f}, {0.16f, -0.15f, 0.105f});
     legs.Box({-0.003f, -0.055f, -0.805f}, {0.003f, 0.005f, -0.795f});
+    // The wheels on their axles (along x), each touching the ground at its contact.
+    for (float side : {-1.0f, 1.0f})
+        wheels.Tube({side * 0.1625f, -0.155f, 0.1f}, {side * 0.1875f, -0.155f, 0.1f}, 0.045f, 0.045f, 16, true);
+    wheels.Tube({-0.006f, -0.055f, -0.8f}, {0.006f, -0.055f, -0.8f}, 0.02f, 0.02f, 12, true);
+    spinner.Tube({0.0f, 0.0f, 0.33f}, {0.0f, 0.0f, 0.405f}, 0.03f, 0.0f, 12, true);
     disc.Disc(0.37f, 0.13f, 24);
 
-    Mesh3dfFile file{{Mesh3dfMap{10, "trainer_wing.bmp"}, body, wing, canopy, gear, prop, tail,
-                      Part("Fuselage", fuselage, 10), Part("Wing", wings, 11), Part("Stabiliser", stabiliser, 15),
-                      Part("Fin", fin, 15), Part("Canopy", canopyMesh, 12), Part("GearLegs", legs, 13),
+    Mesh3dfFile file{{Mesh3dfMap{10, "trainer_wing.bmp"}, PaintMap(11, "paint_white.bmp"),
+                      PaintMap(12, "paint_canopy.bmp"), PaintMap(13, "paint_dark.bmp"), PaintMap(14, "paint_red.bmp"),
+                      body, wing, canopy, gear, prop, tail, Part("Fuselage", fuselage, 10), Part("Wing", wings, 11),
+                      Part("Stabiliser", stabiliser, 15), Part("Fin", fin, 15), Part("Canopy", canopyMesh, 12),
+                      Part("GearLegs", legs, 13), Part("Wheels", wheels, 13), Part("Spinner", spinner, 15),
                       Part("PropDisc", disc, 14)}};
     return Write3df(file);
 }
 
+// The trainer's two-bladed propeller, shown while the motor idles: a thin blade across z.
+std::string TrainerPropellerMesh() {
+    ProgramMesh blades;
+    blades.Box({-0.13f, -0.0125f, -0.004f}, {0.13f, 0.0125f, 0.004f});
+    Mesh3dfFile file{{PaintMap(15, "paint_dark.bmp"), SolidMap(16, 15), Part("Blades", blades, 16)}};
+    return Write3df(file);
+}
+
 std::string GliderMesh() {
-    Mesh3dfMaterial body = Colour(20, 250, 250, 250);
+    Mesh3dfMaterial body = SolidMap(20, 21);
     body.shininess41 = 0.4f;
     Mesh3dfMaterial wing = WingMap(21, 20, 1.6f, 0.18f);
-    Mesh3dfMaterial tail = Colour(22, 40, 80, 200);
+    Mesh3dfMaterial tail = SolidMap(22, 22);
+    Mesh3dfMaterial nose = SolidMap(23, 23);
 
     ProgramMesh pod, boom, wings, stabiliser, fin;
     pod.Tapered(-0.12f, 0.02f, -0.01f, 0.03f, 0.34f, 0.03f, -0.03f, 0.03f);
@@ -178,9 +256,36 @@ std::string GliderMesh() {
     stabiliser.Box({-0.18f, 0.016f, -0.76f}, {0.18f, 0.022f, -0.66f});
     fin.Tapered(-0.78f, 0.004f, 0.016f, 0.14f, -0.68f, 0.004f, 0.016f, 0.03f);
 
-    Mesh3dfFile file{{Mesh3dfMap{20, "glider_skin.bmp"}, body, wing, tail, Part("Pod", pod, 20),
-                      Part("Boom", boom, 20), Part("Wing", wings, 21), Part("Stabiliser", stabiliser, 22),
-                      Part("Fin", fin, 22)}};
+    ProgramMesh noseCone;
+    noseCone.Tube({0.0f, 0.0f, 0.335f}, {0.0f, 0.0f, 0.39f}, 0.03f, 0.0f, 12, true);
+
+    Mesh3dfFile file{{Mesh3dfMap{20, "glider_skin.bmp"}, PaintMap(21, "paint_white.bmp"),
+                      PaintMap(22, "paint_blue.bmp"), PaintMap(23, "paint_red.bmp"), body, wing, tail, nose,
+                      Part("Pod", pod, 20), Part("Boom", boom, 20), Part("Wing", wings, 21),
+                      Part("Stabiliser", stabiliser, 22), Part("Fin", fin, 22), Part("NoseCone", noseCone, 23)}};
+    return Write3df(file);
+}
+
+// The hangar: a 14 m x 6 m x 10 m shed under a roof, its door on the front (+z) side.
+std::string HangarMesh() {
+    ProgramMesh shed, roof, door;
+    shed.Box({-7.0f, 0.0f, -5.0f}, {7.0f, 6.0f, 5.0f});
+    roof.Box({-7.3f, 6.0f, -5.3f}, {7.3f, 6.3f, 5.3f});
+    door.Box({-4.5f, 0.0f, 5.0f}, {4.5f, 5.0f, 5.05f});
+    Mesh3dfFile file{{PaintMap(30, "paint_wall.bmp"), PaintMap(31, "paint_roof.bmp"), PaintMap(32, "paint_door.bmp"),
+                      SolidMap(30, 30), SolidMap(31, 31), SolidMap(32, 32), Part("Shed", shed, 30),
+                      Part("Roof", roof, 31), Part("Door", door, 32)}};
+    return Write3df(file);
+}
+
+// The windsock: a 6 m pole with an orange sock pointing down the breeze (towards -z), its
+// wide mouth at the pole.
+std::string WindsockMesh() {
+    ProgramMesh pole, sock;
+    pole.Tube({0.0f, 0.0f, 0.0f}, {0.0f, 6.0f, 0.0f}, 0.06f, 0.04f, 8, true);
+    sock.Tube({0.0f, 5.6f, 0.0f}, {0.0f, 5.6f, -1.6f}, 0.35f, 0.12f, 12, true);
+    Mesh3dfFile file{{PaintMap(40, "paint_white.bmp"), PaintMap(41, "paint_orange.bmp"), SolidMap(40, 40),
+                      SolidMap(41, 41), Part("Pole", pole, 40), Part("Sock", sock, 41)}};
     return Write3df(file);
 }
 
@@ -285,21 +390,70 @@ float Speckle(float u, float v) {
 
 uint8_t Channel(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
 
-// Grass of the default field: speckled greens that tile seamlessly.
+// Grass of the default field: speckled greens that tile seamlessly. The ground is lit by
+// the sun's ambient share only (about 0.6), so the map is that much brighter than mown
+// grass looks.
 Image Grass() {
     return Picture(64, [](float u, float v) -> Argb {
         const float s = Speckle(u, v);
-        return MakeArgb(255, Channel(60 + 35 * s), Channel(115 + 45 * s), Channel(40 + 20 * s));
+        return MakeArgb(255, Channel(125 + 45 * s), Channel(205 + 45 * s), Channel(70 + 30 * s));
     });
 }
 
-// The mown runway strip: two lighter bands along its length, tiling along v.
+// The mown runway strip: lighter and yellower than the grass, two bands along its length,
+// tiling along v.
 Image Runway() {
     return Picture(64, [](float u, float v) -> Argb {
         const float s = Speckle(u, v);
-        const float band = u < 0.5f ? 0.0f : 18.0f;
-        return MakeArgb(255, Channel(105 + band + 25 * s), Channel(150 + band + 30 * s), Channel(75 + band + 15 * s));
+        const float band = u < 0.5f ? 0.0f : 14.0f;
+        return MakeArgb(255, Channel(170 + band + 20 * s), Channel(220 + band * 0.6f + 20 * s),
+                        Channel(110 + band + 20 * s));
     });
+}
+
+// A tree seen from the side for billboards: a round, speckled crown on a brown trunk, clear
+// (alpha 0 and black) around it. The top row is the top of the tree.
+Image TreePicture() {
+    return Picture(64, [](float u, float v) -> Argb {
+        const float s = Speckle(u, v);
+        // Clear at the picture's edges: the map repeats, and its filtering would carry the
+        // trunk's foot to the top of the crown.
+        const float dx = (u - 0.5f) / 0.45f, dy = (v - 0.41f) / 0.37f;
+        if (dx * dx + dy * dy <= 1.0f) {
+            // Lighter towards the sunny top left.
+            const float light = 0.8f + 0.25f * (0.5f - v) + 0.15f * (0.5f - u) + 0.2f * s;
+            return MakeArgb(255, Channel(80 * light), Channel(150 * light), Channel(60 * light));
+        }
+        if (std::fabs(u - 0.5f) < 0.05f && v > 0.6f && v < 0.96f) return MakeArgb(255, Channel(115 + 20 * s), Channel(85 + 15 * s), 55);
+        return MakeArgb(0, 0, 0, 0);
+    });
+}
+
+// A solid colour, 8 x 8.
+Image SolidPicture(uint8_t r, uint8_t g, uint8_t b) { return MakeImage(8, 8, MakeArgb(255, r, g, b)); }
+
+// The tree line round the default field: a ring of billboard trees some 230 m from the
+// middle of the field, each a little off the ring and of its own size (a fixed pattern).
+std::string TreeLineModel() {
+    constexpr int kTrees = 150;
+    std::string text =
+        "; Tree line: a ring of billboard trees round the default field (written by tools/makedata).\n"
+        "; Each billboard turns to the camera and stands on its position, 2 x ScaleX wide and\n"
+        "; 2 x ScaleY tall.\n\n"
+        "[Main]\nShortTitle=Tree line\nModelNumber=0\n\n[3DObjects]\n";
+    for (int i = 0; i < kTrees; ++i) text += "Tree" + std::to_string(i + 1) + "\n";
+    for (int i = 0; i < kTrees; ++i) {
+        const float a = Speckle(i * 0.0137f, 0.31f), b = Speckle(0.77f, i * 0.0211f), c = Speckle(i * 0.0173f, 0.59f);
+        const float angle = 2 * kPi * (i + 0.5f * a) / kTrees;
+        const float radius = 225.0f + 24.0f * (b - 0.5f);
+        const float width = 11.0f + 6.0f * c, height = width * (1.0f + 0.3f * a);
+        auto number = [](float value) { return FormatFixed(std::round(value * 10.0f) / 10.0f, 1); };
+        text += "\n[Tree" + std::to_string(i + 1) + "]\nType=Billboard\nMapFile=tree.bmp\nMeshXRes=1\nMeshYRes=1\n";
+        text += "PositionX=" + number(10.0f + radius * std::cos(angle)) + "\n";
+        text += "PositionZ=" + number(60.0f + radius * std::sin(angle)) + "\n";
+        text += "ScaleX=" + number(width * 0.5f) + "\nScaleY=" + number(height * 0.5f) + "\n";
+    }
+    return text;
 }
 
 // The splash picture: a rounded blue plate with a red and white roundel and stripes on a
@@ -372,6 +526,13 @@ Image DefaultThumbnail() {
 
 void WriteSampleData(const std::string& dataFolder) {
     Save(dataFolder + "/MODELS/trainer.3df", TrainerMesh());
+    Save(dataFolder + "/MODELS/trainer_prop.3df", TrainerPropellerMesh());
+    Save(dataFolder + "/MODELS/hangar.3df", HangarMesh());
+    Save(dataFolder + "/MODELS/windsock.3df", WindsockMesh());
+    Save(dataFolder + "/MODELS/treeline.3dm", TreeLineModel());
+    Save(dataFolder + "/MAPS/tree.bmp", WriteBmp(TreePicture(), true));
+    for (const Paint& paint : kPaints)
+        Save(dataFolder + "/MAPS/" + paint.file, WriteBmp(SolidPicture(paint.r, paint.g, paint.b), false));
     Save(dataFolder + "/MODELS/glider.3df", GliderMesh());
     Save(dataFolder + "/MODELS/glider_canopy.x", GliderCanopy());
     Save(dataFolder + "/MAPS/trainer_wing.bmp", WriteBmp(TrainerWing(), false));

@@ -1,5 +1,5 @@
-; Default field: a flat grass field with a hangar, a windsock and three trees, lit by the
-; afternoon sun. A light breeze blows down the runway (towards -z, so an aircraft starting
+; Default field: a flat grass field ringed by a tree line, with a hangar, a windsock and
+; three trees across the runway from the pilot, lit by the afternoon sun. A light breeze blows down the runway (towards -z, so an aircraft starting
 ; towards +z takes off into the wind) and a thermal rises over the far corner of the field.
 ;
 ; World axes: x to the right of the runway, y up, z along the runway; lengths in metres.
@@ -39,6 +39,7 @@ Ground
 Hangar
 Windsock
 Tree
+TreeLine
 
 [Ground]
 FileName=ground.3dm
@@ -48,26 +49,33 @@ FileName=hangar.3dm
 FileName=windsock.3dm
 [Tree]
 FileName=tree.3dm
+[TreeLine]
+FileName=treeline.3dm
 
+; The pilot looks across the runway (+x): the hangar, its door towards the runway, and the
+; windsock stand on the far side, in view.
 [SpawnList]
 Field
-HangarNorth
-WindsockNorth
+Trees
+HangarAcross
+WindsockAcross
 TreeWest
 TreeEast
 TreeFar
 
 [Field]
 ModelName=Ground
-[HangarNorth]
+[Trees]
+ModelName=TreeLine
+[HangarAcross]
 ModelName=Hangar
-PositionX=-35
-PositionZ=45
+PositionX=45
+PositionZ=-16
 RotationY=-90
-[WindsockNorth]
+[WindsockAcross]
 ModelName=Windsock
-PositionX=-20
-PositionZ=20
+PositionX=30
+PositionZ=14
 [TreeWest]
 ModelName=Tree
 PositionX=-60
@@ -96,7 +104,7 @@ VectorZ=0.3
 ColorR=1.0
 ColorG=0.96
 ColorB=0.88
-AmbientFactor=0.45
+AmbientFactor=0.6
 
 [Winds]
 Breeze
@@ -132,9 +140,9 @@ TreeEastCrown
 TreeFarCrown
 
 [HangarBlock]
-PositionX=-35
+PositionX=45
 PositionY=3
-PositionZ=45
+PositionZ=-16
 Radius=7
 Message=You flew into the hangar!
 [TreeWestCrown]

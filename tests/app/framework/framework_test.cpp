@@ -39,8 +39,13 @@ TEST_F(FrameworkTest, CreatesTheDeviceOnceAndRunsFrames) {
     EXPECT_EQ(app.hooks.init, 1);
     EXPECT_EQ(app.hooks.restore, 1);
     EXPECT_EQ(app.device.created, 1);
+    // The back buffer is the scene's area: the window below the menu bar.
+    const int bar = app.Ui().MenuBarRows();
+    EXPECT_GT(bar, 10);
+    EXPECT_LT(bar, 40);
     EXPECT_EQ(app.device.last.width, 640);
-    EXPECT_EQ(app.device.last.height, 480);
+    EXPECT_EQ(app.device.last.height, 480 - bar);
+    EXPECT_EQ(app.device.last.top, bar);
     EXPECT_TRUE(app.device.last.windowed);
     EXPECT_TRUE(app.Active);
     EXPECT_TRUE(app.Ready);
@@ -49,6 +54,9 @@ TEST_F(FrameworkTest, CreatesTheDeviceOnceAndRunsFrames) {
     app.RunFrames(5);
     EXPECT_EQ(app.hooks.frameMove, 5);
     EXPECT_EQ(app.hooks.render, 5);
+    // The menu bar as drawn is as high as the rows kept for it.
+    EXPECT_EQ(app.Ui().MenuBarHeight(), static_cast<float>(bar));
+    EXPECT_EQ(app.device.resets, 0);
     // Without time passing no frame is moved or drawn.
     app.PumpMessages(false);
     EXPECT_EQ(app.DoFrame(), 0);
@@ -134,6 +142,15 @@ TEST_F(FrameworkTest, FullScreenSwitchResetsTheDeviceObjects) {
     EXPECT_TRUE(app.MainWindow().IsFullscreen());
     EXPECT_FALSE(app.device.last.windowed);
     EXPECT_EQ(app.Ui().MenuBarHeight(), 0.0f);
+    // The back buffer is the whole screen: no menu bar, the mode's size.
+    int screenWidth = 0, screenHeight = 0;
+    app.MainWindow().GetSize(screenWidth, screenHeight);
+    EXPECT_GT(screenWidth, 640);
+    EXPECT_EQ(app.BackBuffer().width, screenWidth);
+    EXPECT_EQ(app.BackBuffer().height, screenHeight);
+    EXPECT_EQ(app.BackBuffer().top, 0);
+    EXPECT_EQ(app.device.last.width, screenWidth);
+    EXPECT_EQ(app.device.last.height, screenHeight);
     EXPECT_EQ(app.hooks.invalidate, 1);
     EXPECT_EQ(app.hooks.restore, 2);
     EXPECT_EQ(app.device.created, 1);
@@ -216,7 +233,7 @@ TEST_F(FrameworkTest, ANewClientSizeResetsTheDeviceOnce) {
     app.RunFrames(2);
     EXPECT_EQ(app.device.resets, 1);
     EXPECT_EQ(app.device.last.width, 800);
-    EXPECT_EQ(app.device.last.height, 600);
+    EXPECT_EQ(app.device.last.height, 600 - app.Ui().MenuBarRows());
     EXPECT_EQ(app.BackBuffer().width, 800);
     EXPECT_EQ(app.hooks.invalidate, 1);
     EXPECT_EQ(app.hooks.restore, 2);
@@ -224,6 +241,13 @@ TEST_F(FrameworkTest, ANewClientSizeResetsTheDeviceOnce) {
     InjectWindowEvent(app.MainWindow(), resized);
     app.RunFrames(1);
     EXPECT_EQ(app.device.resets, 1);
+    // A size the window system applies without telling (or later than the switch that
+    // asked for it) reaches the back buffer before the next frame is drawn.
+    app.MainWindow().SetSize(700, 500);
+    app.RunFrames(1);
+    EXPECT_EQ(app.device.resets, 2);
+    EXPECT_EQ(app.BackBuffer().width, 700);
+    EXPECT_EQ(app.BackBuffer().height, 500 - app.Ui().MenuBarRows());
 }
 
 TEST_F(FrameworkTest, NothingRunsWhileMinimised) {

@@ -223,6 +223,39 @@ TEST_F(ShellTest, AnOpenMenuHoldsTheSceneAndAClickedItemPostsItsCommand) {
     EXPECT_EQ(app.hooks.render, after + 2);
 }
 
+TEST_F(ShellTest, TheSceneImageIsKeptOnlyWhenTheSceneIsAboutToBeHeld) {
+    app.RunFrames(2);
+    const long before = app.Ui().HeldSceneCaptures();
+    app.RunFrames(10);
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before) << "not in every frame";
+
+    // The frame that opens a menu keeps its scene once; the held frames keep nothing more.
+    Click(12, app.Ui().MenuBarHeight() * 0.5f);
+    ASSERT_TRUE(app.Ui().MenuOpen());
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+    app.RunFrames(5);
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+    app.Ui().CloseMenus();
+    app.RunFrames(5);
+    EXPECT_TRUE(app.Ready);
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+
+    // A dialog that opens between frames keeps the last presented frame once.
+    Answer("answer question \"Re-Initialize Scene SpeedList\" no after=4");
+    RgbaImage shown;
+    app.commandActions[cmd::ResetSceneList] = [&] {
+        app.Pause(true);
+        app.Ui().CaptureNextFrame([&shown](const RgbaImage& image) { shown = image; });
+        app.Ui().ShowMessage("Sure?", "Re-Initialize Scene SpeedList", MessageBoxButtons::YesNo);
+        app.Pause(false);
+    };
+    app.Ui().Commands().Post(cmd::ResetSceneList);
+    app.RunFrames(1);
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 2);
+    ASSERT_EQ(shown.width, 640);
+    EXPECT_TRUE(Near(shown.At(5, 470), app.sceneRed, app.sceneGreen, app.sceneBlue));
+}
+
 TEST_F(ShellTest, ARightClickOpensThePopupMenuInAWindow) {
     Click(300, 300, 3);
     ASSERT_TRUE(app.Ui().MenuOpen());

@@ -8,7 +8,11 @@
 #include "platform/render/recording_device.h"
 #include "platform/system/messages.h"
 #include "scene/globals.h"
+#include "scene/object3d.h"
+#include "scene/object3d_maker.h"
 #include "scene/object3d_registry.h"
+#include "model/model.h"
+#include "platform/system/ini.h"
 #include "scene/scene.h"
 #include "scene/scene_hooks.h"
 #include "tests/support/temp_folder.h"
@@ -181,6 +185,29 @@ TEST_F(PlaybackFrameTest, FramesWaitForTheirTimeStampsButNeverLongerThanAFrameSt
     EXPECT_EQ(Step(file.get()), kPlaybackFrameDrawn);
     EXPECT_EQ(Step(file.get()), kPlaybackEnded);
     EXPECT_EQ(sleeps, (std::vector<int>{62, 31, kLongestPlaybackWait}));
+}
+
+TEST_F(PlaybackFrameTest, TheObjectsOfAModelReplacedInItsSlotAreNeverDrawn) {
+    // A played-back scene numbers the objects of every model it loads; a later model with the
+    // same ModelNumber replaces the first, whose objects are then gone.
+    InstallObject3DMaker();
+    SetProgramFolder(folder.Path());
+    FlushProfileCache();
+    const std::string first = folder.Write("first.3dm", "[Main]\nModelNumber=7\n[3DObjects]\nA\nB\n[A]\nType=Box\n[B]\nType=Box\n");
+    const std::string second = folder.Write("second.3dm", "[Main]\nModelNumber=7\n[3DObjects]\nC\n[C]\nType=Box\n");
+    scene.MakeCurrent();
+    ASSERT_NE(LoadModel(first, "one", false), nullptr);
+    EXPECT_NE(RecordedObject3D(1), nullptr);
+    Model* replacing = LoadModel(second, "two", false);
+    ASSERT_EQ(scene.ModelInSlot(7), replacing);
+    EXPECT_EQ(RecordedObject3D(0), nullptr);
+    EXPECT_EQ(RecordedObject3D(1), nullptr);
+    EXPECT_EQ(static_cast<ModelObject3D*>(RecordedObject3D(2)), replacing->Objects3D[0].get());
+
+    // The frame asks for all three numbers: only the replacing model's object is touched.
+    auto file = Recording({Frame(1, 0.01), Mesh(0), Mesh(1), Mesh(2), Frame(2, 0.02)});
+    EXPECT_EQ(Step(file.get()), kPlaybackFrameDrawn);
+    MakeObject3D = nullptr;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ protected:
         WriteSettings("none");
     }
     void WriteSettings(const std::string& port) {
-        folder.Write("VL.INI", "[Main]\nInterfaceComm=" + port + "\n[Effects]\nVolantis=0\n");
+        folder.Write("VL.INI", "[Main]\nInterfaceComm=" + port + "\nShowHintsOnStart=0\n[Effects]\nVolantis=0\n");
     }
     // Flies the trainer, loaded at frame 2, with the script's timed lines; one row per frame.
     std::vector<TraceRow> Fly(const std::string& timedLines, int frames,
@@ -137,6 +137,34 @@ TEST_F(FlightCheckTest, HandsOffAtFullThrottleTheTrainerClimbsGently) {
     EXPECT_LT(highPitch, 25.0) << "a gentle climb";
     EXPECT_GT(lowSpeed, 8.0) << "ground speed, into a 2 m/s breeze: well above the stall";
     EXPECT_GT(rows.back().position[1], rows[climbFrom].position[1] + 20.0) << "climbing";
+
+    // A forgiving trainer: the roll runs straight down the runway, and from three seconds
+    // after the lift-off (the rotation) it climbs at 5 to 15 degrees through the air (the
+    // field's breeze blows 2 m/s down the runway, against the take-off), with no window of
+    // three seconds steeper than 20 degrees or sinking; it never noses over or crashes.
+    for (size_t i = kLoadFrame + 1; i <= *liftOff; ++i) {
+        EXPECT_LT(std::fabs(rows[i].position[0]), 0.3) << "on the centre line, frame " << i;
+        EXPECT_LT(std::fabs(rows[i].orientation[1]), 1.0) << "heading down the runway, frame " << i;
+        EXPECT_LT(std::fabs(rows[i].orientation[2]), 1.0) << "wings level, frame " << i;
+    }
+    constexpr double kBreeze = 2.0;
+    auto climbAngle = [&](const TraceRow& a, const TraceRow& b) {
+        const double along = std::hypot(b.position[0] - a.position[0], b.position[2] - a.position[2]) +
+                             kBreeze * (b.time - a.time);
+        return std::atan2(b.position[1] - a.position[1], along) * kDegrees;
+    };
+    const size_t settled = *liftOff + Frames(3.0);
+    ASSERT_LT(settled + Frames(10.0), rows.size());
+    const double climb = climbAngle(rows[settled], rows.back());
+    EXPECT_GE(climb, 5.0);
+    EXPECT_LE(climb, 15.0);
+    const size_t window = Frames(3.0);
+    for (size_t i = settled; i + window < rows.size(); i += Frames(1.0)) {
+        const double part = climbAngle(rows[i], rows[i + window]);
+        EXPECT_GT(part, 0.0) << "frames " << i << " to " << i + window;
+        EXPECT_LE(part, 20.0) << "frames " << i << " to " << i + window;
+    }
+    for (const TraceRow& row : rows) EXPECT_EQ(row.status.find("Collision"), std::string::npos) << row.status;
 }
 
 struct ResetCase {

@@ -1,6 +1,7 @@
 // volsim records a flight of the trainer into a file, and a second run plays it back to its
 // end ("Playback Finished") and carries on with its own scene.
 
+#include "platform/render/png_codec.h"
 #include "platform/system/text.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <sys/resource.h>
 
@@ -40,15 +43,26 @@ std::vector<int> EntryTypes(const std::string& bytes) {
 TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
     TempFolder folder;
     std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
-    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[Effects]\nVolantis=0\n");
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\nShowHintsOnStart=0\n[Effects]\nVolantis=0\n");
 
     const std::string record = folder.Write("record.txt", std::string(kStart) +
                                                               "answer file \"Save As\" ok path=flight\n"
                                                               "frame 5: command 40046\n"
                                                               "frame 25: command 40047\n");
     ProcessResult recorded = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", record, "--frames", "30",
-                                                      "--fixed-step-ms", "16"});
+                                                      "--fixed-step-ms", "16", "--trace"});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
+    // Flying alone, the status line gives the recording's seconds while it runs, and the
+    // search for a server before and after it.
+    const std::vector<std::string> lines = SplitLines(recorded.out);
+    ASSERT_EQ(lines.size(), 31u);  // header and frames 0 to 29
+    for (size_t frame = 0; frame < 30; ++frame) {
+        const std::string& line = lines[frame + 1];
+        const bool recording = frame >= 5 && frame < 25;
+        EXPECT_EQ(line.find(",Status:Normal - Recording Mode (") != std::string::npos, recording) << line;
+        if (!recording) EXPECT_NE(line.find(",Connecting to Skyfair Server..."), std::string::npos) << line;
+    }
+    EXPECT_NE(lines[25].find(" - Recording Mode (0 secs)"), std::string::npos) << lines[25];
     const std::string bytes = folder.Read("flight.rec");
     const std::vector<int> types = EntryTypes(bytes);
     ASSERT_GE(types.size(), 2u);
@@ -70,12 +84,38 @@ TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
                                           "answer message \"Playback Finished\" ok\n"
                                           "frame 2: command 40048\n");
     ProcessResult played = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", play, "--frames", "40",
-                                                    "--fixed-step-ms", "16", "--trace"});
+                                                    "--fixed-step-ms", "16", "--trace", "--screenshot",
+                                                    folder.File("playback.png") + "@8"});
     // Every dialog was answered: the playback reached its end within the run.
     ASSERT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.err.find("\"Playback Finished\""), std::string::npos) << played.err;
     EXPECT_EQ(SplitLines(played.out).size(), 41u);  // header and frames 0 to 39
     EXPECT_FALSE(std::filesystem::exists(folder.File("vlqwk.wrk")));
+
+    // "PLAYBACK MODE" in yellow at the top left of a recorded frame, below the menu bar (its
+    // light grey reaches down to the first row of sky at the right).
+    const std::string png = folder.Read("playback.png");
+    std::optional<Image> image = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    ASSERT_TRUE(image.has_value());
+    auto rgb = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &image->bgra[(static_cast<size_t>(y) * image->width + x) * 4];
+        return std::array<int, 3> {p[2], p[1], p[0]};
+    };
+    uint32_t bar = 0;
+    while (bar < image->height && rgb(image->width - 3, bar)[0] == rgb(image->width - 3, bar)[2]) ++bar;
+    ASSERT_GT(bar, 10u);
+    ASSERT_LT(bar, 40u);
+    auto yellow = [&](uint32_t y0, uint32_t y1) {
+        uint32_t count = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 0; x < 240; ++x) {
+                const auto c = rgb(x, y);
+                if (c[0] > 180 && c[1] > 180 && c[2] < 100) ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(yellow(0, bar), 0u) << "nothing hidden under the menu bar";
+    EXPECT_GT(yellow(bar, bar + 22), 80u) << "PLAYBACK MODE below the menu bar";
 }
 
 // A disk that fills during a recording: files may grow to a limit that the recording
@@ -89,7 +129,7 @@ TEST(VolsimRecording, ADiskThatFillsEndsTheRecordingWithAMessageAndKeepsTheWhole
                                                               "answer file \"Save As\" ok path=flight\n"
                                                               "answer message \"Recording\" ok\n"
                                                               "frame 5: command 40046\n");
-    constexpr rlim_t kLimit = 24000;
+    constexpr rlim_t kLimit = 100000;
     // Inherited by the program: the limit, and SIGXFSZ ignored so that a write past it fails.
     rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);

@@ -1,4 +1,6 @@
 #include "platform/system/files.h"
+#include "platform/system/ini.h"
+#include "platform/system/memory_files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,33 @@ TEST(Files, ReadWholeFileRespectsItsLimit) {
     EXPECT_FALSE(ReadWholeFile(path, contents, 999));
     EXPECT_TRUE(ReadWholeFile(path, contents, 1000));
     EXPECT_EQ(contents.size(), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoryFiles, AreReadLikeFilesOnDiskUntilTheTableIsCleared) {
+    TempFolder folder;
+    const std::string path = folder.File("held.ini");  // no file on disk
+    SetMemoryFile(path, "[Main]\r\nA=1\r\n");
+    EXPECT_TRUE(FileOpens(path));
+    EXPECT_TRUE(FileOpens(folder.Path() + "\\held.ini"));
+    EXPECT_EQ(FindReadableFile(path), path);
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(path, text));
+    EXPECT_EQ(text, "[Main]\r\nA=1\r\n");
+    EXPECT_FALSE(ReadWholeFile(path, text, 4)) << "larger than allowed";
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "1");
+    // A new version of the same size is read afresh.
+    SetMemoryFile(path, "[Main]\r\nA=2\r\n");
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "2");
+    // Files on disk are still found beside them.
+    const std::string disk = folder.Write("disk.ini", "[Main]\nB=3\n");
+    EXPECT_EQ(ReadProfileString(disk, "Main", "B", ""), "3");
+    ClearMemoryFiles();
+    EXPECT_FALSE(FileOpens(path));
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", "gone"), "gone");
 }
 
 }  // namespace

@@ -186,4 +186,56 @@ TEST(Ini, HostileFilesGiveResultsNotCrashes) {
     EXPECT_EQ(ReadProfileString(folder.File(std::string(10000, 'f')), "Main", "A", "d"), "d");
 }
 
+TEST(Ini, LargeFilesFindTheirSectionsAndKeysWithTheSameRules) {
+    // Many sections, and sections with many keys, are found through an index: the first
+    // section and the first key of a name still win, names still ignore ASCII case only.
+    TempFolder folder;
+    std::string text = "Top=outside\n";
+    for (int i = 0; i < 2000; ++i) text += "[S" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+    text += "[ Big ]\n";
+    for (int i = 0; i < 50; ++i) text += "  Key" + std::to_string(i) + "  = v" + std::to_string(i) + " \n";
+    text += "KEY7=second\nNoValue\nEmpty=\n\xc3\x89t\xc3\xa9=accented\n";
+    text += "[s5]\nK=second section\nOnly=here\n[big]\nKey1=later\nExtra=1\n";
+    const std::string path = folder.Write("large.ini", text);
+    const ReadCase cases[] = {
+        {"", "S0", "K", "0"},          {"", "s1999", "k", "1999"},   {"", "S5", "K", "5"},
+        {"", "S5", "Only", "dflt"},    {"", "Big", "key7", "v7"},    {"", "BIG", "Key49", "v49"},
+        {"", "Big", "Key1", "v1"},     {"", "Big", "Extra", "dflt"}, {"", "Big", "NoValue", "dflt"},
+        {"", "Big", "Empty", ""},      {"", "Big", "\xc3\x89t\xc3\xa9", "accented"},
+        {"", "Big", "\xc3\xa9t\xc3\xa9", "dflt"},  // only ASCII letters ignore case
+        {"", "  Big ", " Key3 ", "v3"}, {"", "", "Top", "dflt"},   {"", "S2000", "K", "dflt"},
+    };
+    for (const ReadCase& c : cases)
+        EXPECT_EQ(ReadProfileString(path, c.section, c.key, "dflt"), c.expected) << c.section << " " << c.key;
+    const std::vector<std::string> keys = ReadProfileKeys(path, "big");
+    ASSERT_EQ(keys.size(), 54u);
+    EXPECT_EQ(keys[50], "KEY7");
+}
+
+TEST(Ini, ABatchChecksEachFileOnceUntilItEndsOrWrites) {
+    TempFolder folder;
+    const std::string path = folder.Write("a.ini", "[Main]\nA=1\n[List]\nx\n");
+    {
+        const ProfileReadBatch batch;
+        EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "1");
+        EXPECT_EQ(*ReadFileInBatch(path), "[Main]\nA=1\n[List]\nx\n");
+        folder.Write("a.ini", "[Main]\nA=22\n");  // another program changes the file
+        {
+            const ProfileReadBatch inner;
+            EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "1");
+        }
+        EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "1") << "the outer batch still holds";
+        EXPECT_EQ(*ReadFileInBatch(path), "[Main]\nA=1\n[List]\nx\n");
+        EXPECT_EQ(ReadFileInBatch(folder.File("missing.ini")), nullptr);
+        // A write on the thread is read back at once.
+        ASSERT_TRUE(WriteProfileString(path, "Main", "B", "3"));
+        EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "22");
+        EXPECT_EQ(ReadProfileString(path, "Main", "B", ""), "3");
+        folder.Write("a.ini", "[Main]\nA=333\n");
+        EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "22");
+    }
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "333");
+    EXPECT_EQ(*ReadFileInBatch(path), "[Main]\nA=333\n");
+}
+
 }  // namespace

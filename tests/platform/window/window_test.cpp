@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -60,6 +63,35 @@ TEST_F(WindowTest, ClearsAndReadsTheBackBufferTopRowFirst) {
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
     EXPECT_FALSE(WritePng(folder.File("missing/shot.png"), image, error));
     EXPECT_FALSE(WritePng(folder.File("empty.png"), RgbaImage {}, error));
+}
+
+TEST(Screenshot, APictureThatCannotBeWrittenWhollyLeavesNoFile) {
+    // A full disk, as a file-size limit of 4 KiB: the noise picture needs far more.
+    RgbaImage image;
+    image.width = image.height = 256;
+    image.pixels.resize(256 * 256 * 4);
+    std::mt19937 noise(7);
+    for (uint8_t& byte : image.pixels) byte = static_cast<uint8_t>(noise());
+    TempFolder folder;
+    const std::string path = folder.Write("shot.png", "an older picture");
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool written = WritePng(path, image, error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "cannot write " + path);
+    EXPECT_FALSE(std::ifstream(path).good()) << "a partial picture is left behind";
+    // With room it is written.
+    EXPECT_TRUE(WritePng(path, image, error)) << error;
+    EXPECT_GT(folder.Read("shot.png").size(), 4096u);
 }
 
 TEST_F(WindowTest, RecreatesWithMultisamplingAndKeepsItsPlace) {

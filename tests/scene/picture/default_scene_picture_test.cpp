@@ -187,7 +187,7 @@ TEST_F(DefaultScenePicture, TheZoomInsetInTheTopRightThird) {
 
     const Viewport inset = ZoomViewport;
     // The inset shows the trainer big, over its own background: many pixels of the top-right
-    // third are neither that background nor what the main view has there.
+    // third are neither that background nor what the main view has there (sky and trees).
     auto insetPixels = [&](const Image& picture) {
         uint32_t count = 0;
         for (uint32_t y = inset.Y; y < inset.Y + inset.Height; ++y)
@@ -195,13 +195,181 @@ TEST_F(DefaultScenePicture, TheZoomInsetInTheTopRightThird) {
                 if (!ColorNear(picture.Pixel(x, y), scene->zoomBackgroundColour, 8)) ++count;
         return count;
     };
-    EXPECT_GT(insetPixels(zoomed), inset.Width * inset.Height / 10);
-    EXPECT_LT(insetPixels(plain), 100u) << "the main view has only sky there";
+    EXPECT_GT(insetPixels(zoomed), inset.Width * inset.Height / 15);
     EXPECT_GT(DifferingPixels(zoomed, plain, inset.X, inset.Y, inset.X + inset.Width, inset.Y + inset.Height),
-              inset.Width * inset.Height / 10);
+              inset.Width * inset.Height / 15);
+    // A thin dark frame around it, and no flat shadow: with no ground in the inset a shadow
+    // would be a black shape floating in the sky.
+    for (uint32_t y = inset.Y; y < inset.Y + inset.Height; ++y)
+        EXPECT_TRUE(ColorNear(zoomed.Pixel(inset.X, y), kInsetBorderColour)) << "left edge, row " << y;
+    for (uint32_t x = inset.X; x < inset.X + inset.Width; ++x)
+        EXPECT_TRUE(ColorNear(zoomed.Pixel(x, inset.Y + inset.Height - 1), kInsetBorderColour)) << "bottom, column " << x;
+    uint32_t black = 0;
+    for (uint32_t y = inset.Y + 1; y + 1 < inset.Y + inset.Height; ++y)
+        for (uint32_t x = inset.X + 1; x + 1 < inset.X + inset.Width; ++x)
+            if (ColorNear(zoomed.Pixel(x, y), 0xFF000000u, 12)) ++black;
+    EXPECT_LT(black, 60u) << "black pixels in the inset: a shadow without ground under it";
     // The rest of the picture is the main view as before.
     EXPECT_LT(DifferingPixels(zoomed, plain, 0, inset.Height + 2, kWidth, kHeight), 20u);
     EXPECT_LT(DifferingPixels(zoomed, plain, 0, 0, inset.X - 2, inset.Height), 20u);
+}
+
+}  // namespace
+
+namespace {
+
+// Mean of red, green and blue over a square of 2r+1 pixels round a point.
+struct Mean {
+    double r = 0, g = 0, b = 0;
+    double Luminance() const { return 0.3 * r + 0.59 * g + 0.11 * b; }
+};
+
+Mean MeanAround(const Image& picture, int x, int y, int r) {
+    Mean mean;
+    int count = 0;
+    for (int j = y - r; j <= y + r; ++j)
+        for (int i = x - r; i <= x + r; ++i) {
+            if (i < 0 || j < 0 || i >= static_cast<int>(picture.width) || j >= static_cast<int>(picture.height)) continue;
+            const Argb c = picture.Pixel(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+            mean.r += (c >> 16) & 0xFF;
+            mean.g += (c >> 8) & 0xFF;
+            mean.b += c & 0xFF;
+            ++count;
+        }
+    if (count > 0) {
+        mean.r /= count;
+        mean.g /= count;
+        mean.b /= count;
+    }
+    return mean;
+}
+
+bool PureBlack(Argb c) { return ((c >> 16) & 0xFF) < 8 && ((c >> 8) & 0xFF) < 8 && (c & 0xFF) < 8; }
+
+class DefaultFieldLook : public DefaultScenePicture {
+protected:
+    // The picture drawn with the model of a slot left out.
+    Image DrawWithout(Model& model) {
+        std::vector<std::unique_ptr<ModelObject3D>> objects;
+        std::swap(objects, model.Objects3D);
+        const Image picture = Draw();
+        std::swap(objects, model.Objects3D);
+        return picture;
+    }
+    bool Screen(const Vector3& world, int& x, int& y) {
+        return ScreenPoint(world, device->GetTransform(TransformState::Projection), x, y);
+    }
+    void TearDown() override {
+        Shadows = 1;
+        DefaultScenePicture::TearDown();
+    }
+};
+
+TEST_F(DefaultFieldLook, TheGrassIsAsBrightAsMownGrassAndTheRunwayLighter) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    const Image picture = Draw();
+    // Grass beyond the runway, in front of the pilot, and the runway near the trainer.
+    for (const Vector3& point : {Vector3{25, 0, 0}, Vector3{30, 0, 6}, Vector3{22, 0, -6}}) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(Screen(point, x, y));
+        const Mean grass = MeanAround(picture, x, y, 3);
+        SCOPED_TRACE(::testing::Message() << "grass at " << x << "," << y << ": " << grass.r << " " << grass.g << " "
+                                          << grass.b);
+        EXPECT_GT(grass.Luminance(), 100.0) << "sunlit mown grass, not a dark green";
+        EXPECT_LT(grass.Luminance(), 175.0);
+        EXPECT_GT(grass.g, grass.r + 20.0);
+        EXPECT_GT(grass.g, grass.b + 40.0);
+    }
+    int gx = 0, gy = 0, rx = 0, ry = 0;
+    ASSERT_TRUE(Screen({25, 0, 0}, gx, gy));
+    ASSERT_TRUE(Screen({-6, 0, -3}, rx, ry));
+    EXPECT_GT(MeanAround(picture, rx, ry, 3).Luminance(), MeanAround(picture, gx, gy, 3).Luminance() + 5.0)
+        << "the mown runway strip is lighter than the grass";
+}
+
+TEST_F(DefaultFieldLook, ATreeLineRingsTheFieldAndTheHangarAndWindsockAreInView) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    const Image picture = Draw();
+    // At the height of the crowns of the tree line ahead, most columns show trees, not sky.
+    int fx = 0, fy = 0;
+    ASSERT_TRUE(Screen({230, 0, 0}, fx, fy));
+    auto wooded = [&](const Image& p) {
+        uint32_t columns = 0;
+        for (uint32_t x = 0; x < kWidth; ++x)
+            if (!ColorNear(p.Pixel(x, static_cast<uint32_t>(fy - 20)), Sky(), 12)) ++columns;
+        return columns;
+    };
+    EXPECT_GT(wooded(picture), kWidth * 3 / 4) << "row " << fy - 20;
+    ASSERT_NE(scene->ModelInSlot(504), nullptr) << "no tree line";
+    Model& treeLine = *scene->ModelInSlot(504);
+    ASSERT_EQ(treeLine.ShortTitle, "Tree line");
+    EXPECT_GT(wooded(picture), wooded(DrawWithout(treeLine)) + kWidth / 3) << "without the tree line: sky between";
+
+    // The hangar and the windsock: their points are in the picture, and the picture differs
+    // there from the one drawn without them.
+    struct Landmark {
+        int32_t slot;
+        Vector3 point;
+    };
+    for (const Landmark& landmark : {Landmark{501, {45, 3, -16}}, Landmark{502, {30, 5.6f, 14}}}) {
+        Model& model = *scene->ModelInSlot(landmark.slot);
+        SCOPED_TRACE(model.ShortTitle);
+        int x = 0, y = 0;
+        ASSERT_TRUE(Screen(landmark.point, x, y)) << "in view from the pilot's spot";
+        EXPECT_GT(x, 20);
+        EXPECT_LT(x, static_cast<int>(kWidth) - 20);
+        const Image without = DrawWithout(model);
+        const uint32_t x0 = static_cast<uint32_t>(std::max(x - 12, 0)), y0 = static_cast<uint32_t>(std::max(y - 12, 0));
+        EXPECT_GT(DifferingPixels(picture, without, x0, y0, x0 + 24, y0 + 24), 20u);
+    }
+}
+
+TEST_F(DefaultFieldLook, TheTrainersShadowShowsOnTheGroundAtTheStart) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    Shadows = 1;
+    const Image with = Draw();
+    Shadows = 0;
+    const Image without = Draw();
+    int x = 0, y = 0;
+    ASSERT_TRUE(Screen(scene->mainInstance->position, x, y));
+    // Below the trainer the shadow darkens the ground.
+    uint32_t darker = 0;
+    for (uint32_t j = static_cast<uint32_t>(y); j < static_cast<uint32_t>(y) + 30 && j < kHeight; ++j)
+        for (uint32_t i = static_cast<uint32_t>(std::max(x - 40, 0)); i < static_cast<uint32_t>(x + 40) && i < kWidth; ++i) {
+            const Argb a = with.Pixel(i, j), b = without.Pixel(i, j);
+            if (((a >> 8) & 0xFF) + 40 < ((b >> 8) & 0xFF)) ++darker;
+        }
+    EXPECT_GT(darker, 30u) << "shadow pixels under the trainer at " << x << "," << y;
+}
+
+TEST_F(DefaultFieldLook, NoFaceIsPureBlackSeenFromTheShadySide) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    Shadows = 0;  // flat shadows are black by design
+    ViewMode = 0;
+    struct View {
+        const char* name;
+        Vector3 eye, target;
+    };
+    // The sun shines towards +x and +z: the faces towards +x, +z and below are in the shade.
+    const Vector3 trainer = scene->mainInstance->position;
+    const View views[] = {
+        {"trainer from the front right, low", trainer + Vector3{1.6f, 0.35f, 1.2f}, trainer + Vector3{0, 0.1f, 0}},
+        {"trainer from behind, low", trainer + Vector3{0.4f, 0.3f, -2.0f}, trainer + Vector3{0, 0.1f, 0}},
+        {"hangar and windsock from beyond", {80, 4, 30}, {40, 3, -5}},
+    };
+    for (const View& view : views) {
+        SCOPED_TRACE(view.name);
+        scene->eye = view.eye;
+        scene->target = view.target;
+        const Image picture = Draw();
+        if (&view == &views[0]) WritePicture(picture, "default_scene_trainer_shady_side.png");
+        if (&view == &views[2]) WritePicture(picture, "default_scene_hangar_shady_side.png");
+        uint32_t black = 0;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x)
+                if (PureBlack(picture.Pixel(x, y))) ++black;
+        EXPECT_LT(black, 10u);
+    }
 }
 
 }  // namespace

@@ -27,14 +27,14 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
     Scene& s = *scene;
     EXPECT_EQ(s.shortTitle, "Default Field");
     EXPECT_EQ(s.fogOff, 0);
-    EXPECT_EQ(s.nextFreeSlot, 504);
-    const char* names[] = {"Ground", "Hangar", "Windsock", "Tree"};
-    const size_t objects[] = {2, 3, 2, 2};
-    for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.nextFreeSlot, 505);
+    const char* names[] = {"Ground", "Hangar", "Windsock", "Tree", "TreeLine"};
+    const size_t objects[] = {2, 1, 1, 1, 150};
+    for (int i = 0; i < 5; ++i) {
         Model* model = s.ModelInSlot(500 + i);
         ASSERT_NE(model, nullptr) << names[i];
         EXPECT_EQ(model->sectionName, names[i]);
-        EXPECT_EQ(model->ShortTitle, names[i]);
+        EXPECT_EQ(model->ShortTitle, i == 4 ? "Tree line" : names[i]);
         EXPECT_EQ(model->Static, 1);
         EXPECT_EQ(model->NoPhysics, 1);
         EXPECT_EQ(model->Objects3D.size(), objects[i]) << names[i];
@@ -52,7 +52,7 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
     ExpectNear(s.GetWind({80, 50, 120}), {0, -1.5f, 2});
     ExpectNear(s.GetWind({80, 50, 135}), {0, -1.125f, 2});
     // The hangar and the trees stand in the way; the runway is clear.
-    EXPECT_TRUE(s.FindCollision({-35, 3, 38}, 0.5, false));
+    EXPECT_TRUE(s.FindCollision({45, 3, -10}, 0.5, false));
     EXPECT_TRUE(s.FindCollision({55, 5, 10}, 0.5, false));
     EXPECT_FALSE(s.FindCollision({0, 1, 50}, 0.5, false));
 
@@ -76,7 +76,7 @@ TEST_F(SampleSceneTest, TheTrainerRestsOnTheDefaultFieldAndTheCameraWatchesIt) {
     Scene& s = *scene;
     ASSERT_NE(s.flownInstance, nullptr);
     EXPECT_EQ(s.mainTitle, "Trainer");
-    EXPECT_EQ(s.instances.size(), 7u);  // six scenery instances and the trainer
+    EXPECT_EQ(s.instances.size(), 8u);  // seven scenery instances and the trainer
     for (int i = 0; i < 120; ++i) s.FrameMove(1.0 / 60.0);
     const ModelSpawn& trainer = *s.flownInstance;
     const Vector3 settled = trainer.worldCg;
@@ -91,6 +91,49 @@ TEST_F(SampleSceneTest, TheTrainerRestsOnTheDefaultFieldAndTheCameraWatchesIt) {
     s.groundViewer = 0;
     s.FrameMove(1.0 / 60.0);
     EXPECT_GT(Vec3Length(s.viewTarget - s.viewEye), 0.5f);
+    for (const auto& m : messages.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
+}
+
+TEST_F(SampleSceneTest, ABallDroppedAboveTheTrainerInTheFrameStepIsPlacedBeforeItsFirstCrashTest) {
+    // A dropper (standing before the trainer in the instance list) lets a ball fall from
+    // 2 m above it in its first frame step: the ball is crash-tested in that same frame, by
+    // itself and by the trainer, and it must be where it was dropped, not at the origin.
+    const std::string ball = Write("ball.3dm", "[Main]\nShortTitle=Ball\n[Masses]\nMx\nMy\nMz\n[Mx]\nPositionX=0.1\nValue=1\n"
+                                               "[My]\nPositionY=0.1\nValue=1\n[Mz]\nPositionZ=0.1\nValue=1\n"
+                                               "[Colliders]\nShell\n[Shell]\nRadius=0.15\nMessage=The ball hit the ground\n");
+    scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
+    scene->Load();
+    Scene& s = *scene;
+    // The ball takes the next free slot after the field's own models.
+    Model* ballModel = LoadModel(ball, "Ball", true);
+    int ballSlot = -1;
+    for (int slot = 0; slot < 1024 && ballSlot < 0; ++slot)
+        if (s.ModelInSlot(slot) == ballModel) ballSlot = slot;
+    ASSERT_GE(ballSlot, 0);
+    const std::string dropper = Write("dropper.3dm", "[Main]\nShortTitle=Dropper\n[UserVariables]\nDropped\n"
+                                                     "[Dropped]\nValue=if(Dropped,Dropped,spawn(" +
+                                                         std::to_string(ballSlot) + ",0,2,0,0,0,0,0,0,0,0,0,0))\n");
+    Model* dropperModel = LoadModel(dropper, "Dropper", true);
+    ballModel->SetStaticAtLoad(0);
+    ballModel->NoPhysics = 0;
+    dropperModel->SetStaticAtLoad(0);
+    dropperModel->NoPhysics = 1;
+    s.SpawnModel(dropperModel, {}, {}, {}, {}, false);
+    s.LoadMainModel("trainer.3dm");
+    ASSERT_NE(s.flownInstance, nullptr);
+
+    s.FrameMove(1.0 / 60.0);
+    ASSERT_EQ(s.lastSpawned->model, ballModel);
+    const ModelSpawn& dropped = *s.lastSpawned;
+    const size_t instancesAfterTheDrop = s.instances.size();
+    ASSERT_EQ(dropped.colliders.size(), 1u);
+    EXPECT_GT(dropped.colliders[0].worldCentre.y, 1.9f);
+    EXPECT_EQ(CrashLatched, 0);
+    EXPECT_EQ(StatusText, "Status:Normal");
+    for (int i = 0; i < 5; ++i) s.FrameMove(1.0 / 60.0);
+    EXPECT_EQ(s.instances.size(), instancesAfterTheDrop);  // dropped once
+    EXPECT_EQ(CrashLatched, 0);
+    EXPECT_EQ(StatusText, "Status:Normal");
     for (const auto& m : messages.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
 }
 

@@ -77,6 +77,23 @@ TEST_F(SceneFlownTest, AFlownModelOutsideSlotZeroFliesFromItsOwnSlot) {
     EXPECT_EQ(s.flownInstance->model, s.ModelInSlot(5));
 }
 
+TEST_F(SceneFlownTest, TheStartTakesTheOffsetsOfTheModelJustLoaded) {
+    // The loaded file sits in slot 5 and brings a child into slot 0: the model of slot 0 is
+    // flown, from the start plus the offsets of the model file that was loaded.
+    WriteFlyer("kid.3dm", "Kid", "OffsetPositionX=7\nOffsetSpeedVectorY=7\n");
+    WriteFlyer("numbered.3dm", "Numbered",
+               "ModelNumber=5\nOffsetPositionX=2\nOffsetSpeedVectorZ=3\n[Models]\nKid\n[Kid]\nFileName=kid.3dm\n");
+    Scene& s = LoadFlown("[MainModel]\nPositionY=1\n", "numbered.3dm");
+    ASSERT_NE(s.ModelInSlot(0), nullptr);
+    EXPECT_EQ(s.ModelInSlot(0)->ShortTitle, "Kid");
+    ASSERT_NE(s.flownInstance, nullptr);
+    EXPECT_EQ(s.flownInstance->model, s.ModelInSlot(0));
+    EXPECT_EQ(s.mainModel, s.ModelInSlot(5));
+    EXPECT_EQ(s.flownInstance->position, (Vector3{2, 1, 0}));
+    EXPECT_EQ(s.flownInstance->velocity, (Vector3{0, 0, 3}));
+    EXPECT_EQ(s.mainStart, (Vector3{2, 1, 0}));
+}
+
 TEST_F(SceneFlownTest, AMissingFlownModelFileStillGivesAFlownInstance) {
     Scene& s = LoadFlown("[Main]\n", "nowhere.3dm");
     ASSERT_NE(s.flownInstance, nullptr);

@@ -71,6 +71,30 @@ TEST_F(SceneListsTest, TheWindQueryLeavesTheAskingInstanceCurrent) {
     EXPECT_EQ(CurrentModelInstance, &asker);
 }
 
+TEST_F(SceneListsTest, TheScenesZonesSeeTheLastInstanceOfTheListAsCurrent) {
+    // Two instances read "Gust" from their own value slots: the first (with a wind zone of
+    // its own that reaches no point asked here) holds 1, the last (with no zone) 3. The
+    // scene's zone blows Gust: the query asks it with the last instance current.
+    WriteModel("windy.3dm", "Windy", "[UserVariables]\nGust\n[Gust]\nInitialValue=1\n[Winds]\nOwn\n[Own]\n");
+    WriteModel("calm.3dm", "Calm", "[UserVariables]\nGust\n[Gust]\nInitialValue=3\n");
+    Scene& s = LoadScene(
+        "[Models]\nWindy\nCalm\n[Windy]\nFileName=windy.3dm\n[Calm]\nFileName=calm.3dm\n"
+        "[SpawnList]\nA\nB\n[A]\nModelName=Windy\nPositionX=500\n[B]\nModelName=Calm\n"
+        "[Winds]\nBreeze\n[Breeze]\nPositionX=-100\nOrientationX=1\nRadius=100\nLength=200\nWindVectorX=Gust\n");
+    ASSERT_EQ(s.instances.size(), 2u);
+    s.FrameMove(1.0 / 60.0);
+    struct Asker final : ExpressionInstance {
+        double values[kUserValueSlotCount] = {};
+        double* UserValues() override { return values; }
+        InstancePlacement Placement() const override { return {}; }
+    } asker;
+    asker.values[0] = 7;
+    CurrentModelInstance = &asker;
+    ExpectNear(s.GetWind({0, 5, 0}), {3, 0, 0});
+    EXPECT_EQ(CurrentModelInstance, &asker);
+    EXPECT_EQ(messages.Count(), 0u);
+}
+
 TEST_F(SceneListsTest, ASphereCollidesWithASceneColliderWithinTheSumOfTheRadii) {
     Scene& s = LoadWindyScene();
     s.FrameMove(1.0 / 60.0);

@@ -22,6 +22,7 @@ struct ProbeVisit {
     uint8_t fogOff = 0;
     double zoomPass = -1.0;
     const ExpressionInstance* current = nullptr;
+    uint8_t shadows = 0;  // the flat-shadow setting while it was drawn
 };
 
 // A 3D object that draws one triangle from a buffer of its own (so each draw tells which
@@ -36,7 +37,7 @@ public:
     }
     int32_t PartIndex() const override { return 0; }
     void Render(Device* device, const Matrix&, uint8_t pass, uint8_t fogOff, const PartState*, bool) override {
-        visits_.push_back({name_, pass, fogOff, ZoomWindowPass, CurrentModelInstance});
+        visits_.push_back({name_, pass, fogOff, ZoomWindowPass, CurrentModelInstance, Shadows});
         if (!buffer_) buffer_ = device->CreateVertexBuffer(3 * 12, Fvf::Xyz);
         device->SetVertexFormat(Fvf::Xyz);
         device->SetStreamSource(buffer_, 12);
@@ -367,16 +368,38 @@ TEST_F(SceneRenderTest, TheInsetShowsOnlyTheFlownModelFromItsZoomDistance) {
     }
     EXPECT_EQ(insetDraws, 2u);
     ExpectNear(CameraPosition, insetCamera, 1e-3f);
-    // A zoom background colour of 0: the inset is drawn over the main view without a clear.
-    EXPECT_EQ(device.Clears().size(), 1u);
+    // The inset shows the model without the ground: no flat shadow there (it would float in
+    // the sky); the main view keeps the setting.
+    ASSERT_EQ(Shadows, 1);
+    for (const ProbeVisit& v : visits) EXPECT_EQ(v.shadows, v.zoomPass == 1.0 ? 0 : 1) << v.name;
+    EXPECT_EQ(Shadows, 1);
+    // A zoom background colour of 0: the inset is drawn over the main view without a clear;
+    // then its one-pixel frame, an edge at a time.
+    auto expectFrame = [&](size_t first) {
+        ASSERT_EQ(device.Clears().size(), first + 4);
+        const Viewport& z = ZoomViewport;
+        const Viewport edges[] = {{z.X, z.Y, z.Width, 1, 0, 1},
+                                  {z.X, z.Y + z.Height - 1, z.Width, 1, 0, 1},
+                                  {z.X, z.Y, 1, z.Height, 0, 1},
+                                  {z.X + z.Width - 1, z.Y, 1, z.Height, 0, 1}};
+        for (size_t i = 0; i < 4; ++i) {
+            const auto& clear = device.Clears()[first + i];
+            EXPECT_EQ(clear.color, kInsetBorderColour);
+            EXPECT_EQ(clear.flags, ClearFlags::Target) << "the depth stays";
+            EXPECT_TRUE(SameViewport(clear.viewport, edges[i])) << i;
+        }
+    };
+    expectFrame(1);
     EXPECT_LT(FirstCall("SetViewport"), device.Log().size());
+    EXPECT_TRUE(SameViewport(device.GetViewport(), MainViewport));
 
     scene->zoomBackgroundColour = 0x00102030;
     Render();
-    ASSERT_EQ(device.Clears().size(), 2u);
+    ASSERT_GE(device.Clears().size(), 2u);
     EXPECT_EQ(device.Clears()[1].color, 0x00102030u);
     EXPECT_EQ(device.Clears()[1].flags, ClearFlags::Target | ClearFlags::ZBuffer);
     EXPECT_TRUE(SameViewport(device.Clears()[1].viewport, ZoomViewport));
+    expectFrame(2);
 }
 
 TEST_F(SceneRenderTest, TheInsetShowsTheFollowedParticipantsAircraft) {
@@ -541,8 +564,11 @@ TEST_F(StatusLineTest, TheTextFollowsTheConnectionAndTheRecording) {
         {0, 0, 0, false, "Connecting to Skyfair Server..."},
         {1, 0, 0, false, "Failed to Connect - Retrying every 3 Minutes..."},
         {2, 0, 0, false, "Connected - Initializing..."},
-        {2, 1, 12.9, false, "Connected - Initializing..."},
-        {0, 1, 12.9, true, "Connecting to Skyfair Server..."},
+        // A running recording shows, whatever the connection state.
+        {2, 1, 12.9, false, "Status:Normal - Recording Mode (12 secs)"},
+        {0, 1, 12.9, false, "Status:Normal - Recording Mode (12 secs)"},
+        {1, 1, 2.0, false, "Status:Normal - Recording Mode (2 secs)"},
+        {0, 2, 12.9, false, "Connecting to Skyfair Server..."},
         {3, 0, 12.9, false, "Status:Normal"},
         {3, 1, 12.9, false, "Status:Normal - Recording Mode (12 secs)"},
         {3, 2, 12.9, false, "Status:Normal"},
@@ -562,6 +588,24 @@ TEST_F(StatusLineTest, TheTextFollowsTheConnectionAndTheRecording) {
         PlayerViews = &view;
         EXPECT_EQ(StatusLineText(), c.text);
     }
+    // A crash message shows whatever the connection state, with a running recording's
+    // seconds; back at "Status:Normal" the connection's text returns.
+    FollowParticipant = 0;
+    const std::string crash = "Status:Collision-Nose-over - Press F12 to Reload";
+    StatusText = crash;
+    for (int32_t connection : {0, 1, 2, 3}) {
+        SCOPED_TRACE(connection);
+        ConnectionStatus = connection;
+        RecordingState = 0;
+        EXPECT_EQ(StatusLineText(), crash);
+        RecordingState = 1;
+        RecordingClock = 4.2;
+        EXPECT_EQ(StatusLineText(), crash + " - Recording Mode (4 secs)");
+    }
+    StatusText = "Status:Normal";
+    RecordingState = 0;
+    ConnectionStatus = 1;
+    EXPECT_EQ(StatusLineText(), "Failed to Connect - Retrying every 3 Minutes...");
     // Following set without views on the players: the own status.
     PlayerViews = nullptr;
     FollowParticipant = 1;

@@ -89,15 +89,21 @@ TEST_F(SceneSlotsTest, ChildModelsOfSceneModelsSitAtTheirModelNumber) {
 
 TEST_F(SceneSlotsTest, ModelsPastTheLastSlotAreRefusedWithOneMessage) {
     WriteModel("a.3dm", "A");
+    // The models that find no slot are not read: the child of p.3dm never reaches slot 5.
+    WriteModel("kid.3dm", "Kid", "ModelNumber=5\n");
+    WriteModel("p.3dm", "P", "[Models]\nKid\n[Kid]\nFileName=kid.3dm\n");
     std::string text = "[Models]\n";
     for (int i = 0; i < 530; ++i) text += "M" + std::to_string(i) + "\n";
-    for (int i = 0; i < 530; ++i) text += "[M" + std::to_string(i) + "]\nFileName=a.3dm\n";
+    for (int i = 0; i < 530; ++i) text += "[M" + std::to_string(i) + "]\nFileName=" + (i < 524 ? "a" : "p") + ".3dm\n";
     Scene& s = LoadScene(text);
     EXPECT_EQ(s.nextFreeSlot, 1024);
     EXPECT_EQ(OccupiedSlots().size(), 524u);
     EXPECT_EQ(s.ModelInSlot(1023)->sectionName, "M523");
+    EXPECT_EQ(s.ModelInSlot(5), nullptr);
     ASSERT_EQ(messages.Count(), 1u);
     EXPECT_EQ(messages.Messages()[0].title, "Scene Definition Error");
+    EXPECT_NE(messages.Messages()[0].text.find("(M524) would take slot 1024"), std::string::npos)
+        << messages.Messages()[0].text;
     // The session's aircraft find no slot either; nothing breaks.
     s.AddModelFiles(std::vector<std::string>{"a.3dm"});
     EXPECT_EQ(s.firstAircraftSlot, 1024);

@@ -118,6 +118,13 @@ TEST_F(SceneSpawnTest, AnExpressionThatSpawnsWithoutEndStopsAtTheInstanceLimit) 
     MathLine line("spawn(500,0,0,0,0,0,0,0,0,0,0,0,0)");
     for (size_t i = 0; i < kMaxSpawnedInstances + 10; ++i) line.Evaluate();
     EXPECT_EQ(s.instances.size(), kMaxSpawnedInstances);
+    // The first refusal says so, once.
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Scene Definition Error");
+    EXPECT_NE(messages.Messages()[0].text.find("4096 model instances"), std::string::npos) << messages.Messages()[0].text;
+    s.FrameMove(1.0 / 60.0);
+    line.Evaluate();
+    EXPECT_EQ(messages.Count(), 1u);
     CurrentModelInstance = nullptr;
 }
 

@@ -1,0 +1,162 @@
+// What a pilot sees in volsim's window on the default field, read from its screenshots: the
+// trainer's speed and height readouts just below the menu bar, and the status line after a
+// nose-over. The screenshots are also written to pictures/ in the build folder for a person
+// to look at.
+
+#include "platform/render/png_codec.h"
+#include "tests/app/volsim/trace_rows.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+constexpr const char* kStart =
+    "answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n"
+    "answer file Open ok path=trainer.3dm\n"
+    "frame 2: command 40030\n";
+
+// Throttle open, a pull on the elevator for the lift-off, a climb, then the stick pushed
+// forward and held: the trainer dives into the ground nose first.
+constexpr const char* kNoseOver =
+    "frame 10: keydown Q\n"
+    "frame 200: keydown M\n"
+    "frame 240: keyup M\n"
+    "frame 400: keydown I\n";
+
+uint32_t Rgb(const Image& image, uint32_t x, uint32_t y) {
+    const uint8_t* p = &image.bgra[(static_cast<size_t>(y) * image.width + x) * 4];
+    return (uint32_t {p[2]} << 16) | (uint32_t {p[1]} << 8) | p[0];
+}
+
+bool Yellow(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 180 && ((rgb >> 8) & 0xFF) > 180 && (rgb & 0xFF) < 100; }
+
+// Yellow pixels of a rectangle.
+uint32_t YellowPixels(const Image& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    uint32_t count = 0;
+    for (uint32_t y = y0; y < y1 && y < image.height; ++y)
+        for (uint32_t x = x0; x < x1 && x < image.width; ++x)
+            if (Yellow(Rgb(image, x, y))) ++count;
+    return count;
+}
+
+// The rightmost column with a yellow pixel in the rows, -1 for none.
+int RightmostYellow(const Image& image, uint32_t y0, uint32_t y1) {
+    int right = -1;
+    for (uint32_t y = y0; y < y1 && y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            if (Yellow(Rgb(image, x, y))) right = std::max(right, static_cast<int>(x));
+    return right;
+}
+
+// Rows from the top that the menu bar covers: its light grey at the right end of the bar.
+uint32_t MenuBarRows(const Image& image) {
+    uint32_t rows = 0;
+    while (rows < image.height) {
+        const uint32_t c = Rgb(image, image.width - 3, rows);
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (std::abs(r - g) > 6 || std::abs(g - b) > 6 || r < 120) break;
+        ++rows;
+    }
+    return rows;
+}
+
+class VolsimPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
+        folder.Write("VL.INI", "[Main]\nInterfaceComm=none\nShowHintsOnStart=0\n[Effects]\nVolantis=0\n");
+    }
+    // Runs the trainer with the timed lines and a screenshot of each frame given; the trace
+    // rows and the pictures.
+    std::vector<TraceRow> Run(const std::string& timedLines, int frames, const std::vector<int>& shots,
+                              std::vector<Image>& pictures) {
+        const std::string script = folder.Write("script.txt", std::string(kStart) + timedLines);
+        std::vector<TraceRow> rows;
+        pictures.clear();
+        for (int shot : shots) {
+            const std::string file = folder.File("shot" + std::to_string(shot) + ".png");
+            ProcessResult run = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", script, "--frames",
+                                                         std::to_string(std::max(frames, shot + 1)), "--fixed-step-ms",
+                                                         "16", "--screenshot", file + "@" + std::to_string(shot),
+                                                         "--trace", "/L"});
+            EXPECT_EQ(run.status, 0) << run.err;
+            if (rows.empty()) rows = ParseTrace(run.out);
+            const std::string png = folder.Read("shot" + std::to_string(shot) + ".png");
+            std::optional<Image> image = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+            EXPECT_TRUE(image.has_value()) << "frame " << shot;
+            pictures.push_back(image.value_or(Image {}));
+        }
+        return rows;
+    }
+    void Keep(const std::string& shot, const std::string& name) {
+        std::filesystem::create_directories(VL_PICTURE_DIR);
+        const std::string path = std::string(VL_PICTURE_DIR) + "/" + name;
+        std::filesystem::copy_file(folder.File(shot), path, std::filesystem::copy_options::overwrite_existing);
+        std::printf("picture for a person to look at: %s\n", path.c_str());
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(VolsimPictureTest, TheReadoutsShowJustBelowTheMenuBar) {
+    std::vector<Image> pictures;
+    Run("", 60, {59}, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    const Image& picture = pictures[0];
+    ASSERT_EQ(picture.width, 640u);
+    ASSERT_EQ(picture.height, 480u);
+    Keep("shot59.png", "volsim_readouts.png");
+
+    const uint32_t bar = MenuBarRows(picture);
+    EXPECT_GT(bar, 10u);
+    EXPECT_LT(bar, 40u);
+    // "Speed 0.0 m/s   Height 0.0 m" in yellow in the first text line below the bar, at the
+    // left; nothing yellow hides under the bar.
+    EXPECT_EQ(YellowPixels(picture, 0, 0, picture.width, bar), 0u);
+    EXPECT_GT(YellowPixels(picture, 0, bar, 320, bar + 22), 150u) << "the speed and height readouts";
+    // The sky right under the bar: the scene starts there.
+    EXPECT_EQ(Rgb(picture, 600, bar + 2), Rgb(picture, 600, bar + 40)) << "the sky reaches the bar";
+}
+
+TEST_F(VolsimPictureTest, ANoseOverShowsItsMessageOnTheStatusLineAndInTheTrace) {
+    constexpr int kFrames = 650;
+    std::vector<Image> pictures;
+    std::vector<TraceRow> rows = Run(kNoseOver, kFrames, {100, kFrames - 1}, pictures);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(pictures.size(), 2u);
+    Keep("shot" + std::to_string(kFrames - 1) + ".png", "volsim_status_after_nose_over.png");
+
+    // Flying alone the status line gives the search for a server until the crash; from then on
+    // the crash message, which the trace prints as drawn.
+    const std::string crash = "Status:Collision-Nose-over - Press F12 to Reload";
+    size_t crashed = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].status == crash) {
+            crashed = i;
+            break;
+        }
+    ASSERT_LT(crashed, rows.size()) << "no nose-over; last status: " << rows.back().status;
+    EXPECT_GT(crashed, 400u);
+    for (size_t i = 0; i < crashed; ++i)
+        EXPECT_TRUE(rows[i].status == "Connecting to Skyfair Server..." ||
+                    rows[i].status == "Failed to Connect - Retrying every 3 Minutes...")
+            << "frame " << i << ": " << rows[i].status;
+    for (size_t i = crashed; i < rows.size(); ++i) EXPECT_EQ(rows[i].status, crash) << "frame " << i;
+
+    // In the picture the status line at the bottom left is the longer crash message.
+    const Image& before = pictures[0];
+    const Image& after = pictures[1];
+    const int searching = RightmostYellow(before, before.height - 30, before.height);
+    const int message = RightmostYellow(after, after.height - 30, after.height);
+    EXPECT_GT(searching, 150);
+    EXPECT_GT(message, searching + 80) << "the crash message is longer than the search's text";
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // commands, the interface commands and the list items. Commands the table does not end
 // go on to the framework's handler, which acts on 40002-40006.
 
+#include "app/chat/chat_window.h"
 #include "app/configure_inputs/configure_inputs_window.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
@@ -10,6 +11,7 @@
 #include "app/list_reset_question.h"
 #include "app/menu_auto_list.h"
 #include "app/outside_programs/outside_programs.h"
+#include "app/players/ghost_view.h"
 #include "app/microphone/advanced_config_dialog.h"
 #include "app/port_dialog.h"
 #include "app/volantis.h"
@@ -218,15 +220,31 @@ bool Volantis::RunCommand(int command) {
             if (scene_) scene_->SetGroundViewer(true);
             return true;
 
-        // Commands of the tool windows and the session: their parts are not part of the
-        // program yet.
         case cmd::NextPlayerView:
+            if (playerViews_) {
+                playerViews_->SelectNext();
+                FollowParticipant = playerViews_->HasSelection() ? 1 : 0;
+            }
+            return true;
+        // The session events as commands (their key repeats the last participant model
+        // event): each acts on the data of the last event of its kind. A login reply is
+        // only ever handled as it arrives.
         case cmd::ParticipantModel:
+            ShowRemoteAircraft(eventPlayerId_, eventModelIndex_);
+            return true;
         case cmd::ServerFull:
+            ServerFull();
+            return true;
         case cmd::LoginReply:
+            return true;
         case cmd::ParticipantLeft:
-        case cmd::Chat:
+            RemoveRemoteAircraft(eventPlayerId_);
+            return true;
         case cmd::ChatLineReady:
+            if (chat_) chat_->AddLine(chatLine_);
+            return true;
+        case cmd::Chat:
+            OpenChat();
             return true;
 
         case cmd::Hints:
@@ -274,11 +292,20 @@ void Volantis::OpenHints() {
 }
 
 void Volantis::RunListCommand(int command) {
-    // The players submenu's items select the view on a participant (with the session).
-    if (command >= 44000) return;
+    // The players submenu's items: the view follows that participant.
+    if (command >= kPlayersFirstCommandId) {
+        RunPlayersItem(command);
+        return;
+    }
     if (RecordingState == 2) return;
-    // The session's aircraft list exists only once a session has been joined; its items
-    // are flown with the session. The interface configurations:
+    // The session's aircraft list (only once a session has been joined): the aircraft is
+    // flown and announced.
+    if (ModelsList && !ModelsList->PathForId(command).empty()) {
+        FlySessionAircraft(ModelsList->ListIndexForId(command));
+        SkipNextStep = 1;
+        return;
+    }
+    // The interface configurations:
     const std::string path = InterfacesList ? InterfacesList->SelectById(command) : std::string();
     if (!path.empty()) {
         InterfaceConfigPath = path;

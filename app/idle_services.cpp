@@ -5,7 +5,6 @@ AppServices MakeIdleServices() {
     services.sound = std::make_unique<SoundDevice>();
     services.gameController = std::make_unique<GameController>();
     services.microphone = std::make_unique<MicrophoneInput>();
-    services.playerViews = std::make_unique<PlayerViewsMenu>();
     services.recorder = std::make_unique<FlightRecorder>();
     services.stickDisplay = std::make_unique<ControlStickDisplay>();
     services.splash = std::make_unique<SplashScreen>();

@@ -60,8 +60,10 @@ MenuAutoList::MenuAutoList(Menu* menu, int submenuIndex, int itemPosition, std::
         ReadListFile(listFilePath_, paths);
     }
     size_t position = static_cast<size_t>(itemPosition_) + 1;
+    int32_t line = 0;
     for (const std::string& path : paths) {
         MenuEntry entry(path, TakeId());
+        entry.listIndex = line++;
         ReadEntryData(entry);
         if (submenu_) submenu_->InsertAt(position++, MakeItem(entry, grayed));
         entries_.push_back(std::move(entry));
@@ -141,6 +143,13 @@ std::string MenuAutoList::PathForId(int32_t id) const {
     return {};
 }
 
+int32_t MenuAutoList::ListIndexForId(int32_t id) const {
+    if (id < FirstId || id >= nextId_) return -1;
+    for (const MenuEntry& entry : entries_)
+        if (entry.commandId == id) return entry.listIndex;
+    return -1;
+}
+
 bool MenuAutoList::GetEntryInfo(int position, MenuEntryInfo& info) const {
     if (position < 0 || static_cast<size_t>(position) >= entries_.size()) return false;
     const MenuEntry& entry = *std::next(entries_.begin(), position);
@@ -172,28 +181,43 @@ std::string MenuAutoList::RemoveEntry(int32_t id) {
     return {};
 }
 
+void MenuAutoList::MoveToFront(std::list<MenuEntry>::iterator entry) {
+    const std::string path = entry->path;
+    const int32_t listIndex = entry->listIndex;
+    RemoveEntry(entry->commandId);
+    AddEntry(path);
+    entries_.front().listIndex = listIndex;
+}
+
 std::string MenuAutoList::SelectById(int32_t id) {
     if (id < FirstId || id >= nextId_) return {};
-    bool listed = false;
-    for (const MenuEntry& entry : entries_) listed = listed || entry.commandId == id;
-    if (!listed) return {};
-    std::string path = RemoveEntry(id);
-    AddEntry(path);
-    ChosenPath = path;
-    return path;
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+        if (entry->commandId != id) continue;
+        std::string path = entry->path;
+        MoveToFront(entry);
+        ChosenPath = path;
+        return path;
+    }
+    return {};
 }
 
 bool MenuAutoList::UsePath(const std::string& path) {
     ChosenPath = path;
-    for (const MenuEntry& entry : entries_) {
-        if (entry.path != path) continue;
-        const int32_t id = entry.commandId;
-        std::string removed = RemoveEntry(id);
-        if (!removed.empty()) AddEntry(removed);
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+        if (entry->path != path) continue;
+        // An entry with an empty path is only removed.
+        if (path.empty())
+            RemoveEntry(entry->commandId);
+        else
+            MoveToFront(entry);
         return false;
     }
     AddEntry(path);
     return true;
+}
+
+void MenuAutoList::RemoveAllMenuItems() {
+    if (submenu_) submenu_->RemoveOwnedBy(owner_);
 }
 
 void MenuAutoList::RemoveMenuItems() {

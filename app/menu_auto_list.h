@@ -30,6 +30,10 @@ struct MenuEntry {
     std::string mailAddress;
     std::string webAddress;
     int32_t commandId = 0;
+    // The entry's line in the list file it was read from (from 0), kept when the entry moves
+    // to the front; -1 for an entry added later. The session's aircraft list is written in
+    // the session's order, so this is an aircraft's index in the session.
+    int32_t listIndex = -1;
 };
 
 // Where an entry's thumbnail or hint file is looked for and loaded from: a relative name
@@ -68,6 +72,9 @@ public:
     int32_t IdAtPosition(int position) const;
     // The path of the entry with that id; "" when none has it.
     std::string PathForId(int32_t id) const;
+    // The list-file line of the entry with that id (MenuEntry::listIndex); -1 when no entry
+    // has the id or the entry was added later.
+    int32_t ListIndexForId(int32_t id) const;
     // Copies the entry's fields; false (outputs unchanged) when there is no entry there.
     bool GetEntryInfo(int position, MenuEntryInfo& info) const;
     // The front entry's path; "" for an empty list.
@@ -83,6 +90,8 @@ public:
     bool UsePath(const std::string& path);
     // Removes the entries' items from the submenu; the entries and the separator stay.
     void RemoveMenuItems();
+    // Removes every item this list made, the separator included (by the list's owner tag).
+    void RemoveAllMenuItems();
 
     const std::list<MenuEntry>& Entries() const { return entries_; }
 
@@ -91,6 +100,8 @@ private:
     void ReadEntryData(MenuEntry& entry) const;
     MenuItem MakeItem(const MenuEntry& entry, bool grayed) const;
     int32_t TakeId();
+    // The entry again at the front with a new id and item, its list index kept.
+    void MoveToFront(std::list<MenuEntry>::iterator entry);
 
     std::string listFilePath_;
     Menu* submenu_ = nullptr;

@@ -21,6 +21,12 @@ SceneAdapter::SceneAdapter(std::string path) : path_(path), scene_(std::move(pat
 
 double SceneAdapter::SoundRolloffFactor() const { return ::SoundRolloffFactor; }
 
+bool SceneAdapter::SelectSessionAircraft(int32_t index) {
+    const int64_t slot = static_cast<int64_t>(scene_.firstAircraftSlot) + index;
+    if (slot < 0 || slot >= kSceneSlotCount) return false;
+    return scene_.SelectMainModel(static_cast<int32_t>(slot));
+}
+
 void SceneAdapter::Trace(FrameTrace& row) const {
     if (const ModelSpawn* flown = scene_.mainInstance) {
         constexpr float kDegrees = 180.0f / 3.14159265358979f;

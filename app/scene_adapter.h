@@ -48,6 +48,17 @@ public:
 
     void Trace(FrameTrace& row) const override;
 
+    void AddModelFiles(const std::vector<std::string>& paths) override { scene_.AddModelFiles(paths); }
+    void SetServerStart(const Vector3& position) override { scene_.serverStart = position; }
+    bool SelectSessionAircraft(int32_t index) override;
+    bool AddRemotePlayer(ClientThing* participant, int32_t aircraftIndex) override {
+        return scene_.AddRemotePlayer(participant, aircraftIndex) != nullptr;
+    }
+    void RemoveRemotePlayer(const ClientThing* participant) override { scene_.RemoveRemotePlayer(participant); }
+    ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const override {
+        return scene_.RemoteInstanceOf(participant);
+    }
+
     Scene& Inner() { return scene_; }
 
 private:

@@ -5,11 +5,17 @@
 // tables). The application reaches the scene only through these two interfaces;
 // MakeSceneSubsystem (scene_subsystem.cpp) chooses the implementation.
 
+#include "platform/math/math3d.h"
+
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Device;
+class ModelSpawn;
 class QParmObject;
+struct ClientThing;
 
 // One row of the --trace output: what the frame left. Fields a scene does not fill stay
 // unknown and are printed empty.
@@ -74,6 +80,29 @@ public:
 
     // Fills what it knows of the trace row.
     virtual void Trace(FrameTrace& row) const { (void)row; }
+
+    // --- a multiplayer session -------------------------------------------------------------
+    // The session's aircraft, each a file path already found and checked: they take the next
+    // free model slots, the first of them is the session's aircraft 0.
+    virtual void AddModelFiles(const std::vector<std::string>& paths) { (void)paths; }
+    // The start position the server assigned (where a chosen aircraft starts).
+    virtual void SetServerStart(const Vector3& position) { (void)position; }
+    // Makes the session's aircraft of that index the flown model at the server's start, in
+    // place of the flown one. False (nothing changes) when the scene has no such aircraft.
+    virtual bool SelectSessionAircraft(int32_t index) { (void)index; return false; }
+    // A participant's aircraft (the session's aircraft of that index), in place of the
+    // participant's previous one; its instance takes its pose and sounds from the slot.
+    // False when the scene has no such aircraft.
+    virtual bool AddRemotePlayer(ClientThing* participant, int32_t aircraftIndex) {
+        (void)participant, (void)aircraftIndex;
+        return false;
+    }
+    virtual void RemoveRemotePlayer(const ClientThing* participant) { (void)participant; }
+    // The instance of a participant's aircraft, or null.
+    virtual ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const {
+        (void)participant;
+        return nullptr;
+    }
 };
 
 // The scene subsystem as the application sees it.

@@ -1,7 +1,7 @@
 #pragma once
 // The parts of the program that the application object starts, drives and stops but that
-// are built elsewhere: the sound device, the game controller, the microphone input, the
-// players' views menu, playback and recording, the control stick display, the splash
+// are built elsewhere: the sound device, the game controller, the microphone input,
+// playback and recording, the control stick display, the splash
 // screen and the control panel. Each is reached through a small interface; until a part
 // exists its do-nothing implementation (MakeIdleServices) stands in. The program's sound
 // device is app/audio_sound_service.h.
@@ -47,16 +47,6 @@ public:
     virtual void Start() {}
     virtual bool Running() const { return false; }
     virtual void Stop() {}
-};
-
-// The players submenu (the views on other participants).
-class PlayerViewsMenu {
-public:
-    virtual ~PlayerViewsMenu() = default;
-    virtual void Create(Menu& mainMenu, int submenuPosition, int firstItemPosition, int firstCommandId) {
-        (void)mainMenu, (void)submenuPosition, (void)firstItemPosition, (void)firstCommandId;
-    }
-    virtual void Delete() {}
 };
 
 class FlightRecorder {
@@ -131,7 +121,6 @@ struct AppServices {
     std::unique_ptr<SoundDevice> sound;
     std::unique_ptr<GameController> gameController;
     std::unique_ptr<MicrophoneInput> microphone;
-    std::unique_ptr<PlayerViewsMenu> playerViews;
     std::unique_ptr<FlightRecorder> recorder;
     std::unique_ptr<ControlStickDisplay> stickDisplay;
     std::unique_ptr<SplashScreen> splash;

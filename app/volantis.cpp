@@ -2,7 +2,9 @@
 
 #include "app/framework/command_ids.h"
 #include "app/framework/main_menu.h"
+#include "app/chat/chat_window.h"
 #include "app/hints/hints_window.h"
+#include "app/players/ghost_view.h"
 #include "app/join_dialog.h"
 #include "app/globals.h"
 #include "model/globals.h"
@@ -53,6 +55,7 @@ Volantis::Volantis(std::unique_ptr<SceneSubsystem> scenes, AppServices services,
 
 Volantis::~Volantis() {
     net_->SetEvents(nullptr);
+    EndPlayerViews();
     // A device still made (the window was never closed) goes while its context exists; the
     // frame clock reads the program's clock again.
     ShutdownDevice();

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+class ChatWindow;
+class GhostView;
 class HintsWindow;
 
 class Volantis : public CD3DApplication, public SessionEvents {
@@ -99,6 +101,10 @@ public:
     SimScene* Scene() const { return scene_.get(); }
     AppServices& Services() { return services_; }
     NetSession& Net() { return *net_; }
+    // The players submenu and the views on other players (made by the one-time set-up).
+    GhostView* PlayerViewsMenu() const { return playerViews_.get(); }
+    // The chat window (made when first opened).
+    ChatWindow* Chat() const { return chat_.get(); }
     long FramesDrawn() const { return framesDrawn_; }
     bool ScreenshotWritten() const { return screenshotWritten_; }
     const std::string& ScreenshotError() const { return screenshotError_; }
@@ -142,6 +148,18 @@ private:
     void SetRecordingMenuIdle(bool idle);
     void OpenConfigureInputs();
     void OpenHints();
+    // The session (volantis_session.cpp): the join, the other participants' aircraft, the
+    // players submenu, following and the chat window.
+    void JoinSession(const LoginReplyData& reply, bool spectator);
+    void ShowRemoteAircraft(uint16_t participantId, uint32_t modelIndex);
+    void RemoveRemoteAircraft(uint16_t participantId);
+    void RebuildPlayers();
+    void RunPlayersItem(int command);
+    void FlySessionAircraft(int32_t index);
+    void OpenChat();
+    void SendChatLine(const std::string& text);
+    // Following ends and the scene no longer reads the views (at shutdown).
+    void EndPlayerViews();
     void Shutdown();
     void TrackPlacement(WindowPlacementSettings& placement);
     void RunTimedActions(long frame);
@@ -177,4 +195,14 @@ private:
 
     // The Configure Inputs tool window, made when first opened.
     std::unique_ptr<ConfigureInputsWindow> configureInputs_;
+
+    // The session: the views on other players (PlayerViews while it lives), the chat
+    // window, the number of the session's aircraft and the last event's data (the
+    // accelerator of the session events repeats them).
+    std::unique_ptr<GhostView> playerViews_;
+    std::unique_ptr<ChatWindow> chat_;
+    uint32_t sessionAircraftCount_ = 0;
+    uint16_t eventPlayerId_ = 0;
+    uint32_t eventModelIndex_ = 0;
+    std::string chatLine_;
 };

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/interface_list_adapter.h"
 #include "app/menu_auto_list.h"
+#include "app/players/ghost_view.h"
 #include "app/port_dialog.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
@@ -13,6 +14,8 @@
 #include "platform/system/files.h"
 #include "platform/system/ini.h"
 #include "platform/system/messages.h"
+#include "scene/globals.h"
+#include "scene/scene_hooks.h"
 
 #include <algorithm>
 #include <iterator>
@@ -66,7 +69,11 @@ FrameworkStatus Volantis::InitScene() {
     std::string startScene = ScenesList->CurrentPath();
     if (startScene.empty()) startScene = ScenesFolder + "/default/default.sce";
     ScenesList->RemoveMenuItems();
-    services_.playerViews->Create(MainMenu, 1, 4, 44000);
+    playerViews_ = std::make_unique<GhostView>(net_->SessionClient(), MainMenu, 1, 4, kPlayersFirstCommandId,
+                                               [this](const ClientThing* participant) -> ModelSpawn* {
+                                                   return scene_ ? scene_->RemoteInstanceOf(participant) : nullptr;
+                                               });
+    PlayerViews = playerViews_.get();
     if (!FileOpens(ToInternalPath(startScene)))
         ShowMessageBox("The scene file \"" + startScene +
                            "\" cannot be found.\nVolantis starts with an empty scene; choose another scene.",

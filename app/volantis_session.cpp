@@ -1,19 +1,189 @@
-// The session events of the multiplayer client as the application object receives them.
-// Flying offline against the in-process server raises none of them (its login reply has no
-// session description); until the session windows are built they change nothing here.
+// The session events of the multiplayer client as the application object receives them,
+// directly from the drain of the received packets on the main thread: the join (the
+// session's scenery and aircraft become the scene and the aircraft list), the other
+// participants' aircraft, the players submenu with following, server full and the chat
+// lines. Flying offline against the in-process server raises none of them but a cleared
+// participant table (its login reply has no session description).
 
+#include "app/chat/chat_window.h"
+#include "app/framework/command_ids.h"
+#include "app/globals.h"
+#include "app/menu_auto_list.h"
+#include "app/players/ghost_view.h"
+#include "app/session_join/session_files.h"
 #include "app/volantis.h"
+#include "net/session_block.h"
+#include "net/volantis_client.h"
+#include "platform/render/device.h"
+#include "scene/globals.h"
+#include "scene/scene_hooks.h"
 
-void Volantis::ParticipantChoseAircraft(uint16_t, uint32_t) {}
+#include <limits>
+
+namespace {
+
+constexpr const char* kServerFullText = "Cannot Connect - Server is Probably Full";
+constexpr const char* kServerFullTitle = "Sever Connection Error";
+
+// The Model submenu, where the session's aircraft are listed after the fixed items.
+constexpr int kModelSubmenu = 2;
+
+}  // namespace
+
+void Volantis::ParticipantChoseAircraft(uint16_t participantId, uint32_t modelIndex) {
+    eventPlayerId_ = participantId;
+    eventModelIndex_ = modelIndex;
+    ShowRemoteAircraft(participantId, modelIndex);
+}
 
 void Volantis::ParticipantJoined(uint16_t, const std::string&) {}
 
-void Volantis::ParticipantLeft(uint16_t, const std::string&) {}
+void Volantis::ParticipantLeft(uint16_t participantId, const std::string&) {
+    eventPlayerId_ = participantId;
+    RemoveRemoteAircraft(participantId);
+}
 
-void Volantis::ChatLine(const std::string&) {}
+void Volantis::ChatLine(const std::string& line) {
+    chatLine_ = line;
+    if (chat_) chat_->AddLine(line);
+}
 
-void Volantis::ServerFull() {}
+void Volantis::ServerFull() {
+    Ui().ShowMessage(kServerFullText, kServerFullTitle, MessageBoxButtons::Ok, MessageBoxIcon::Error);
+}
 
-void Volantis::LoginAnswered(const LoginReplyData&, bool) {}
+void Volantis::LoginAnswered(const LoginReplyData& reply, bool mayFly) { JoinSession(reply, !mayFly); }
 
-void Volantis::ParticipantsCleared() {}
+void Volantis::ParticipantsCleared() {
+    // Every other participant's aircraft goes, and with them the players and following.
+    if (VolantisClient* client = net_->SessionClient(); client && scene_)
+        for (int slot = 0; slot < VolantisClient::kSlotCount; ++slot) scene_->RemoveRemotePlayer(&client->Slot(slot).thing);
+    if (playerViews_) playerViews_->ClearSelection();
+    FollowParticipant = 0;
+    RebuildPlayers();
+}
+
+void Volantis::ShowRemoteAircraft(uint16_t participantId, uint32_t modelIndex) {
+    VolantisClient* client = net_->SessionClient();
+    ClientThing* participant = client ? client->GetThing(participantId) : nullptr;
+    if (scene_ && participant) {
+        // Only an aircraft of the session: any other index names some other model of the
+        // scene, or none. The participant's previous aircraft goes either way.
+        if (modelIndex < sessionAircraftCount_)
+            scene_->AddRemotePlayer(participant, static_cast<int32_t>(modelIndex));
+        else
+            scene_->RemoveRemotePlayer(participant);
+    }
+    RebuildPlayers();
+}
+
+void Volantis::RemoveRemoteAircraft(uint16_t participantId) {
+    VolantisClient* client = net_->SessionClient();
+    if (const ClientThing* participant = client ? client->GetThing(participantId) : nullptr; participant && scene_)
+        scene_->RemoveRemotePlayer(participant);
+    RebuildPlayers();
+}
+
+void Volantis::RebuildPlayers() {
+    if (!playerViews_) return;
+    playerViews_->RebuildPlayerMenu();
+    // A followed participant that is no longer listed is no longer followed.
+    if (!playerViews_->HasSelection()) FollowParticipant = 0;
+}
+
+void Volantis::RunPlayersItem(int command) {
+    if (!playerViews_) return;
+    FollowParticipant = playerViews_->SelectByCommand(command) ? 1 : 0;
+    if (scene_) scene_->SetGroundViewer(true);
+}
+
+void Volantis::FlySessionAircraft(int32_t index) {
+    // An entry that is not one of the session's aircraft (a list rebuilt from its default
+    // list) has nothing to fly.
+    if (!scene_ || index < 0 || !scene_->SelectSessionAircraft(index)) return;
+    if (VolantisClient* client = net_->SessionClient()) client->SelectModel(index);
+    SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle());
+    if (GetDevice()) ResetDevice();
+}
+
+void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
+    const std::vector<std::string> names = SessionBlockNames(reply.sessionBlock.data(), reply.sessionBlock.size());
+    const std::string scenery = names.empty() ? std::string() : names.front();
+    if (scenery.empty()) {
+        ServerFull();
+        return;
+    }
+
+    // The scene goes, with the other participants' aircraft in it.
+    if (scene_) {
+        scene_->ReleaseDeviceObjects();
+        scene_.reset();
+        CurrentScene = nullptr;
+    }
+    FollowParticipant = 0;
+    if (playerViews_) playerViews_->ClearSelection();
+    sessionAircraftCount_ = 0;
+
+    const std::string sceneryPath = FindSessionFile(scenery);
+    if (sceneryPath.empty()) {
+        Ui().ShowMessage(MissingSceneryText(scenery), "Local Scenery File(s) Missing", MessageBoxButtons::Ok,
+                         MessageBoxIcon::Error);
+        Close();
+        return;
+    }
+    scene_ = scenes_->CreateScene(sceneryPath);
+    scene_->Load();
+    scene_->SetServerStart(reply.start);
+
+    // A previous session's aircraft list goes first (it would write its file when it goes).
+    if (ModelsList) {
+        ModelsList->RemoveAllMenuItems();
+        ModelsList.reset();
+    }
+    DeleteSessionAircraftList();
+    std::vector<std::string> aircraft;
+    for (size_t i = 1; i < names.size(); ++i) {
+        const std::string path = FindSessionFile(names[i]);
+        if (path.empty()) {
+            Ui().ShowMessage(MissingModelText(names[i]), "Local Model File(s) Missing", MessageBoxButtons::Ok,
+                             MessageBoxIcon::Error);
+            Close();
+            return;
+        }
+        AppendSessionAircraft(path);
+        aircraft.push_back(path);
+    }
+    scene_->AddModelFiles(aircraft);
+    sessionAircraftCount_ = static_cast<uint32_t>(aircraft.size());
+
+    if (spectator)
+        Ui().ShowMessage("You have joined as Spectator.", "Session is Passworded", MessageBoxButtons::Ok,
+                         MessageBoxIcon::Information);
+    const Menu* models = MainMenu.SubmenuAt(kModelSubmenu);
+    const int blockPosition = models ? static_cast<int>(models->ItemCount()) + 1 : 1;
+    ModelsList = std::make_unique<MenuAutoList>(&MainMenu, kModelSubmenu, blockPosition, SessionAircraftListPath(),
+                                                kModelsListBaseId, spectator);
+
+    if (services_.sound->HasListener())
+        services_.sound->SetRolloffFactor(static_cast<float>(scene_->SoundRolloffFactor()));
+    if (Device* device = GetDevice()) scene_->CreateDeviceObjects(*device);
+    SetTitle("Volantis Multiplayer:" + scene_->ShortTitle());
+    RebuildPlayers();
+    if (GetDevice()) ResetDevice();
+    SkipNextStep = 1;
+    ConnectionStatus = 3;
+}
+
+void Volantis::OpenChat() {
+    if (!chat_) chat_ = std::make_unique<ChatWindow>(Ui(), MainMenu, [this](const std::string& text) { SendChatLine(text); });
+    chat_->Open();
+}
+
+void Volantis::SendChatLine(const std::string& text) {
+    if (VolantisClient* client = net_->SessionClient()) client->SendChat(text);
+}
+
+void Volantis::EndPlayerViews() {
+    FollowParticipant = 0;
+    if (PlayerViews == playerViews_.get()) PlayerViews = nullptr;
+}

@@ -85,7 +85,7 @@ void Volantis::Shutdown() {
     ScenesList.reset();
     ModelsList.reset();
     InterfacesList.reset();
-    services_.playerViews->Delete();
+    EndPlayerViews();
     services_.recorder->CloseRecording();
     services_.recorder->DeleteWorkFile();
     services_.sound->Release();

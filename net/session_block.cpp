@@ -2,10 +2,7 @@
 
 #include "net/protocol.h"
 
-namespace {
-
-// A name the session may use: relative, and no ".." component ("\" and "/" separate).
-bool UsableName(const std::string& name) {
+bool IsSessionFileName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string::npos)
         return false;
     size_t start = 0;
@@ -18,14 +15,7 @@ bool UsableName(const std::string& name) {
     return true;
 }
 
-}  // namespace
-
-bool ParseSessionBlock(const uint8_t* data, size_t size, SessionBlock& out, std::string& error) {
-    out = SessionBlock {};
-    if (size > kMaxSessionBlock) {
-        error = "the session description is too long";
-        return false;
-    }
+std::vector<std::string> SessionBlockNames(const uint8_t* data, size_t size) {
     std::vector<std::string> names;
     size_t pos = 0;
     while (pos < size) {
@@ -39,12 +29,22 @@ bool ParseSessionBlock(const uint8_t* data, size_t size, SessionBlock& out, std:
         names.emplace_back(reinterpret_cast<const char*>(data + pos), end - pos);
         pos = end + 1;
     }
+    return names;
+}
+
+bool ParseSessionBlock(const uint8_t* data, size_t size, SessionBlock& out, std::string& error) {
+    out = SessionBlock {};
+    if (size > kMaxSessionBlock) {
+        error = "the session description is too long";
+        return false;
+    }
+    const std::vector<std::string> names = SessionBlockNames(data, size);
     if (names.empty() || names.front().empty()) {
         error = "the session names no scenery";
         return false;
     }
     for (const std::string& name : names) {
-        if (!UsableName(name)) {
+        if (!IsSessionFileName(name)) {
             error = "the session names a file outside the data folders";
             return false;
         }

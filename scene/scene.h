@@ -140,7 +140,7 @@ public:
     // aircraft stays hidden until it reports. An aircraft the scene does not have changes
     // nothing (null).
     ModelSpawn* AddRemotePlayer(ClientThing* participant, int32_t aircraftIndex);
-    void RemoveRemotePlayer(ClientThing* participant);
+    void RemoveRemotePlayer(const ClientThing* participant);
     ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const;
     // The flown instance's next view; nothing without a flown instance.
     void NextView();

@@ -123,7 +123,7 @@ ModelSpawn* Scene::AddRemotePlayer(ClientThing* participant, int32_t aircraftInd
     return instance;
 }
 
-void Scene::RemoveRemotePlayer(ClientThing* participant) {
+void Scene::RemoveRemotePlayer(const ClientThing* participant) {
     if (ModelSpawn* instance = RemoteInstanceOf(participant)) RemoveInstance(instance);
 }
 

@@ -53,6 +53,7 @@ public:
     void SetEvents(SessionEvents* events) override { client_.SetEvents(events); }
     void SetSceneReset(std::function<void()> resetScene) override { resetScene_ = std::move(resetScene); }
     void DeliverReceived() override { connection_->Deliver(); }
+    VolantisClient* SessionClient() override { return &client_; }
 
     VolantisClient& Client() { return client_; }
     CMazeServer& LocalServer() { return localServer_; }

@@ -11,6 +11,7 @@
 #include <string>
 
 class SessionEvents;
+class VolantisClient;
 
 
 class NetSession {
@@ -65,6 +66,8 @@ public:
     // Hands the received packets to the client (main thread, once per idle pass, before
     // the connection upkeep).
     virtual void DeliverReceived() {}
+    // The multiplayer client (its participant slots, chat and aircraft choice); null without one.
+    virtual VolantisClient* SessionClient() { return nullptr; }
 };
 
 // No network at all: Init succeeds, no session ever exists, a host search finds nothing,

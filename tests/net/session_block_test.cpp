@@ -52,3 +52,20 @@ TEST(SessionBlock, UnusableBlocksAreRefused) {
     std::string error;
     EXPECT_TRUE(ParseSessionBlock(reinterpret_cast<const uint8_t*>(dots.data()), dots.size(), block, error));
 }
+
+TEST(SessionBlock, NamesAsTheJoinReadsThemAndTheirChecks) {
+    auto names = [](const std::string& bytes) {
+        return SessionBlockNames(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    using Names = std::vector<std::string>;
+    // Names are given as they stand, refused ones too; the caller checks each.
+    EXPECT_EQ(names(std::string("/abs.scn\0..\\x.par\0y.par\0\0z.par\0", 31)), (Names{"/abs.scn", "..\\x.par", "y.par"}));
+    EXPECT_EQ(names(std::string("\0x.par\0\0", 8)), (Names{""}));  // the empty scenery
+    EXPECT_EQ(names(""), Names{});
+    EXPECT_EQ(names("a.scn"), Names{});  // no NUL: not read
+
+    EXPECT_TRUE(IsSessionFileName("MODELS\\trainer.par"));
+    EXPECT_TRUE(IsSessionFileName("a..b/c.par"));
+    for (const char* refused : {"", "/x", "\\x", "C:x", "..", "a/../b", "a\\..", "..\\a"})
+        EXPECT_FALSE(IsSessionFileName(refused)) << refused;
+}

@@ -47,7 +47,7 @@ TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
     std::filesystem::copy(VOLSIM_DATA, program.Path(), std::filesystem::copy_options::recursive);
     program.Write("VL.INI", "[Main]\nInterfaceComm=none\n");
     serverFolder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n");
-    serverFolder.Write("server.ctl", "default.sce\ntrainer.3dm\n");
+    serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
 
     std::atomic<uint16_t> port {0};
     std::atomic<pid_t> serverPid {0};

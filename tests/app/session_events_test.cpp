@@ -1,0 +1,636 @@
+// A multiplayer session in the application, in one process: the program's multiplayer
+// client behind a scripted network session, the real scene on the recording device, and the
+// server's packets pushed into the received-packet queue as the network thread would push
+// them, drained by the main thread. The join (scenery, aircraft, the aircraft list file and menu, spectators, server
+// names refused or missing), the other participants' aircraft and sounds, the players
+// submenu with following, a lost session, the chat window and the followed player's sticks.
+
+#include "app/chat/chat_window.h"
+#include "app/control_panel/control_panel.h"
+#include "app/framework/command_ids.h"
+#include "app/globals.h"
+#include "app/menu_auto_list.h"
+#include "app/players/ghost_view.h"
+#include "app/scene_adapter.h"
+#include "app/session/net_session.h"
+#include "net/packet_queue.h"
+#include "net/volantis_client.h"
+#include "app/settings.h"
+#include "app/volantis.h"
+#include "expr/globals.h"
+#include "input/serial_transmitter.h"
+#include "model/globals.h"
+#include "model/model.h"
+#include "model/model_spawn.h"
+#include "model/sound.h"
+#include "net/session_block.h"
+#include "platform/audio/recording_audio_device.h"
+#include "platform/render/recording_device.h"
+#include "platform/system/ini.h"
+#include "platform/ui/dialog_script.h"
+#include "scene/globals.h"
+#include "scene/object3d_maker.h"
+#include "scene/scene_hooks.h"
+#include "tests/app/run_frames.h"
+#include "tests/net/net_fakes.h"
+#include "tests/support/temp_folder.h"
+#include "tools/makedata/wave_writer.h"
+
+#include "platform/window/event_injection.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The network session as the application sees it, with the program's multiplayer client:
+// what the client sends is recorded, what the server sends is pushed by the test into the
+// received-packet queue (as the network thread would) and handed to the client by the
+// drain on the main thread.
+class ScriptedNetSession final : public NetSession {
+public:
+    ScriptedNetSession() {
+        client.SetOutbound(&outbound);
+        client.Install();
+    }
+    void StartLog() override {}
+    void StopLog() override {}
+    void LogLine(int, const std::string&) override {}
+    float UpdateLogTimestamp() override { return 1.0f; }
+    void OpenLogFile() override {}
+    bool Init() override { return true; }
+    void Shutdown() override {}
+    bool SessionLost() const override { return false; }
+    int LostReason() const override { return 0; }
+    bool StartHostSearch(const NetSettings&) override { return true; }
+    void CancelHostSearch() override {}
+    bool ConnectToFoundHost() override { return true; }
+    std::string StatsText() override { return {}; }
+    bool DisconnectRequested() const override { return false; }
+    void ClearDisconnectRequest() override {}
+    void ResetClient() override { client.Reset(); }
+    void ClearThings() override { client.ClearThings(); }
+    void DropAllThings() override { client.DropAllThings(); }
+    void SetupLocalServer() override {}
+    void ConnectLocalServer() override {}
+    void SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) override {
+        const int32_t sticks[4] = {leftX, leftY, rightX, rightY};
+        client.SendInputState(sticks);
+    }
+    void SetEvents(SessionEvents* events) override { client.SetEvents(events); }
+    void DeliverReceived() override {
+        ReceivedPacket packet;
+        while (queue.Pop(packet)) client.PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
+    }
+    VolantisClient* SessionClient() override { return &client; }
+
+    PacketQueue queue;
+    RecordingOutboundClient outbound;
+    VolantisClient client;
+};
+
+constexpr uint16_t kBob = 0x21;
+constexpr uint16_t kCarol = 0x03;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string AircraftModel(const std::string& title) {
+    return "[Main]\nShortTitle=" + title +
+           "\n[Masses]\nFront\nBack\nLeft\nRight\n[Front]\nPositionZ=1\nValue=10\n[Back]\nPositionZ=-1\nValue=10\n"
+           "[Left]\nPositionX=-1\nPositionY=0.5\nValue=10\n[Right]\nPositionX=1\nPositionY=-0.5\nValue=10\n"
+           "[Sounds]\nEngineSound\n[EngineSound]\nSoundFile=engine.wav\nLooping=1\nOn=1\nOff=0\n";
+}
+
+ReceivedSoundState SoundAt(int32_t frequency) {
+    ReceivedSoundState sound;
+    sound.values[kSoundFrequency] = frequency;
+    sound.flags[0] = 1;  // on
+    return sound;
+}
+
+class SessionEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramFolder(folder.Path());
+        FlushProfileCache();
+        folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[Multiplayer]\nName=alice\n");
+        folder.Write("scene.def", "SCENES\\home\\home.sce\n");
+        folder.Write("SCENES/home/home.sce", "[Main]\nShortTitle=Home\n");
+        folder.Write("SCENES/field/field.sce", "[Main]\nShortTitle=Field\n");
+        folder.Write("MODELS/trainer.3dm", AircraftModel("Trainer"));
+        folder.Write("MODELS/glider/glider.3dm", AircraftModel("Glider"));
+        folder.Write("SOUNDS/engine.wav", WritePcm16Wave(11025, 1, std::vector<int16_t>(400, 1000)));
+        InstallObject3DMaker();
+        SoundDeviceObject = &audio;
+        savedPort = InterfacePortName;
+        RecordingState = 0;
+        SkipNextStep = 0;
+        ConnectionStatus = 0;
+        FollowParticipant = 0;
+    }
+    void TearDown() override {
+        app.reset();
+        ModelsList.reset();
+        SoundDeviceObject = nullptr;
+        InterfacePortName = savedPort;
+        RecordingState = 0;
+        ConnectionStatus = 0;
+        FollowParticipant = 0;
+        FlushProfileCache();
+    }
+    void Start() {
+        ReadSettings();
+        auto session = std::make_unique<ScriptedNetSession>();
+        net = session.get();
+        app = std::make_unique<Volantis>(std::make_unique<RealSceneSubsystem>(), MakeIdleServices(), std::move(session));
+        UseRecordingDevice(*app, device);
+        app->Ui().SetScript(&script);
+        app->Clock().UseFixedStep(16);
+        ASSERT_EQ(app->MakeMainWindow(), 0);
+        ASSERT_EQ(app->Create(), 0);
+    }
+    void Answer(const std::string& line) {
+        std::string error;
+        ASSERT_TRUE(script.AddLines(line + "\n", error)) << error;
+    }
+    // One packet from the server, handled by the drain on the main thread.
+    void FromServer(const Packet& packet) {
+        ASSERT_TRUE(net->queue.Push(0, packet.data(), packet.size()));
+        app->Net().DeliverReceived();
+    }
+    void Login(const std::string& scenery, const std::vector<std::string>& aircraft, bool mayFly = true) {
+        LoginReplyData reply;
+        reply.versionAccepted = 1;
+        reply.mayFly = mayFly ? 1 : 0;
+        reply.maySpectate = 1;
+        reply.dpnid = 0x00000002;
+        reply.participantId = 2;
+        reply.start = {10.0f, 0.0f, 20.0f};
+        reply.sessionBlock = EncodeSessionBlock({scenery, aircraft});
+        FromServer(EncodeLoginReply(reply));
+    }
+    void JoinField() { Login("field\\field.sce", {"trainer.3dm", "glider\\glider.3dm"}); }
+    void Arrives(uint16_t who, const std::string& name) { FromServer(EncodeJoin(NetPacketType::RelayedMessage, who, name)); }
+    void Chooses(uint16_t who, uint32_t index) {
+        FromServer(EncodeModelChoice(NetPacketType::RelayedMessage, who, index));
+    }
+    void Reports(uint16_t who, const Vector3& position, double senderTime) {
+        PositionData data;
+        data.position = position;
+        data.senderTime = senderTime;
+        FromServer(EncodePosition(NetPacketType::RelayedMessage, who, data));
+    }
+    void Frames(int count) { RunFrames(*app, count); }
+    void Command(int id) { app->HandleCommand(id, CommandSource::Menu); }
+    // A click of the left mouse button at a place of the main window, as a person makes it.
+    void Click(ImVec2 at) {
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        InjectMouseMove(app->MainWindow(), x, y);
+        Frames(1);
+        InjectMouseButton(app->MainWindow(), x, y, 1, true);
+        Frames(1);
+        InjectMouseButton(app->MainWindow(), x, y, 1, false);
+        Frames(2);
+    }
+    // The chat window as drawn in the last frame.
+    static ImGuiWindow* ChatShown() {
+        ImGuiWindow* window = ImGui::FindWindowByName("Chat###ChatWin");
+        return window && window->Active ? window : nullptr;
+    }
+    // A point of the chat window's client area (its pixels below the title bar).
+    static ImVec2 ChatPoint(float x, float y) {
+        ImGuiWindow* window = ChatShown();
+        if (!window) return ImVec2(0, 0);
+        return ImVec2(window->DC.CursorStartPos.x + x, window->DC.CursorStartPos.y + y);
+    }
+
+    Scene& TheScene() { return static_cast<SceneAdapter*>(app->Scene())->Inner(); }
+    VolantisClient& Client() { return *net->SessionClient(); }
+    ModelSpawn* RemoteOf(uint16_t who) {
+        const ClientThing* thing = Client().GetThing(who);
+        return thing ? TheScene().RemoteInstanceOf(thing) : nullptr;
+    }
+    size_t RemoteCount() {
+        size_t count = 0;
+        for (const ModelSpawn& instance : TheScene().instances) count += instance.isRemote ? 1 : 0;
+        return count;
+    }
+    Menu& Skyfair() { return *app->MainMenu.SubmenuAt(1); }
+    Menu& ModelMenu() { return *app->MainMenu.SubmenuAt(2); }
+    // The captions of the items of the players submenu, in menu order.
+    std::vector<std::string> PlayerItems() {
+        std::vector<std::string> names;
+        for (const MenuItem& item : Skyfair().Items())
+            if (item.id >= kPlayersFirstCommandId) names.push_back(item.caption + "=" + std::to_string(item.id));
+        return names;
+    }
+    std::vector<std::string> AircraftItems() {
+        std::vector<std::string> items;
+        for (const MenuItem& item : ModelMenu().Items())
+            if (item.id > kModelsListBaseId && item.id < kModelsListBaseId + kListIdBlock)
+                items.push_back(item.caption + "=" + std::to_string(item.id) + (item.enabled ? "" : " grayed"));
+        return items;
+    }
+    std::vector<Packet> SentOfKind(GameMessageKind kind) {
+        std::vector<Packet> found;
+        for (const SentPacket& sent : net->outbound.sent)
+            if (KindOf(sent.bytes) == static_cast<uint32_t>(kind)) found.push_back(sent.bytes);
+        return found;
+    }
+    bool SettingsWritten() {
+        FlushProfileCache();
+        return ReadProfileString(folder.File("VL.INI"), "MainScreen", "Width", "") != "";
+    }
+
+    TempFolder folder;
+    RecordingAudioDevice audio;
+    DialogScript script;
+    std::unique_ptr<Volantis> app;
+    ScriptedNetSession* net = nullptr;            // owned by the application
+    RecordingDevice* device = nullptr;            // owned by the application's framework
+    std::string savedPort;
+};
+
+TEST_F(SessionEventsTest, JoinLoadsTheSessionSceneryAndListsItsAircraft) {
+    Start();
+    JoinField();
+    EXPECT_TRUE(script.Log().empty());
+    ASSERT_NE(app->Scene(), nullptr);
+    EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/field/field.sce"));
+    EXPECT_EQ(app->WindowTitle(), "Volantis Multiplayer:Field");
+    EXPECT_EQ(ConnectionStatus, 3);
+    EXPECT_EQ(SkipNextStep, 1);
+    // No flown model until one is chosen; the server's start is kept for it.
+    EXPECT_EQ(TheScene().mainInstance, nullptr);
+    EXPECT_EQ(TheScene().serverStart.z, 20.0f);
+    // The list file holds the resolved aircraft in the session's order, the Model menu the
+    // aircraft from 42001 on.
+    EXPECT_EQ(ReadFile(folder.File("modelmp.lst")),
+              folder.File("MODELS/trainer.3dm") + "\n" + folder.File("MODELS/glider/glider.3dm") + "\n");
+    EXPECT_EQ(AircraftItems(), (std::vector<std::string>{"Trainer=42001", "Glider=42002"}));
+
+    // The second aircraft is flown at the server's start and announced as index 1.
+    Command(42002);
+    ASSERT_NE(TheScene().mainInstance, nullptr);
+    EXPECT_EQ(TheScene().mainTitle, "Glider");
+    EXPECT_EQ(TheScene().mainInstance->position.x, 10.0f);
+    EXPECT_EQ(TheScene().mainInstance->position.z, 20.0f);
+    EXPECT_EQ(app->WindowTitle(), "Volantis:Field; Glider");
+    ASSERT_EQ(SentOfKind(GameMessageKind::ModelChoice).size(), 1u);
+    uint32_t index = 99;
+    ASSERT_TRUE(DecodeModelChoice(SentOfKind(GameMessageKind::ModelChoice)[0].data(),
+                                  SentOfKind(GameMessageKind::ModelChoice)[0].size(), index));
+    EXPECT_EQ(index, 1u);
+
+    // The control panel's aircraft side shows the session's aircraft; its Start moves the
+    // chosen entry to the front, and the item keeps its aircraft: the glider is still 1.
+    EXPECT_EQ(ControlPanelForm::Titles(PanelSide::Aircraft), (std::vector<std::string>{"Trainer", "Glider"}));
+    ModelsList->SelectById(42002);
+    EXPECT_EQ(AircraftItems(), (std::vector<std::string>{"Glider=42003", "Trainer=42001"}));
+    Command(42001);
+    EXPECT_EQ(TheScene().mainTitle, "Trainer");
+    Command(42003);
+    EXPECT_EQ(TheScene().mainTitle, "Glider");
+    const std::vector<Packet> choices = SentOfKind(GameMessageKind::ModelChoice);
+    ASSERT_EQ(choices.size(), 3u);
+    ASSERT_TRUE(DecodeModelChoice(choices[1].data(), choices[1].size(), index));
+    EXPECT_EQ(index, 0u);
+    ASSERT_TRUE(DecodeModelChoice(choices[2].data(), choices[2].size(), index));
+    EXPECT_EQ(index, 1u);
+    Frames(3);
+
+    // A second join replaces the list and its items.
+    Login("field\\field.sce", {"glider\\glider.3dm"});
+    EXPECT_EQ(AircraftItems(), (std::vector<std::string>{"Glider=42001"}));
+    EXPECT_EQ(ModelMenu().CountOwnedBy(kModelsListBaseId), 2u);  // one separator, one item
+    EXPECT_EQ(ReadFile(folder.File("modelmp.lst")), folder.File("MODELS/glider/glider.3dm") + "\n");
+}
+
+TEST_F(SessionEventsTest, SpectatorsGetTheMessageAndGrayedAircraft) {
+    Start();
+    Answer("answer message \"Session is Passworded\" ok");
+    Login("field\\field.sce", {"trainer.3dm"}, false);
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].text, "You have joined as Spectator.");
+    EXPECT_EQ(AircraftItems(), (std::vector<std::string>{"Trainer=42001 grayed"}));
+}
+
+TEST_F(SessionEventsTest, EmptySceneryOrAFullServerKeepsTheScene) {
+    Start();
+    const std::string before = app->Scene()->FilePath();
+    Answer("answer message \"Sever Connection Error\" ok repeat");
+    LoginReplyData reply;
+    reply.sessionBlock = {0, 0};
+    FromServer(EncodeLoginReply(reply));
+    ServerConfigData full;
+    full.serverFull = 1;
+    FromServer(EncodeServerConfig(full));
+    ASSERT_EQ(script.Log().size(), 2u);
+    for (const auto& record : script.Log()) EXPECT_EQ(record.text, "Cannot Connect - Server is Probably Full");
+    ASSERT_NE(app->Scene(), nullptr);
+    EXPECT_EQ(app->Scene()->FilePath(), before);
+    EXPECT_EQ(ModelsList, nullptr);
+}
+
+TEST_F(SessionEventsTest, RefusedOrMissingServerNamesCloseTheProgramWithTheSettingsWritten) {
+    folder.Write("field.sce", "[Main]\nShortTitle=Beside\n");  // in the program folder
+    const struct {
+        const char* name;
+        std::string scenery;
+        std::vector<std::string> aircraft;
+        const char* title;
+        std::string shownName;
+        std::string listFile;  // what modelmp.lst holds afterwards
+    } cases[] = {
+        {"absolute scenery", folder.File("SCENES/field/field.sce"), {}, "Local Scenery File(s) Missing",
+         folder.File("SCENES/field/field.sce"), "none"},
+        {"scenery above the data folders", "..\\SCENES\\field\\field.sce", {}, "Local Scenery File(s) Missing",
+         "..\\SCENES\\field\\field.sce", "none"},
+        {"drive-letter scenery", "C:\\field.sce", {}, "Local Scenery File(s) Missing", "C:\\field.sce", "none"},
+        {"missing scenery", "lake.sce", {}, "Local Scenery File(s) Missing", "lake.sce", "none"},
+        {"second aircraft missing", "field\\field.sce", {"trainer.3dm", "biplane.3dm"}, "Local Model File(s) Missing",
+         "biplane.3dm", folder.File("MODELS/trainer.3dm") + "\n"},
+        {"aircraft reaching out", "field\\field.sce", {"glider/../../VL.INI"}, "Local Model File(s) Missing",
+         "glider/../../VL.INI", ""},
+        {"absolute aircraft", "field\\field.sce", {folder.File("MODELS/trainer.3dm")}, "Local Model File(s) Missing",
+         folder.File("MODELS/trainer.3dm"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(folder.File("modelmp.lst").c_str());
+        folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n");
+        Start();
+        DialogScript answers;
+        std::string error;
+        ASSERT_TRUE(answers.AddLines(std::string("answer message \"") + c.title + "\" ok\n", error)) << error;
+        app->Ui().SetScript(&answers);
+        Login(c.scenery, c.aircraft);
+        ASSERT_EQ(answers.Log().size(), 1u);
+        const std::string kind = std::string(c.title).find("Scenery") != std::string::npos ? "Sceney" : "Model";
+        EXPECT_NE(answers.Log()[0].text.find("The " + kind + " Requested by the Skyfair Server\n\"" + c.shownName +
+                                             "\" was not found in your system."),
+                  std::string::npos)
+            << answers.Log()[0].text;
+        EXPECT_FALSE(app->PumpMessages(false));
+        EXPECT_TRUE(SettingsWritten());
+        if (std::string(c.listFile) == "none")
+            EXPECT_FALSE(std::ifstream(folder.File("modelmp.lst")).good());
+        else
+            EXPECT_EQ(ReadFile(folder.File("modelmp.lst")), c.listFile);
+        app.reset();
+        ModelsList.reset();
+    }
+}
+
+TEST_F(SessionEventsTest, OtherPlayersFlyFollowAndLeave) {
+    Start();
+    app->HandleCommand(cmd::Chat, CommandSource::Menu);
+    JoinField();
+    Arrives(kBob, "bob");
+    Arrives(kCarol, "carol");
+    EXPECT_TRUE(PlayerItems().empty());  // listed once they fly
+    Chooses(kBob, 0);
+    Chooses(kCarol, 1);
+    EXPECT_EQ(PlayerItems(), (std::vector<std::string>{"bob=44000", "carol=44001"}));  // slot order: 1, 3
+    ASSERT_NE(RemoteOf(kBob), nullptr);
+    ASSERT_NE(RemoteOf(kCarol), nullptr);
+    EXPECT_EQ(RemoteOf(kBob)->model, TheScene().ModelInSlot(TheScene().firstAircraftSlot));
+    EXPECT_EQ(RemoteOf(kCarol)->model, TheScene().ModelInSlot(TheScene().firstAircraftSlot + 1));
+    // Hidden far away until the first report.
+    EXPECT_EQ(Client().GetThing(kBob)->position.x, 20000.0f);
+    Reports(kBob, {30.0f, 5.0f, 40.0f}, 1.0);
+    Frames(2);
+    EXPECT_EQ(RemoteOf(kBob)->position.x, 30.0f);
+
+    // The players submenu sits behind the fixed items; a scene item at its first position
+    // survives every rebuild.
+    ASSERT_NE(ScenesList, nullptr);
+    ScenesList->AddEntry(folder.File("SCENES/field/field.sce"));
+    Chooses(kBob, 1);  // a new aircraft replaces the old one
+    EXPECT_EQ(RemoteCount(), 2u);
+    EXPECT_EQ(RemoteOf(kBob)->model, TheScene().ModelInSlot(TheScene().firstAircraftSlot + 1));
+    size_t sceneItems = 0;
+    for (const MenuItem& item : Skyfair().Items()) sceneItems += item.caption == "Field" ? 1 : 0;
+    EXPECT_EQ(sceneItems, 1u);
+    EXPECT_EQ(PlayerItems(), (std::vector<std::string>{"bob=44000", "carol=44001"}));
+
+    // Following bob: the status names him; 40032 steps to carol, past the last to none;
+    // 40103 ends following.
+    Command(44000);
+    EXPECT_EQ(FollowParticipant, 1);
+    EXPECT_TRUE(app->Scene()->GroundViewer());
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Looking at Player bob");
+    EXPECT_EQ(PlayerViews->CurrentState(), RemoteOf(kBob));
+    Command(cmd::NextPlayerView);
+    EXPECT_EQ(FollowParticipant, 1);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Looking at Player carol");
+    EXPECT_EQ(PlayerViews->CurrentState(), RemoteOf(kCarol));
+    Command(cmd::NextPlayerView);
+    EXPECT_EQ(FollowParticipant, 0);
+    Command(cmd::NextPlayerView);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Looking at Player bob");
+    Command(cmd::LookAtMyModel);
+    EXPECT_EQ(FollowParticipant, 0);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Normal");
+
+    // carol leaves while followed: her aircraft goes, following ends.
+    Command(44001);
+    ASSERT_EQ(FollowParticipant, 1);
+    FromServer(EncodeLeave(NetPacketType::RelayedMessage, kCarol));
+    EXPECT_EQ(PlayerItems(), (std::vector<std::string>{"bob=44000"}));
+    EXPECT_EQ(RemoteCount(), 1u);
+    EXPECT_EQ(FollowParticipant, 0);
+    // bob, followed, stays followed across a rebuild that moves him: carol comes back in
+    // front of him (slot 0).
+    Command(44000);
+    Arrives(0x20, "carol");
+    Chooses(0x20, 0);
+    EXPECT_EQ(PlayerItems(), (std::vector<std::string>{"carol=44000", "bob=44001"}));
+    EXPECT_EQ(FollowParticipant, 1);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Looking at Player bob");
+    Frames(2);
+
+    EXPECT_EQ(app->Chat()->Lines(), (std::vector<std::string>{"Player bob has Joined.", "Player carol has Joined.",
+                                                               "Player carol has Left.", "Player carol has Joined."}));
+
+    // A lost session clears the slots: the other aircraft go, the menu empties, following
+    // ends; the scene item stays.
+    app->Net().ClearThings();
+    EXPECT_EQ(RemoteCount(), 0u);
+    EXPECT_TRUE(PlayerItems().empty());
+    EXPECT_EQ(FollowParticipant, 0);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Normal");
+    sceneItems = 0;
+    for (const MenuItem& item : Skyfair().Items()) sceneItems += item.caption == "Field" ? 1 : 0;
+    EXPECT_EQ(sceneItems, 1u);
+    Frames(2);
+}
+
+TEST_F(SessionEventsTest, AircraftIndexesOutsideTheSessionShowNothing) {
+    Start();
+    // Before any join, nothing can be shown.
+    Arrives(kBob, "bob");
+    Chooses(kBob, 0);
+    EXPECT_EQ(PlayerItems(), (std::vector<std::string>{"bob=44000"}));
+    JoinField();
+    for (uint32_t index : {2u, 0xFFFFFFFFu, 0x80000000u}) {
+        Chooses(kBob, index);
+        EXPECT_EQ(RemoteCount(), 0u) << index;
+    }
+    Chooses(kBob, 1);
+    EXPECT_EQ(RemoteCount(), 1u);
+    Chooses(kBob, 7);  // the aircraft it flew goes
+    EXPECT_EQ(RemoteCount(), 0u);
+    // The accelerator's repeat of the last model event, and an id past the listed players.
+    Chooses(kBob, 0);
+    Command(cmd::ParticipantModel);
+    EXPECT_EQ(RemoteCount(), 1u);
+    Command(44005);
+    EXPECT_EQ(FollowParticipant, 0);
+    Frames(2);
+}
+
+TEST_F(SessionEventsTest, ParticipantsWithOneModelKeepTheirOwnSounds) {
+    Start();
+    JoinField();
+    Arrives(kBob, "bob");
+    Arrives(kCarol, "carol");
+    Chooses(kBob, 1);
+    Chooses(kCarol, 1);
+    ASSERT_NE(RemoteOf(kBob), nullptr);
+    ASSERT_NE(RemoteOf(kCarol), nullptr);
+    // Each instance carries its participant's id as the owner of its sounds.
+    EXPECT_EQ(RemoteOf(kBob)->participant->identifier & 0xFFFFu, kBob);
+    EXPECT_EQ(RemoteOf(kCarol)->participant->identifier & 0xFFFFu, kCarol);
+
+    FromServer(EncodeSoundState(NetPacketType::RelayedMessage, kBob, SoundAt(11000)));
+    FromServer(EncodeSoundState(NetPacketType::RelayedMessage, kCarol, SoundAt(22000)));
+    // The glider's sound is the last buffer made.
+    Model* glider = TheScene().ModelInSlot(TheScene().firstAircraftSlot + 1);
+    ASSERT_NE(glider, nullptr);
+    ASSERT_FALSE(glider->Sounds.empty());
+    auto* sound = static_cast<Sound*>(glider->Sounds.front().get());
+    ASSERT_NE(sound->SoundBuffer, nullptr);
+    const std::shared_ptr<RecordedBuffer> buffer = audio.buffers.back();
+    Frames(1);  // the first step after the join is skipped
+    for (int i = 0; i < 5; ++i) {
+        Frames(1);
+        EXPECT_EQ(buffer->frequency, 11000);  // bob's: carol's state never takes his sound
+    }
+    EXPECT_EQ(sound->OwnerId, kBob);
+    // bob leaves: his sound is given back and carol's takes it.
+    FromServer(EncodeLeave(NetPacketType::RelayedMessage, kBob));
+    Frames(2);
+    EXPECT_EQ(sound->OwnerId, kCarol);
+    EXPECT_EQ(buffer->frequency, 22000);
+}
+
+TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
+    Start();
+    JoinField();
+    // Lines while no chat window is open are not kept.
+    Arrives(kBob, "bob");
+    FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "early"));
+    Command(cmd::Chat);
+    ChatWindow& chat = *app->Chat();
+    ASSERT_TRUE(chat.IsOpen());
+    EXPECT_FALSE(app->MainMenu.IsEnabled(cmd::Chat));
+    EXPECT_TRUE(chat.Lines().empty());
+    // The accelerator's repeat of the last chat line.
+    Command(cmd::ChatLineReady);
+    EXPECT_EQ(chat.Lines(), (std::vector<std::string>{"bob:early"}));
+
+    FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "hello ##alice %s"));
+    EXPECT_EQ(chat.Lines().back(), "bob:hello ##alice %s");
+    EXPECT_EQ(chat.SelectedLine(), 1);
+
+    // Send: 79 characters at most travel and are echoed as NAME:TEXT; the field empties.
+    JoiningPlayerName = "alice";
+    chat.SetInput(std::string(100, 'x'));
+    chat.Send();
+    EXPECT_EQ(chat.Lines().back(), "alice:" + std::string(79, 'x'));
+    EXPECT_EQ(chat.Input(), "");
+    EXPECT_EQ(ChatInput, std::string(79, 'x'));
+    const std::vector<Packet> sent = SentOfKind(GameMessageKind::Chat);
+    ASSERT_EQ(sent.size(), 1u);
+    std::string text;
+    ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
+    EXPECT_EQ(text, std::string(79, 'x'));
+    // An empty line is sent and echoed too.
+    chat.Send();
+    EXPECT_EQ(chat.Lines().back(), "alice:");
+    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 2u);
+    Frames(2);
+
+    // Closing forgets the lines; reopening starts empty.
+    chat.Close();
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));
+    FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "unseen"));
+    Command(cmd::Chat);
+    EXPECT_TRUE(chat.Lines().empty());
+    // A flood keeps the newest lines only.
+    for (size_t i = 0; i < kChatLineLimit + 10; ++i) chat.AddLine(std::to_string(i));
+    EXPECT_EQ(chat.Lines().size(), kChatLineLimit);
+    EXPECT_EQ(chat.Lines().front(), "10");
+}
+
+TEST_F(SessionEventsTest, ChatWindowButtonsAsAPersonUsesThem) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=800\nHeight=600\n");
+    Start();
+    JoinField();
+    app->Ui().SetScript(nullptr);
+    Command(cmd::Chat);
+    Frames(2);
+    ImGuiWindow* window = ChatShown();
+    ASSERT_NE(window, nullptr);
+    // Inside the main window, whole.
+    EXPECT_GE(window->Pos.x, 0.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, ImGui::GetIO().DisplaySize.x + 0.5f);
+    JoiningPlayerName = "alice";
+    app->Chat()->SetInput("hello bob");
+    Click(ChatPoint(607, 24));  // "Send"
+    EXPECT_EQ(app->Chat()->Lines(), (std::vector<std::string>{"alice:hello bob"}));
+    EXPECT_EQ(app->Chat()->Input(), "");
+    ASSERT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
+    Click(ChatPoint(607, 59));  // "Close"
+    EXPECT_EQ(ChatShown(), nullptr);
+    EXPECT_FALSE(app->Chat()->IsOpen());
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));
+
+    // The close box closes it as well.
+    Command(cmd::Chat);
+    Frames(2);
+    window = ChatShown();
+    ASSERT_NE(window, nullptr);
+    const float size = window->CalcFontSize();
+    Click(ImVec2(window->Pos.x + window->Size.x - ImGui::GetStyle().FramePadding.x - size * 0.5f,
+                 window->Pos.y + ImGui::GetStyle().FramePadding.y + size * 0.5f));
+    EXPECT_FALSE(app->Chat()->IsOpen());
+    app->Ui().SetScript(&script);
+}
+
+TEST_F(SessionEventsTest, TheStickDisplayShowsTheFollowedPlayersSticks) {
+    Start();
+    JoinField();
+    Arrives(kBob, "bob");
+    Chooses(kBob, 0);
+    const int32_t sticks[4] = {1, 22, 33, 72};
+    FromServer(EncodeSticks(NetPacketType::RelayedMessage, kBob, sticks));
+    int32_t shown[4] = {-1, -1, -1, -1};
+    PlayerViews->StickValues(shown[0], shown[1], shown[2], shown[3]);
+    EXPECT_EQ(shown[0], -1);  // nobody selected: unchanged
+    Command(44000);
+    PlayerViews->StickValues(shown[0], shown[1], shown[2], shown[3]);
+    EXPECT_EQ(std::vector<int32_t>(shown, shown + 4), (std::vector<int32_t>{1, 22, 33, 72}));
+}
+
+}  // namespace

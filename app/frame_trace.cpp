@@ -29,7 +29,7 @@ std::string Quoted(const std::string& text) {
 
 std::string FrameTraceHeader() {
     return "frame,time,step,x,y,z,rot_x,rot_y,rot_z,speed,contact,substeps,eye_x,eye_y,eye_z,target_x,target_y,"
-           "target_z,status";
+           "target_z,status,players";
 }
 
 std::string FrameTraceLine(long frame, double simulatedSeconds, double stepSeconds, const FrameTrace& row) {
@@ -44,5 +44,6 @@ std::string FrameTraceLine(long frame, double simulatedSeconds, double stepSecon
     Vector(line, row.hasCamera, row.eye);
     Vector(line, row.hasCamera, row.target);
     Field(line, row.hasStatus ? Quoted(row.status) : std::string());
+    Field(line, Quoted(row.players));
     return line;
 }

@@ -114,11 +114,12 @@ Script lines ("#" starts a comment):
   A dialog without a matching answer ends as cancelled and the run fails (status 3).
 
 Trace columns (empty where the scene does not tell):
-  frame,time,step,x,y,z,rot_x,rot_y,rot_z,speed,contact,substeps,eye_x,eye_y,eye_z,target_x,target_y,target_z,status
+  frame,time,step,x,y,z,rot_x,rot_y,rot_z,speed,contact,substeps,eye_x,eye_y,eye_z,target_x,target_y,target_z,status,players
   time: simulated seconds so far; step: this frame's simulated seconds (0 when skipped);
   x y z: flown model position (m); rot_x rot_y rot_z: its rotations (degrees);
   speed: m/s; contact: ground-contact state; substeps: physics sub-steps this frame;
-  eye, target: the camera; status: the status line.
+  eye, target: the camera; status: the status line;
+  players: the names in the players submenu, ";" between them.
 
 Exit status: 0 normal end (also after Cancel in the join dialog), 1 the 3D environment
 could not be made, 2 bad options or script, 3 a dialog had no scripted answer, 4 the

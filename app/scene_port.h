@@ -31,6 +31,7 @@ struct FrameTrace {
     float target[3] = {0, 0, 0};
     bool hasStatus = false;
     std::string status;                // the status line as drawn (the application fills it)
+    std::string players;               // the players submenu's names, ";" between them (the application)
 };
 
 // The one current scene as the application drives it.

@@ -3,6 +3,7 @@
 // runs, timed commands and keys, the frame limit, the screenshot and the trace.
 
 #include "app/globals.h"
+#include "app/players/ghost_view.h"
 #include "app/volantis.h"
 #include "expr/expression_random.h"
 #include "platform/system/clock.h"
@@ -62,6 +63,8 @@ void Volantis::WriteTrace() {
     FrameTrace row;
     row.hasStatus = true;
     row.status = StatusLine();
+    if (playerViews_)
+        for (const std::string& name : playerViews_->ListedNames()) row.players += (row.players.empty() ? "" : ";") + name;
     if (scene_) scene_->Trace(row);
     std::string line = FrameTraceLine(framesDrawn_ - 1, simulatedSeconds_, lastStepSeconds_, row);
     std::fprintf(run_.traceOut, "%s\n", line.c_str());

@@ -63,6 +63,14 @@ void GhostView::TakeSelection(int index) {
     if (!selected) current_ = -1;
 }
 
+std::vector<std::string> GhostView::ListedNames() const {
+    std::vector<std::string> names;
+    if (!submenu_) return names;
+    for (const MenuItem& item : submenu_->Items())
+        if (item.owner == OwnerTag()) names.push_back(item.text.label);
+    return names;
+}
+
 bool GhostView::SelectByCommand(int commandId) {
     TakeSelection(commandId - firstCommandId_);
     return HasSelection();

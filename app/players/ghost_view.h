@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The command id of the players submenu's first item (the next ones follow it).
 constexpr int kPlayersFirstCommandId = 44000;
@@ -60,6 +61,8 @@ public:
     int NextCommandId() const { return firstCommandId_ + last_ + 1; }
     // The owner tag of the submenu's player items.
     int OwnerTag() const { return firstCommandId_; }
+    // The names the submenu's player items show, in their order.
+    std::vector<std::string> ListedNames() const;
 
     // FollowedPlayerView: what the scene reads while the participant is followed.
     Vector3 ViewedPosition() override;

@@ -63,6 +63,8 @@ TEST_F(GhostViewTest, RebuildListsFlyingParticipantsInSlotOrderAndLeavesOtherIte
     EXPECT_EQ(view.RebuildPlayerMenu(), 2);
     EXPECT_EQ(Captions().size(), 8u);
     EXPECT_EQ(view.NextCommandId(), 44003);
+    // The names the menu shows, without the scene item.
+    EXPECT_EQ(view.ListedNames(), (std::vector<std::string>{"ann", "cid", "eve"}));
 
     // The third participant is the first id + 2.
     EXPECT_TRUE(view.SelectByCommand(44002));
@@ -92,6 +94,7 @@ TEST_F(GhostViewTest, RebuildListsFlyingParticipantsInSlotOrderAndLeavesOtherIte
     EXPECT_EQ(view.RebuildPlayerMenu(), -1);
     EXPECT_EQ(Captions().size(), 5u);
     EXPECT_EQ(Captions().back(), "Lake=41001");
+    EXPECT_TRUE(view.ListedNames().empty());
 }
 
 TEST_F(GhostViewTest, NamesShowAsTheyAreInTheMenu) {
@@ -101,6 +104,7 @@ TEST_F(GhostViewTest, NamesShowAsTheyAreInTheMenu) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text.label, "b&o b");
     EXPECT_EQ(item->text.shortcut, "");
+    EXPECT_EQ(view.ListedNames(), std::vector<std::string>{"b&o b"});
     view.SelectByCommand(44000);
     EXPECT_EQ(view.StatusText(), "Status:Looking at Player b&o\tb");
 }

@@ -110,9 +110,9 @@ TEST(FrameTraceTest, ColumnsStayInPlaceWhateverIsKnown) {
         }
         return count;
     };
-    EXPECT_EQ(columns(header), 19u);
+    EXPECT_EQ(columns(header), 20u);
     FrameTrace empty;
-    EXPECT_EQ(FrameTraceLine(0, 0.0, 0.0, empty), "0,0.000000,0.000000,,,,,,,,,,,,,,,,");
+    EXPECT_EQ(FrameTraceLine(0, 0.0, 0.0, empty), "0,0.000000,0.000000,,,,,,,,,,,,,,,,,");
     FrameTrace full;
     full.hasFlownModel = true;
     full.position[1] = 2.5f;
@@ -122,11 +122,12 @@ TEST(FrameTraceTest, ColumnsStayInPlaceWhateverIsKnown) {
     full.hasCamera = true;
     full.hasStatus = true;
     full.status = "Status:\"Crash\", 3 m";
+    full.players = "ann;b,c";
     std::string line = FrameTraceLine(7, 1.5, 0.016, full);
-    EXPECT_EQ(columns(line), 19u);
+    EXPECT_EQ(columns(line), 20u);
     EXPECT_EQ(line.rfind("7,1.500000,0.016000,0.000000,2.500000,", 0), 0u);
     EXPECT_NE(line.find(",12.250000,1,2,"), std::string::npos);
-    EXPECT_NE(line.find(",\"Status:\"\"Crash\"\", 3 m\""), std::string::npos);
+    EXPECT_NE(line.find(",\"Status:\"\"Crash\"\", 3 m\",\"ann;b,c\""), std::string::npos);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t kColumns = 19;
+constexpr size_t kColumns = 20;
 
 std::array<double, 3> Triple(const std::vector<std::string>& fields, size_t first) {
     return {ParseDouble(fields[first]), ParseDouble(fields[first + 1]), ParseDouble(fields[first + 2])};
@@ -65,6 +65,7 @@ std::vector<TraceRow> ParseTrace(const std::string& text) {
             row.target = Triple(f, 15);
         }
         row.status = f[18];
+        row.players = f[19];
         rows.push_back(row);
     }
     return rows;

@@ -17,6 +17,7 @@ struct TraceRow {
     bool hasCamera = false;
     std::array<double, 3> eye {}, target {};
     std::string status;
+    std::string players;                  // the players submenu's names, ";" between them
 };
 
 // The rows of a trace (the header line skipped); a line with too few fields ends the rows.

@@ -199,16 +199,7 @@ protected:
         ASSERT_TRUE(script.AddLines(line + "\n", error)) << error;
     }
     bool Checked(int id) const { return app->MainMenu.IsChecked(id); }
-    // A click of the left mouse button at a place of the main window, as a person makes it.
-    void Click(ImVec2 at) {
-        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
-        InjectMouseMove(app->MainWindow(), x, y);
-        Frames(1);
-        InjectMouseButton(app->MainWindow(), x, y, 1, true);
-        Frames(1);
-        InjectMouseButton(app->MainWindow(), x, y, 1, false);
-        Frames(2);
-    }
+    void Click(ImVec2 at) { ClickAt(*app, static_cast<int>(at.x), static_cast<int>(at.y)); }
     // The Configure Inputs window as drawn in the last frame, opened for the user (no script).
     static ImGuiWindow* ConfigureInputsWindowShown() {
         ImGuiWindow* window = ImGui::FindWindowByName("Configure Inputs");

@@ -4,6 +4,7 @@
 
 #include "app/volantis.h"
 #include "platform/render/recording_device.h"
+#include "platform/window/event_injection.h"
 
 // Runs frames as the main loop does: messages, the clock's step, then the frame while the
 // application is active and ready.
@@ -12,6 +13,16 @@ inline void RunFrames(Volantis& app, int count) {
         app.Clock().Advance();
         if (app.Active && app.Ready) app.DoFrame();
     }
+}
+
+// A click of the left mouse button at a place of the main window, as a person makes it.
+inline void ClickAt(Volantis& app, int x, int y) {
+    InjectMouseMove(app.MainWindow(), x, y);
+    RunFrames(app, 1);
+    InjectMouseButton(app.MainWindow(), x, y, 1, true);
+    RunFrames(app, 1);
+    InjectMouseButton(app.MainWindow(), x, y, 1, false);
+    RunFrames(app, 2);
 }
 
 // Makes the application draw on a recording device; `device` follows the one the

@@ -191,16 +191,7 @@ protected:
     }
     void Frames(int count) { RunFrames(*app, count); }
     void Command(int id) { app->HandleCommand(id, CommandSource::Menu); }
-    // A click of the left mouse button at a place of the main window, as a person makes it.
-    void Click(ImVec2 at) {
-        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
-        InjectMouseMove(app->MainWindow(), x, y);
-        Frames(1);
-        InjectMouseButton(app->MainWindow(), x, y, 1, true);
-        Frames(1);
-        InjectMouseButton(app->MainWindow(), x, y, 1, false);
-        Frames(2);
-    }
+    void Click(ImVec2 at) { ClickAt(*app, static_cast<int>(at.x), static_cast<int>(at.y)); }
     // The chat window as drawn in the last frame.
     static ImGuiWindow* ChatShown() {
         ImGuiWindow* window = ImGui::FindWindowByName("Chat###ChatWin");

@@ -7,10 +7,7 @@
 #include "platform/render/glyph_font.h"
 #include "platform/render/png_codec.h"
 #include "platform/render/recording_device.h"
-#include "scene/frame_device_states.h"
-#include "scene/object3d_maker.h"
-#include "tests/platform/render/gl_context.h"
-#include "tests/scene/runtime/scene_fixture.h"
+#include "tests/scene/picture/default_field_fixture.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,14 +15,8 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 640;
-constexpr uint32_t kHeight = 480;
-
-// The device states the application sets after each device creation and reset.
-void PrepareDevice(Scene& scene, Device& device) {
-    scene.SetLights(device);
-    SetFrameDeviceStates(device, scene.fov, scene.fogStart, scene.fogEnd);
-}
+constexpr uint32_t kWidth = kFieldWidth;
+constexpr uint32_t kHeight = kFieldHeight;
 
 // The pixel where a world point shows, with the view and projection of the frame.
 bool ScreenPoint(const Vector3& world, const Matrix& projection, int& x, int& y) {
@@ -57,32 +48,11 @@ void WritePicture(const Image& picture, const std::string& name) {
     std::printf("picture of the default field: %s\n", path.c_str());
 }
 
-class DefaultScenePicture : public SceneTest {
+class DefaultScenePicture : public DefaultFieldOnGl {
 protected:
     void SetUp() override {
-        SceneTest::SetUp();
-        SetProgramFolder(VL_DATA_FOLDER);
-        InstallObject3DMaker();
-        RenderMode = 4;
-        ViewMode = 1;
-        ConnectionStatus = 3;
-        RecordingState = 0;
-        TextAreaHeight = static_cast<int32_t>(kHeight);
-        ScreenFont = nullptr;
-        ScreenDisplayText.clear();
-
-        scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
-        scene->Load();
-        scene->LoadMainModel("trainer.3dm");
-        ASSERT_NE(scene->mainInstance, nullptr);
-        // The trainer settles on its wheels and the camera turns to it.
-        for (int i = 0; i < 60; ++i) scene->FrameMove(1.0 / 60.0);
-
-        context = std::make_unique<GlTestContext>(static_cast<int>(kWidth), static_cast<int>(kHeight));
-        ASSERT_TRUE(context->Ok()) << context->Error();
-        device = std::make_unique<GlDevice>(kWidth, kHeight);
-        ASSERT_EQ(scene->CreateDeviceObjects(*device), 0);
-        PrepareDevice(*scene, *device);
+        DefaultFieldOnGl::SetUp();
+        if (HasFatalFailure()) return;
         font = std::make_unique<CD3DGlyphFont>("Arial", 12, GlyphFontFlags::Bold);
         fontReady = font->CreateGlyphTexture(device.get()) == 0 && font->RestoreBuffers() == 0;
         ScreenFont = font.get();
@@ -90,13 +60,7 @@ protected:
     void TearDown() override {
         ScreenFont = nullptr;
         font.reset();
-        if (scene) scene->ReleaseDeviceObjects();
-        scene.reset();
-        device.reset();
-        context.reset();
-        MakeObject3D = nullptr;
-        ViewMode = 1;
-        SceneTest::TearDown();
+        DefaultFieldOnGl::TearDown();
     }
 
     // Whether the scene's objects draw anything at all (on a recording device).
@@ -119,8 +83,6 @@ protected:
     }
     Argb Sky() const { return scene->backgroundColour; }
 
-    std::unique_ptr<GlTestContext> context;
-    std::unique_ptr<GlDevice> device;
     std::unique_ptr<CD3DGlyphFont> font;
     bool fontReady = false;
 };

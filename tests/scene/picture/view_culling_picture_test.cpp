@@ -5,21 +5,13 @@
 
 #include "bench/scene_draw/trainer_crowd.h"
 #include "platform/render/recording_device.h"
-#include "scene/frame_device_states.h"
-#include "scene/object3d_maker.h"
 #include "scene/view_culling.h"
-#include "tests/platform/render/gl_context.h"
-#include "tests/scene/runtime/scene_fixture.h"
+#include "tests/scene/picture/default_field_fixture.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 640;
-constexpr uint32_t kHeight = 480;
-
-void PrepareDevice(Scene& scene, Device& device) {
-    scene.SetLights(device);
-    SetFrameDeviceStates(device, scene.fov, scene.fogStart, scene.fogEnd);
-}
+constexpr uint32_t kWidth = kFieldWidth;
+constexpr uint32_t kHeight = kFieldHeight;
 
 // Pixels whose red, green or blue differ by more than 2.
 uint32_t DifferingPixels(const Image& a, const Image& b) {
@@ -30,42 +22,16 @@ uint32_t DifferingPixels(const Image& a, const Image& b) {
     return count;
 }
 
-class ViewCullingPicture : public SceneTest {
+class ViewCullingPicture : public DefaultFieldOnGl {
 protected:
     void SetUp() override {
-        SceneTest::SetUp();
-        SetProgramFolder(VL_DATA_FOLDER);
-        InstallObject3DMaker();
-        RenderMode = 4;
-        ViewMode = 1;
-        ConnectionStatus = 3;
-        RecordingState = 0;
-        TextAreaHeight = static_cast<int32_t>(kHeight);
-        ScreenFont = nullptr;
         Shadows = Reflections = 1;
-
-        scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
-        scene->Load();
-        scene->LoadMainModel("trainer.3dm");
-        ASSERT_NE(scene->mainInstance, nullptr);
-        for (int i = 0; i < 60; ++i) scene->FrameMove(1.0 / 60.0);
-
-        context = std::make_unique<GlTestContext>(static_cast<int>(kWidth), static_cast<int>(kHeight));
-        ASSERT_TRUE(context->Ok()) << context->Error();
-        device = std::make_unique<GlDevice>(kWidth, kHeight);
-        ASSERT_EQ(scene->CreateDeviceObjects(*device), 0);
-        PrepareDevice(*scene, *device);
+        DefaultFieldOnGl::SetUp();
     }
     void TearDown() override {
         ViewCullingEnabled = true;
         Shadows = Reflections = 1;
-        ViewMode = 1;
-        if (scene) scene->ReleaseDeviceObjects();
-        scene.reset();
-        device.reset();
-        context.reset();
-        MakeObject3D = nullptr;
-        SceneTest::TearDown();
+        DefaultFieldOnGl::TearDown();
     }
 
     Image Draw(bool culling) {
@@ -99,8 +65,6 @@ protected:
         return nearPoint + (farPoint - nearPoint) * t;
     }
 
-    std::unique_ptr<GlTestContext> context;
-    std::unique_ptr<GlDevice> device;
 };
 
 TEST_F(ViewCullingPicture, ACrowdHalfBehindThePilotLooksTheSameWithAndWithoutCulling) {

@@ -21,6 +21,8 @@ struct GlContextLife {
     PFNGLBINDBUFFERPROC bindBuffer = nullptr;
     PFNGLBUFFERDATAPROC bufferData = nullptr;
 
+    GlDeviceCounts counts;
+
     bool HasBuffers() const { return genBuffers && deleteBuffers && bindBuffer && bufferData; }
 };
 
@@ -81,6 +83,8 @@ public:
             const Level& l = GetLevel(level);
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internal, static_cast<GLsizei>(l.width),
                          static_cast<GLsizei>(l.height), 0, format, type, l.bits.data());
+            ++life_->counts.textureUploads;
+            life_->counts.textureUploadBytes += l.bits.size();
         }
         MarkUploaded();
     }
@@ -117,6 +121,8 @@ public:
         if (!uploaded_ || generation != generation_) {
             life_->bufferData(target, static_cast<GLsizeiptr>(length), data, uploads_ == 0 ? GL_STATIC_DRAW : GL_STREAM_DRAW);
             ++uploads_;
+            ++life_->counts.bufferUploads;
+            life_->counts.bufferUploadBytes += length;
             uploaded_ = true;
             generation_ = generation;
         }
@@ -401,6 +407,10 @@ IndexBufferPtr GlDevice::MakeIndexBuffer(const ResourceCountersPtr& counters, ui
 
 bool GlDevice::UsesBufferObjects() const { return life_->HasBuffers(); }
 
+const GlDeviceCounts& GlDevice::Counts() const { return life_->counts; }
+
+void GlDevice::ClearCounts() { life_->counts = {}; }
+
 void GlDevice::UnbindBufferObjects() {
     if (!life_->HasBuffers()) return;
     life_->bindBuffer(GL_ARRAY_BUFFER, 0);
@@ -489,6 +499,7 @@ void GlDevice::ApplyTransformsAndLights() {
     appliedLights_ = s.lights;
     appliedLightEnabled_ = s.lightEnabled;
     viewAndLightsApplied_ = true;
+    ++life_->counts.lightSets;
     Matrix projection = s.Transform(TransformState::Projection);
     if (!clipControl_) {
         // Depth 0..1 of the projection to OpenGL's -1..1: z' = 2 z - w.
@@ -586,6 +597,7 @@ void GlDevice::ApplyRenderStates() {
     if (renderStatesApplied_ && s.renderStates == appliedRenderStates_) return;
     appliedRenderStates_ = s.renderStates;
     renderStatesApplied_ = true;
+    ++life_->counts.renderStateSets;
     auto rs = [&s](RenderState state) { return s.RenderStateValue(state); };
     if (rs(RenderState::ZEnable) != 0) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
@@ -655,6 +667,7 @@ void GlDevice::ApplyMaterial(uint32_t fvf) {
     materialApplied_ = true;
     appliedMaterial_ = m;
     appliedSpecular_ = specular;
+    ++life_->counts.materialSets;
     glDisable(GL_COLOR_MATERIAL);
     SetMaterialColor(GL_AMBIENT, m.Ambient);
     SetMaterialColor(GL_DIFFUSE, m.Diffuse);
@@ -713,6 +726,7 @@ void GlDevice::ApplyStages() {
     appliedTextureIds_ = textureIds;
     appliedTextureFactor_ = factor;
     appliedStageStates_ = s.stageStates;
+    ++life_->counts.stageSets;
     bool previous = true;
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
         bool active = false;
@@ -836,6 +850,9 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     const auto* vertexObject = gather ? nullptr : dynamic_cast<const GlVertexBuffer*>(r.vertices);
     const bool buffered = vertexObject && vertexObject->Bind(life_.get());
     if (!buffered) UnbindBufferObjects();
+    ++life_->counts.draws;
+    life_->counts.vertices += static_cast<uint64_t>(drawCount);
+    if (!buffered) ++life_->counts.drawsFromMemory;
     auto at = [&](size_t offset) -> const void* {
         if (buffered) return reinterpret_cast<const void*>(static_cast<uintptr_t>(firstByte + offset));
         return base + firstByte + offset;

@@ -37,6 +37,22 @@
 
 using GlProcLoader = void* (*)(const char* name);
 
+// What a device gave OpenGL since it was made (or since the counts were last cleared):
+// for benchmarks and tests that look for work repeated without need.
+struct GlDeviceCounts {
+    uint64_t draws = 0;
+    uint64_t drawsFromMemory = 0;      // vertices gathered or not in a buffer object
+    uint64_t vertices = 0;             // vertices (or indices) drawn
+    uint64_t bufferUploads = 0;        // vertex and index buffer contents given to OpenGL
+    uint64_t bufferUploadBytes = 0;
+    uint64_t textureUploads = 0;       // texture levels given to OpenGL
+    uint64_t textureUploadBytes = 0;
+    uint64_t renderStateSets = 0;      // render states given to OpenGL again
+    uint64_t stageSets = 0;            // texture stages given to OpenGL again
+    uint64_t materialSets = 0;
+    uint64_t lightSets = 0;            // view, projection and lights given again
+};
+
 struct GlContextLife;
 
 class GlDevice final : public DeviceBase {
@@ -59,6 +75,8 @@ public:
     // True when vertex and index buffers are drawn from OpenGL buffer objects (uploaded at
     // their first draw and again only after a lock), false when drawn from memory.
     bool UsesBufferObjects() const;
+    const GlDeviceCounts& Counts() const;
+    void ClearCounts();
 
 protected:
     void OnStateChanged(uint32_t groups) override { dirty_ |= groups; }

@@ -73,16 +73,23 @@ TEST_F(GlBufferObjectTest, EveryChangeThroughALockReachesTheNextDraw) {
     FillQuadIndices(indices, 0);
     ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
 
+    device->ClearCounts();
     ASSERT_EQ(DrawQuad(), DeviceResult::Ok);
     EXPECT_TRUE(ColorNear(Left(), 0xFF0000));
     EXPECT_TRUE(ColorNear(Right(), 0x000000));
-    ASSERT_EQ(DrawQuad(), DeviceResult::Ok);  // drawn again unchanged
+    EXPECT_EQ(device->Counts().bufferUploads, 2u) << "the vertices and the indices, at their first draw";
+    EXPECT_EQ(device->Counts().bufferUploadBytes, 8 * sizeof(ColorVertex) + 6 * 2);
+    ASSERT_EQ(DrawQuad(), DeviceResult::Ok);  // drawn again unchanged: nothing uploaded again
     EXPECT_TRUE(ColorNear(Left(), 0xFF0000));
+    EXPECT_EQ(device->Counts().bufferUploads, 2u);
+    EXPECT_EQ(device->Counts().draws, 2u);
+    EXPECT_EQ(device->Counts().drawsFromMemory, 0u);
 
-    // New colours: the same indices draw them.
+    // New colours: the same indices draw them; only the vertices go to OpenGL again.
     Fill(vertices, TwoQuads(0xFF0000FF, 0xFFFFFF00));
     DrawQuad();
     EXPECT_TRUE(ColorNear(Left(), 0x0000FF));
+    EXPECT_EQ(device->Counts().bufferUploads, 3u);
 
     // New indices: the right quad.
     FillQuadIndices(indices, 4);
@@ -145,6 +152,8 @@ TEST_F(GlBufferObjectTest, BuffersOfAnotherDeviceAreDrawnFromMemory) {
     device->EndScene();
     EXPECT_TRUE(ColorNear(Right(), 0x00FF00));
     EXPECT_TRUE(ColorNear(Left(), 0x000000));
+    EXPECT_EQ(device->Counts().drawsFromMemory, 1u);
+    EXPECT_EQ(device->Counts().bufferUploads, 0u);
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ public:
     const GlDeviceCounts& Counts() const;
     void ClearCounts();
 
+    // Also unbinds the buffer objects, so that other code drawing with the context from
+    // memory (such as the GUI) reads its own arrays.
+    int EndScene() override;
+
 protected:
     void OnStateChanged(uint32_t groups) override { dirty_ |= groups; }
     void OnBeginScene() override;
@@ -91,9 +95,10 @@ protected:
                                    IndexFormat format) override;
 
 private:
-    // No buffer object stays bound after a draw, so other code drawing with the context
-    // from memory (such as the GUI) reads its own arrays.
     void UnbindBufferObjects();
+    // Nothing is known of the client arrays, their pointers, the current vertex values and
+    // the bound buffer objects (after a new scene, a reset, or other code's drawing).
+    void ForgetClientState();
     void SetUpContext();
     void ApplyViewport(bool pretransformed);
     void ApplyTransformsAndLights();
@@ -137,6 +142,21 @@ private:
     enum : uint32_t { kVertexArray = 1, kNormalArray = 2, kColorArray = 4, kTexCoordArray0 = 8 };
     uint32_t clientArrays_ = 0;
     uint32_t clientArraysKnown_ = 0;
+    // The current values given for arrays that are off (a zero normal, white, texture
+    // coordinates 0, 0), as the same bits; drawing from an array makes its value unknown.
+    uint32_t currentValuesSet_ = 0;
+    // The array pointers last given to OpenGL (buffer object, address or offset, stride,
+    // size), so that a draw from the same buffer as the one before does not give them again.
+    struct ArrayPointer {
+        bool known = false;
+        unsigned int buffer = 0;
+        const void* pointer = nullptr;
+        int stride = 0;
+        int size = 0;
+    };
+    enum : uint32_t { kVertexSlot, kNormalSlot, kColorSlot, kFirstTexCoordSlot };
+    std::array<ArrayPointer, kFirstTexCoordSlot + kMaxTextureStages> arrayPointers_{};
+    uint32_t seenDeletions_ = 0;
     std::array<bool, kMaxTextureStages> stageActive_{};
     std::vector<uint8_t> scratch_;
 };

@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,13 +56,21 @@ void PrepareDevice(Scene& scene, Device& device) {
     SetFrameDeviceStates(device, scene.fov, scene.fogStart, scene.fogEnd);
 }
 
-// What the device gave OpenGL in a frame, on one line.
-void PrintCounts(const GlDevice& device, int frames) {
+// Processor time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What the device gave OpenGL in a frame, on one line, with the processor time the
+// drawing thread spent (the driver's own threads not counted).
+void PrintCounts(const GlDevice& device, int frames, double cpuSeconds) {
     const GlDeviceCounts& c = device.Counts();
     const double n = frames;
-    std::printf("  a frame: %.0f draws (%.0f from memory, %.0f vertices), %.1f buffer uploads (%.1f KiB), "
+    std::printf("  a frame: %.2f ms processor time on the drawing thread, %.0f draws (%.0f from memory, %.0f vertices), %.1f buffer uploads (%.1f KiB), "
                 "%.1f texture uploads (%.1f KiB), state sets: %.1f render, %.1f stage, %.1f material, %.1f lights\n",
-                c.draws / n, c.drawsFromMemory / n, c.vertices / n, c.bufferUploads / n, c.bufferUploadBytes / n / 1024.0,
+                cpuSeconds * 1000.0 / n, c.draws / n, c.drawsFromMemory / n, c.vertices / n, c.bufferUploads / n, c.bufferUploadBytes / n / 1024.0,
                 c.textureUploads / n, c.textureUploadBytes / n / 1024.0, c.renderStateSets / n, c.stageSets / n,
                 c.materialSets / n, c.lightSets / n);
 }
@@ -74,6 +83,7 @@ double Measure(Scene& scene, GlDevice& device, Window& window, int frames) {
     }
     device.ReadBackBuffer();  // waits for the drawing to finish
     device.ClearCounts();
+    const double cpuStart = ThreadCpuSeconds();
     const double start = ProgramClockSeconds();
     for (int i = 0; i < frames; ++i) {
         scene.Render(device);
@@ -81,7 +91,7 @@ double Measure(Scene& scene, GlDevice& device, Window& window, int frames) {
     }
     device.ReadBackBuffer();
     const double ms = (ProgramClockSeconds() - start) * 1000.0 / frames;
-    if (std::getenv("VL_DRAW_COUNTS")) PrintCounts(device, frames);
+    if (std::getenv("VL_DRAW_COUNTS")) PrintCounts(device, frames, ThreadCpuSeconds() - cpuStart);
     return ms;
 }
 

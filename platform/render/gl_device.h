@@ -27,7 +27,9 @@
 // texture-coordinate wrap of the Wrap0/Wrap1 states on the CPU. Vertex and index
 // buffers are kept in OpenGL buffer objects (OpenGL 1.5) and uploaded only when locked
 // since their last draw; draws whose vertices must change on the way (pre-transformed
-// positions, wrapped coordinates) are gathered and drawn from memory.
+// positions, wrapped coordinates) are gathered and drawn from memory. Array pointers,
+// buffer bindings and the current vertex values are given to OpenGL only when they
+// change; buffer objects stay bound until EndScene.
 
 #include "platform/render/device_base.h"
 #include "platform/render/image.h"

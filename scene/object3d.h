@@ -199,7 +199,10 @@ public:
 private:
     void ReportPlacement(bool report);
     void RecordPlacement(const Matrix& world, uint8_t flag);
-    void DrawPart(Device& device, Object3DMesh& part, const Matrix& world, uint8_t shadow, const Vector3 (&axes)[3]);
+    // One part at the world transform already set; its shadow is drawn by DrawPartShadows.
+    void DrawPart(Device& device, Object3DMesh& part, const Vector3 (&axes)[3]);
+    // The flat shadows of the parts drawn in the pass, after them.
+    void DrawPartShadows(Device& device, const Matrix& world, uint8_t pass);
     int CreateXMesh(Device& device);
     int CreateGrid(Device& device);
     void CreateShape(Device& device);

@@ -105,12 +105,29 @@ void Object3D::DrawMesh(Device& device, const Matrix& world, uint8_t shadow, uin
 
     for (Object3DMesh& part : Parts) {
         if (PartSkipped(part, pass)) continue;
-        DrawPart(device, part, world, shadow, axes);
+        DrawPart(device, part, axes);
     }
+    if (shadow && Shadows) DrawPartShadows(device, world, pass);
 }
 
-void Object3D::DrawPart(Device& device, Object3DMesh& part, const Matrix& world, uint8_t shadow,
-                        const Vector3 (&axes)[3]) {
+void Object3D::DrawPartShadows(Device& device, const Matrix& world, uint8_t pass) {
+    // The shadows follow all the parts of the pass, one after the other: each is the same
+    // black on the ground whichever part came before it, and drawn in a row they share one
+    // drawing state, where a shadow after each part would change the state twice a part.
+    bool begun = false;
+    for (const Object3DMesh& part : Parts) {
+        if (PartSkipped(part, pass) || part.SkipOnShadow) continue;
+        if (!begun) BeginFlatShadow(device, world);
+        begun = true;
+        if (part.Reflective && part.HasTexture)
+            DrawPartGeometry(device, part, kReflectiveVertexFvf, kReflectiveVertexStride);
+        else
+            DrawPartGeometry(device, part, kMeshVertexFvf, sizeof(MeshVertex));
+    }
+    if (begun) EndFlatShadow(device, world);
+}
+
+void Object3D::DrawPart(Device& device, Object3DMesh& part, const Vector3 (&axes)[3]) {
     const float lighting = static_cast<float>(LightingValue);
     Material material;
     MakeMaterial(material, part.Color[0] * lighting, part.Color[1] * lighting, part.Color[2] * lighting, 1.0f);
@@ -125,7 +142,6 @@ void Object3D::DrawPart(Device& device, Object3DMesh& part, const Matrix& world,
         device.SetRenderState(RenderState::AlphaBlendEnable, 0);
     }
 
-    const bool wide = part.Reflective && part.HasTexture;
     bool drawn = false;
     if (!part.HasTexture) {
         if (!part.Reflective || !Reflections) {
@@ -178,14 +194,6 @@ void Object3D::DrawPart(Device& device, Object3DMesh& part, const Matrix& world,
 
     device.SetMaterial(material);
     if (!drawn) DrawPartGeometry(device, part, kMeshVertexFvf, sizeof(MeshVertex));
-
-    if (shadow && Shadows && !part.SkipOnShadow)
-        DrawFlatShadow(device, world, [&] {
-            if (wide)
-                DrawPartGeometry(device, part, kReflectiveVertexFvf, kReflectiveVertexStride);
-            else
-                DrawPartGeometry(device, part, kMeshVertexFvf, sizeof(MeshVertex));
-        });
 }
 
 void Object3D::DrawShape(Device& device, const Matrix& world, uint8_t shadow, uint8_t, const PartState* remote) {

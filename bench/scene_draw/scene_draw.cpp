@@ -9,6 +9,10 @@
 //   scene_draw [frames per measurement]   (default 300)
 //   scene_draw --check   a few frames of each; every picture is compared with the same
 //                        frame drawn without view culling, and a message fails it
+// With VL_DRAW_COUNTS set in the environment, each measurement is followed by what the
+// device gave OpenGL in a frame (draws, uploads, state changes); with VL_DRAW_PICTURES set
+// to a folder, a frame of each case is written there (raw BGRA, 640 x 480, top row first)
+// so that pictures of two builds can be compared.
 
 #include "bench/bench_support.h"
 #include "expr/current_instance.h"
@@ -35,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +56,25 @@ void PrepareDevice(Scene& scene, Device& device) {
     SetFrameDeviceStates(device, scene.fov, scene.fogStart, scene.fogEnd);
 }
 
+// Processor time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What the device gave OpenGL in a frame, on one line, with the processor time the
+// drawing thread spent (the driver's own threads not counted).
+void PrintCounts(const GlDevice& device, int frames, double cpuSeconds) {
+    const GlDeviceCounts& c = device.Counts();
+    const double n = frames;
+    std::printf("  a frame: %.2f ms processor time on the drawing thread, %.0f draws (%.0f from memory, %.0f vertices), %.1f buffer uploads (%.1f KiB), "
+                "%.1f texture uploads (%.1f KiB), state sets: %.1f render, %.1f stage, %.1f material, %.1f lights\n",
+                cpuSeconds * 1000.0 / n, c.draws / n, c.drawsFromMemory / n, c.vertices / n, c.bufferUploads / n, c.bufferUploadBytes / n / 1024.0,
+                c.textureUploads / n, c.textureUploadBytes / n / 1024.0, c.renderStateSets / n, c.stageSets / n,
+                c.materialSets / n, c.lightSets / n);
+}
+
 // Milliseconds a frame, drawn and presented.
 double Measure(Scene& scene, GlDevice& device, Window& window, int frames) {
     for (int i = 0; i < std::min(frames, 10); ++i) {  // warm up: textures and buffers reach the driver
@@ -58,13 +82,17 @@ double Measure(Scene& scene, GlDevice& device, Window& window, int frames) {
         window.SwapBuffers();
     }
     device.ReadBackBuffer();  // waits for the drawing to finish
+    device.ClearCounts();
+    const double cpuStart = ThreadCpuSeconds();
     const double start = ProgramClockSeconds();
     for (int i = 0; i < frames; ++i) {
         scene.Render(device);
         window.SwapBuffers();
     }
     device.ReadBackBuffer();
-    return (ProgramClockSeconds() - start) * 1000.0 / frames;
+    const double ms = (ProgramClockSeconds() - start) * 1000.0 / frames;
+    if (std::getenv("VL_DRAW_COUNTS")) PrintCounts(device, frames, ThreadCpuSeconds() - cpuStart);
+    return ms;
 }
 
 void Report(const char* what, double ms) {
@@ -88,6 +116,19 @@ uint32_t DifferingPixels(const Image& a, const Image& b) {
             }
         }
     return count;
+}
+
+// Writes a frame of the case to the folder VL_DRAW_PICTURES names, if it names one.
+void SavePicture(const std::string& name, Scene& scene, GlDevice& device) {
+    const char* folder = std::getenv("VL_DRAW_PICTURES");
+    if (!folder || !*folder) return;
+    scene.Render(device);
+    const Image picture = device.ReadBackBuffer();
+    const std::string path = std::string(folder) + "/" + name + ".bgra";
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(picture.bgra.data(), 1, picture.bgra.size(), file);
+        std::fclose(file);
+    }
 }
 
 // In the check mode: the frame drawn with view culling must look like the frame drawn
@@ -163,10 +204,12 @@ int main(int argc, char** argv) {
             auto scene = LoadField(device, 0);
             ViewMode = 1;
             Report("auto zoom, pilot 12 m away", Measure(*scene, device, window, frames));
+            SavePicture("auto_zoom", *scene, device);
             if (check) alike = PicturesAlike("auto zoom", *scene, device) && alike;
             ViewMode = 2;
             scene->eye = scene->target + Vec3Normalize(scene->eye - scene->target) * 60.0f;  // far enough for the inset
             Report("zoom window, pilot 60 m away", Measure(*scene, device, window, frames));
+            SavePicture("zoom_window", *scene, device);
             if (check) alike = PicturesAlike("zoom window", *scene, device) && alike;
             scene->ReleaseDeviceObjects();
         }
@@ -180,6 +223,7 @@ int main(int argc, char** argv) {
             const double ms = Measure(*scene, device, window, frames);
             std::printf("scene_draw: %d trainers (in view %d) %.2f ms a frame\n", trainers, inView, ms);
             std::fflush(stdout);
+            SavePicture("trainers_" + std::to_string(trainers), *scene, device);
             if (check) alike = PicturesAlike("trainers", *scene, device) && alike;
             scene->ReleaseDeviceObjects();
         }

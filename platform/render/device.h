@@ -15,6 +15,7 @@
 #include "platform/math/math3d.h"
 #include "platform/render/device_types.h"
 #include "platform/render/resources.h"
+#include "platform/render/texture_shelf.h"
 #include "platform/render/viewport.h"
 
 #include <cstdint>
@@ -69,6 +70,8 @@ public:
     // Unknown format.
     virtual TexturePtr CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
                                      TextureFormat format) = 0;
+    // The textures made from files on this device, shared by the loads of the same file.
+    virtual TextureShelf& FileTextures() = 0;
 
     // --- state blocks --------------------------------------------------------------------
     // Between Begin and End the Set calls are recorded into the block instead of changing

@@ -61,6 +61,7 @@ public:
     VertexBufferPtr CreateVertexBuffer(uint32_t length, uint32_t fvf) override;
     IndexBufferPtr CreateIndexBuffer(uint32_t length, IndexFormat format) override;
     TexturePtr CreateTexture(uint32_t width, uint32_t height, uint32_t levels, TextureFormat format) override;
+    TextureShelf& FileTextures() override { return fileTextures_; }
 
     int BeginStateBlock() override;
     int EndStateBlock(StateBlockHandle& block) override;
@@ -138,5 +139,6 @@ private:
     std::map<StateBlockHandle, StateBlock> blocks_;
     StateBlockHandle nextBlock_ = 1;
     ResourceCountersPtr counters_;
+    TextureShelf fileTextures_;
     uint32_t nextResourceId_ = 1;
 };

@@ -21,7 +21,27 @@ struct GlContextLife {
     PFNGLBINDBUFFERPROC bindBuffer = nullptr;
     PFNGLBUFFERDATAPROC bufferData = nullptr;
 
+    GlDeviceCounts counts;
+    // The buffer objects bound to the array and element targets, as far as the device
+    // knows (kUnknown after other code may have used the context).
+    static constexpr GLuint kUnknown = ~0u;
+    GLuint boundArray = kUnknown;
+    GLuint boundElements = kUnknown;
+    uint32_t deletions = 0;  // buffer objects deleted so far
+
     bool HasBuffers() const { return genBuffers && deleteBuffers && bindBuffer && bufferData; }
+    // Binds name to target unless it is bound there already.
+    void Bind(GLenum target, GLuint name) {
+        GLuint& bound = target == GL_ARRAY_BUFFER ? boundArray : boundElements;
+        if (bound == name) return;
+        bindBuffer(target, name);
+        bound = name;
+    }
+    // A deleted buffer object is unbound from every target it was bound to.
+    void Deleted(GLuint name) {
+        if (boundArray == name) boundArray = 0;
+        if (boundElements == name) boundElements = 0;
+    }
 };
 
 namespace {
@@ -81,6 +101,8 @@ public:
             const Level& l = GetLevel(level);
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internal, static_cast<GLsizei>(l.width),
                          static_cast<GLsizei>(l.height), 0, format, type, l.bits.data());
+            ++life_->counts.textureUploads;
+            life_->counts.textureUploadBytes += l.bits.size();
         }
         MarkUploaded();
     }
@@ -99,7 +121,10 @@ class GlBufferObject {
 public:
     explicit GlBufferObject(std::shared_ptr<GlContextLife> life) : life_(std::move(life)) {}
     ~GlBufferObject() {
-        if (name_ != 0 && life_->alive) life_->deleteBuffers(1, &name_);
+        if (name_ == 0 || !life_->alive) return;
+        life_->deleteBuffers(1, &name_);
+        life_->Deleted(name_);
+        ++life_->deletions;
     }
     GlBufferObject(const GlBufferObject&) = delete;
     GlBufferObject& operator=(const GlBufferObject&) = delete;
@@ -113,10 +138,12 @@ public:
             life_->genBuffers(1, &name_);
             if (name_ == 0) return false;
         }
-        life_->bindBuffer(target, name_);
+        life_->Bind(target, name_);
         if (!uploaded_ || generation != generation_) {
             life_->bufferData(target, static_cast<GLsizeiptr>(length), data, uploads_ == 0 ? GL_STATIC_DRAW : GL_STREAM_DRAW);
             ++uploads_;
+            ++life_->counts.bufferUploads;
+            life_->counts.bufferUploadBytes += length;
             uploaded_ = true;
             generation_ = generation;
         }
@@ -401,10 +428,27 @@ IndexBufferPtr GlDevice::MakeIndexBuffer(const ResourceCountersPtr& counters, ui
 
 bool GlDevice::UsesBufferObjects() const { return life_->HasBuffers(); }
 
+const GlDeviceCounts& GlDevice::Counts() const { return life_->counts; }
+
+void GlDevice::ClearCounts() { life_->counts = {}; }
+
 void GlDevice::UnbindBufferObjects() {
     if (!life_->HasBuffers()) return;
-    life_->bindBuffer(GL_ARRAY_BUFFER, 0);
-    life_->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    life_->Bind(GL_ARRAY_BUFFER, 0);
+    life_->Bind(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+int GlDevice::EndScene() {
+    UnbindBufferObjects();
+    return DeviceBase::EndScene();
+}
+
+void GlDevice::ForgetClientState() {
+    clientArraysKnown_ = 0;
+    currentValuesSet_ = 0;
+    arrayPointers_ = {};
+    life_->boundArray = GlContextLife::kUnknown;
+    life_->boundElements = GlContextLife::kUnknown;
 }
 
 void GlDevice::SetUpContext() {
@@ -423,7 +467,7 @@ void GlDevice::SetUpContext() {
     materialApplied_ = false;
     renderStatesApplied_ = false;
     stagesApplied_ = false;
-    clientArraysKnown_ = 0;
+    ForgetClientState();
 }
 
 void GlDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
@@ -433,7 +477,7 @@ void GlDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     materialApplied_ = false;
     renderStatesApplied_ = false;
     stagesApplied_ = false;
-    clientArraysKnown_ = 0;
+    ForgetClientState();
 }
 
 void GlDevice::InvalidateGlState() {
@@ -489,6 +533,7 @@ void GlDevice::ApplyTransformsAndLights() {
     appliedLights_ = s.lights;
     appliedLightEnabled_ = s.lightEnabled;
     viewAndLightsApplied_ = true;
+    ++life_->counts.lightSets;
     Matrix projection = s.Transform(TransformState::Projection);
     if (!clipControl_) {
         // Depth 0..1 of the projection to OpenGL's -1..1: z' = 2 z - w.
@@ -586,6 +631,7 @@ void GlDevice::ApplyRenderStates() {
     if (renderStatesApplied_ && s.renderStates == appliedRenderStates_) return;
     appliedRenderStates_ = s.renderStates;
     renderStatesApplied_ = true;
+    ++life_->counts.renderStateSets;
     auto rs = [&s](RenderState state) { return s.RenderStateValue(state); };
     if (rs(RenderState::ZEnable) != 0) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
@@ -655,6 +701,7 @@ void GlDevice::ApplyMaterial(uint32_t fvf) {
     materialApplied_ = true;
     appliedMaterial_ = m;
     appliedSpecular_ = specular;
+    ++life_->counts.materialSets;
     glDisable(GL_COLOR_MATERIAL);
     SetMaterialColor(GL_AMBIENT, m.Ambient);
     SetMaterialColor(GL_DIFFUSE, m.Diffuse);
@@ -713,6 +760,7 @@ void GlDevice::ApplyStages() {
     appliedTextureIds_ = textureIds;
     appliedTextureFactor_ = factor;
     appliedStageStates_ = s.stageStates;
+    ++life_->counts.stageSets;
     bool previous = true;
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
         bool active = false;
@@ -835,20 +883,46 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     // A buffer made by another device (or another kind of device) is drawn from memory.
     const auto* vertexObject = gather ? nullptr : dynamic_cast<const GlVertexBuffer*>(r.vertices);
     const bool buffered = vertexObject && vertexObject->Bind(life_.get());
-    if (!buffered) UnbindBufferObjects();
+    if (!buffered && life_->HasBuffers()) life_->Bind(GL_ARRAY_BUFFER, 0);
+    if (seenDeletions_ != life_->deletions) {
+        // A deleted buffer object is gone from the arrays that pointed into it.
+        arrayPointers_ = {};
+        seenDeletions_ = life_->deletions;
+    }
+    const GLuint arrayBuffer = buffered ? life_->boundArray : 0;
+    ++life_->counts.draws;
+    life_->counts.vertices += static_cast<uint64_t>(drawCount);
+    if (!buffered) ++life_->counts.drawsFromMemory;
     auto at = [&](size_t offset) -> const void* {
         if (buffered) return reinterpret_cast<const void*>(static_cast<uintptr_t>(firstByte + offset));
         return base + firstByte + offset;
     };
+    // True when the array's pointer must be given to OpenGL (it differs from the last one).
+    auto newPointer = [&](uint32_t slot, const void* pointer, GLint size) {
+        ArrayPointer& last = arrayPointers_[slot];
+        const ArrayPointer now{true, arrayBuffer, pointer, static_cast<int>(stride), size};
+        if (last.known && last.buffer == now.buffer && last.pointer == now.pointer && last.stride == now.stride &&
+            last.size == now.size)
+            return false;
+        last = now;
+        return true;
+    };
 
     SetClientArray(kVertexArray, true);
-    glVertexPointer(static_cast<GLint>(r.layout.positionFloats), GL_FLOAT, static_cast<GLsizei>(stride), at(0));
+    const GLint positionSize = static_cast<GLint>(r.layout.positionFloats);
+    if (newPointer(kVertexSlot, at(0), positionSize))
+        glVertexPointer(positionSize, GL_FLOAT, static_cast<GLsizei>(stride), at(0));
     if (lighting && r.layout.normalOffset >= 0) {
         SetClientArray(kNormalArray, true);
-        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.normalOffset)));
+        const void* normals = at(static_cast<size_t>(r.layout.normalOffset));
+        if (newPointer(kNormalSlot, normals, 3)) glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), normals);
+        currentValuesSet_ &= ~kNormalArray;  // drawing from an array leaves the current value undefined
     } else {
         SetClientArray(kNormalArray, false);
-        glNormal3f(0.0f, 0.0f, 0.0f);  // no normal: lit by ambient and emissive light only
+        if (!(currentValuesSet_ & kNormalArray)) {
+            glNormal3f(0.0f, 0.0f, 0.0f);  // no normal: lit by ambient and emissive light only
+            currentValuesSet_ |= kNormalArray;
+        }
     }
 
     // Vertex colours: unlit vertices take them as they are (white without); lit vertices
@@ -867,33 +941,52 @@ int GlDevice::OnDraw(const DrawRequest& r) {
     bool colorArray = hasDiffuse && (!lighting || track != 0);
     if (colorArray) {
         SetClientArray(kColorArray, true);
-        glColorPointer(bgraColors_ ? GL_BGRA : 4, GL_UNSIGNED_BYTE,
-                       static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.diffuseOffset)));
+        const void* colors = at(static_cast<size_t>(r.layout.diffuseOffset));
+        const GLint colorSize = bgraColors_ ? GL_BGRA : 4;
+        if (newPointer(kColorSlot, colors, colorSize))
+            glColorPointer(colorSize, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), colors);
+        currentValuesSet_ &= ~kColorArray;
     } else {
         SetClientArray(kColorArray, false);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        if (!(currentValuesSet_ & kColorArray)) {
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            currentValuesSet_ |= kColorArray;
+        }
     }
     if (track != 0) {
         glColorMaterial(GL_FRONT_AND_BACK, track);
         glEnable(GL_COLOR_MATERIAL);
     }
 
+    bool clientActiveChanged = false;
     for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
         uint32_t set = s.StageStateValue(stage, TextureStageState::TexCoordIndex);
         const bool used = stageActive_[stage] && set < r.layout.texCoordSets;
         const uint32_t array = kTexCoordArray0 << stage;
-        if (!used && (clientArraysKnown_ & array) != 0 && (clientArrays_ & array) == 0) {
-            glMultiTexCoord2f(GL_TEXTURE0 + stage, 0.0f, 0.0f);
+        const bool arrayKnown = (clientArraysKnown_ & array) != 0, arrayOn = (clientArrays_ & array) != 0;
+        if (used) {
+            const void* coordinates = at(static_cast<size_t>(r.layout.texCoordOffset[set]));
+            const bool pointer = newPointer(kFirstTexCoordSlot + stage, coordinates, 2);
+            if (pointer || !arrayKnown || !arrayOn) {
+                glClientActiveTexture(GL_TEXTURE0 + stage);
+                clientActiveChanged |= stage != 0;
+                SetClientArray(array, true);
+                if (pointer) glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), coordinates);
+            }
+            currentValuesSet_ &= ~array;
             continue;
         }
-        glClientActiveTexture(GL_TEXTURE0 + stage);
-        SetClientArray(array, used);
-        if (used)
-            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), at(static_cast<size_t>(r.layout.texCoordOffset[set])));
-        else
+        if (!arrayKnown || arrayOn) {
+            glClientActiveTexture(GL_TEXTURE0 + stage);
+            clientActiveChanged |= stage != 0;
+            SetClientArray(array, false);
+        }
+        if (!(currentValuesSet_ & array)) {
             glMultiTexCoord2f(GL_TEXTURE0 + stage, 0.0f, 0.0f);
+            currentValuesSet_ |= array;
+        }
     }
-    glClientActiveTexture(GL_TEXTURE0);
+    if (clientActiveChanged) glClientActiveTexture(GL_TEXTURE0);
 
     if (gather || !r.indices) {
         glDrawArrays(mode, 0, drawCount);
@@ -901,12 +994,12 @@ int GlDevice::OnDraw(const DrawRequest& r) {
         const size_t firstIndexByte = static_cast<size_t>(r.startIndex) * r.indices->IndexSize();
         const auto* indexObject = dynamic_cast<const GlIndexBuffer*>(r.indices);
         const bool indicesBuffered = indexObject && indexObject->Bind(life_.get());
+        if (!indicesBuffered && life_->HasBuffers()) life_->Bind(GL_ELEMENT_ARRAY_BUFFER, 0);
         const void* indices = indicesBuffered ? reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndexByte))
                                               : r.indices->Data() + firstIndexByte;
         glDrawElements(mode, drawCount, r.indices->Format() == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                        indices);
     }
-    UnbindBufferObjects();
 
     if (track != 0) {
         glDisable(GL_COLOR_MATERIAL);

@@ -27,7 +27,9 @@
 // texture-coordinate wrap of the Wrap0/Wrap1 states on the CPU. Vertex and index
 // buffers are kept in OpenGL buffer objects (OpenGL 1.5) and uploaded only when locked
 // since their last draw; draws whose vertices must change on the way (pre-transformed
-// positions, wrapped coordinates) are gathered and drawn from memory.
+// positions, wrapped coordinates) are gathered and drawn from memory. Array pointers,
+// buffer bindings and the current vertex values are given to OpenGL only when they
+// change; buffer objects stay bound until EndScene.
 
 #include "platform/render/device_base.h"
 #include "platform/render/image.h"
@@ -36,6 +38,22 @@
 #include <vector>
 
 using GlProcLoader = void* (*)(const char* name);
+
+// What a device gave OpenGL since it was made (or since the counts were last cleared):
+// for benchmarks and tests that look for work repeated without need.
+struct GlDeviceCounts {
+    uint64_t draws = 0;
+    uint64_t drawsFromMemory = 0;      // vertices gathered or not in a buffer object
+    uint64_t vertices = 0;             // vertices (or indices) drawn
+    uint64_t bufferUploads = 0;        // vertex and index buffer contents given to OpenGL
+    uint64_t bufferUploadBytes = 0;
+    uint64_t textureUploads = 0;       // texture levels given to OpenGL
+    uint64_t textureUploadBytes = 0;
+    uint64_t renderStateSets = 0;      // render states given to OpenGL again
+    uint64_t stageSets = 0;            // texture stages given to OpenGL again
+    uint64_t materialSets = 0;
+    uint64_t lightSets = 0;            // view, projection and lights given again
+};
 
 struct GlContextLife;
 
@@ -59,6 +77,12 @@ public:
     // True when vertex and index buffers are drawn from OpenGL buffer objects (uploaded at
     // their first draw and again only after a lock), false when drawn from memory.
     bool UsesBufferObjects() const;
+    const GlDeviceCounts& Counts() const;
+    void ClearCounts();
+
+    // Also unbinds the buffer objects, so that other code drawing with the context from
+    // memory (such as the GUI) reads its own arrays.
+    int EndScene() override;
 
 protected:
     void OnStateChanged(uint32_t groups) override { dirty_ |= groups; }
@@ -73,9 +97,10 @@ protected:
                                    IndexFormat format) override;
 
 private:
-    // No buffer object stays bound after a draw, so other code drawing with the context
-    // from memory (such as the GUI) reads its own arrays.
     void UnbindBufferObjects();
+    // Nothing is known of the client arrays, their pointers, the current vertex values and
+    // the bound buffer objects (after a new scene, a reset, or other code's drawing).
+    void ForgetClientState();
     void SetUpContext();
     void ApplyViewport(bool pretransformed);
     void ApplyTransformsAndLights();
@@ -119,6 +144,21 @@ private:
     enum : uint32_t { kVertexArray = 1, kNormalArray = 2, kColorArray = 4, kTexCoordArray0 = 8 };
     uint32_t clientArrays_ = 0;
     uint32_t clientArraysKnown_ = 0;
+    // The current values given for arrays that are off (a zero normal, white, texture
+    // coordinates 0, 0), as the same bits; drawing from an array makes its value unknown.
+    uint32_t currentValuesSet_ = 0;
+    // The array pointers last given to OpenGL (buffer object, address or offset, stride,
+    // size), so that a draw from the same buffer as the one before does not give them again.
+    struct ArrayPointer {
+        bool known = false;
+        unsigned int buffer = 0;
+        const void* pointer = nullptr;
+        int stride = 0;
+        int size = 0;
+    };
+    enum : uint32_t { kVertexSlot, kNormalSlot, kColorSlot, kFirstTexCoordSlot };
+    std::array<ArrayPointer, kFirstTexCoordSlot + kMaxTextureStages> arrayPointers_{};
+    uint32_t seenDeletions_ = 0;
     std::array<bool, kMaxTextureStages> stageActive_{};
     std::vector<uint8_t> scratch_;
 };

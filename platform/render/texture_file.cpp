@@ -129,11 +129,14 @@ int LoadTextureFile(Device& device, std::string_view name, TexturePtr& texture, 
     LocateMediaFile(path, name);
     std::string contents;
     if (!ReadWholeFile(path, contents)) return DeviceResult::NotFound;
+    const std::span bytes(reinterpret_cast<const uint8_t*>(contents.data()), contents.size());
+    const TextureShelf::Key key = TextureShelf::KeyOf(bytes, format);
+    if ((texture = device.FileTextures().Find(key))) return DeviceResult::Ok;
     int result = DeviceResult::Ok;
     DeviceCaps caps = device.Caps();
-    auto levels = DecodeTextureLevels(std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()),
-                                      format, caps.MaxTextureWidth, caps.MaxTextureHeight, &result);
+    auto levels = DecodeTextureLevels(bytes, format, caps.MaxTextureWidth, caps.MaxTextureHeight, &result);
     if (!levels) return result;
     texture = CreateTextureFromLevels(device, *levels);
+    device.FileTextures().Keep(key, texture);
     return texture ? DeviceResult::Ok : DeviceResult::OutOfMemory;
 }

@@ -46,8 +46,10 @@ int LocateMediaFile(std::string& destination, std::string_view name);
 std::string MediaFallbackFolder();
 
 // Loads a texture from an image file (format Unknown: the file's own). On success
-// texture holds the new texture and the result is DeviceResult::Ok; otherwise texture is
+// texture holds the texture and the result is DeviceResult::Ok; otherwise texture is
 // empty and the result is negative: NotFound when the file cannot be read, InvalidData
-// when it does not decode, OutOfMemory when the device refuses the texture.
+// when it does not decode, OutOfMemory when the device refuses the texture. A file with
+// the same contents as one loaded before in the same format, whose texture is still held,
+// gives that same texture (see TextureShelf): such textures are not to be changed.
 int LoadTextureFile(Device& device, std::string_view name, TexturePtr& texture,
                     TextureFormat format = TextureFormat::Unknown);

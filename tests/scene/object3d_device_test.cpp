@@ -1,5 +1,6 @@
 // Device resources of 3D objects on the recording device: what each kind makes, textures
-// per part and per grid, .x meshes read at every create, and create/release in balance.
+// per part and per grid (one file named twice gives one shared texture), .x meshes read at
+// every create, and create/release in balance.
 
 #include "platform/render/recording_device.h"
 #include "platform/render/shapes.h"
@@ -34,7 +35,7 @@ protected:
     RecordingDevice device;
 };
 
-TEST_F(Object3DDeviceTest, MeshPartsMakeTheirOwnBuffersAndTextures) {
+TEST_F(Object3DDeviceTest, MeshPartsMakeTheirOwnBuffersAndShareTextures) {
     WritePicture("Skin.bmp");
     Mesh3dfMaterial reflectiveTextured = PlainMaterial(1);
     reflectiveTextured.mappingType = 1;
@@ -52,7 +53,8 @@ TEST_F(Object3DDeviceTest, MeshPartsMakeTheirOwnBuffersAndTextures) {
     EXPECT_EQ(object.CreateDeviceObjects(device), 0);
     EXPECT_EQ(Live(ResourceKind::VertexBuffer), 3u);
     EXPECT_EQ(Live(ResourceKind::IndexBuffer), 3u);
-    EXPECT_EQ(Live(ResourceKind::Texture), 2u);  // one per textured part, the same file twice
+    EXPECT_EQ(Live(ResourceKind::Texture), 1u);  // the same file for both textured parts
+    EXPECT_EQ(object.Parts[0].Texture, object.Parts[2].Texture);
     const Object3DMesh& a = object.Parts[0];
     ASSERT_TRUE(a.VertexBuffer && a.IndexBuffer && a.Texture);
     EXPECT_EQ(a.VertexBuffer->Length(), 3u * 40);
@@ -76,7 +78,7 @@ TEST_F(Object3DDeviceTest, MeshPartsMakeTheirOwnBuffersAndTextures) {
     EXPECT_EQ(object.Parts[0].Vertices.size(), 3u);
     object.CreateDeviceObjects(device);
     EXPECT_EQ(Live(ResourceKind::VertexBuffer), 3u);
-    EXPECT_EQ(Live(ResourceKind::Texture), 2u);
+    EXPECT_EQ(Live(ResourceKind::Texture), 1u);
 }
 
 TEST_F(Object3DDeviceTest, MissingPartTextureIsReportedAndThePartKeepsItsBuffers) {
@@ -104,7 +106,7 @@ TEST_F(Object3DDeviceTest, MissingPartTextureIsReportedAndThePartKeepsItsBuffers
     EXPECT_EQ(messages.Count(), 1u);
 }
 
-TEST_F(Object3DDeviceTest, GridsLoadTheirOwnTextures) {
+TEST_F(Object3DDeviceTest, GridsLoadTheirTexturesSharingOneFile) {
     WritePicture("Tree.bmp");
     std::vector<Object3D> grids =
         ReadAll("[A]\nType=Billboard\nMapFile=Tree.bmp\nMeshXRes=3\nMeshYRes=2\n[B]\nType=BillboardStatic\n"
@@ -113,7 +115,8 @@ TEST_F(Object3DDeviceTest, GridsLoadTheirOwnTextures) {
     ForgetReportedTextures();
     EXPECT_EQ(grids[0].CreateDeviceObjects(device), 0);
     EXPECT_EQ(grids[1].CreateDeviceObjects(device), 0);
-    EXPECT_EQ(Live(ResourceKind::Texture), 2u);
+    EXPECT_EQ(Live(ResourceKind::Texture), 1u);
+    EXPECT_EQ(grids[0].GridTexture, grids[1].GridTexture);
     ASSERT_TRUE(grids[0].GridVertexBuffer && grids[0].GridIndexBuffer);
     EXPECT_EQ(grids[0].GridVertexBuffer->Length(), 12u * 24);
     EXPECT_EQ(grids[0].GridVertexBuffer->Fvf(), kGridVertexFvf);
@@ -127,6 +130,12 @@ TEST_F(Object3DDeviceTest, GridsLoadTheirOwnTextures) {
         << messages.Messages()[0].text;
     EXPECT_TRUE(grids[2].GridVertexBuffer);  // drawn untextured
     EXPECT_FALSE(grids[2].GridTexture);
+
+    grids[0].ReleaseDeviceObjects();
+    EXPECT_TRUE(grids[1].GridTexture) << "the other grid keeps the shared texture";
+    EXPECT_EQ(Live(ResourceKind::Texture), 1u);
+    grids[1].ReleaseDeviceObjects();
+    EXPECT_EQ(Live(ResourceKind::Texture), 0u);
 }
 
 TEST_F(Object3DDeviceTest, ShapesAreMadeFromTheirKeys) {

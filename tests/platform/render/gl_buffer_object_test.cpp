@@ -1,6 +1,7 @@
 // Vertex and index buffers drawn from OpenGL buffer objects: the copy in the driver follows
-// every change made through a lock, a buffer of another device is drawn from memory, and
-// no buffer object stays bound for other code drawing from memory.
+// every change made through a lock, draws switching between buffers (and buffers released
+// and made again) read each their own, a buffer of another device is drawn from memory,
+// and no buffer object stays bound after a scene for other code drawing from memory.
 
 #include "platform/render/gl_device.h"
 #include "platform/render/recording_device.h"
@@ -73,16 +74,23 @@ TEST_F(GlBufferObjectTest, EveryChangeThroughALockReachesTheNextDraw) {
     FillQuadIndices(indices, 0);
     ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
 
+    device->ClearCounts();
     ASSERT_EQ(DrawQuad(), DeviceResult::Ok);
     EXPECT_TRUE(ColorNear(Left(), 0xFF0000));
     EXPECT_TRUE(ColorNear(Right(), 0x000000));
-    ASSERT_EQ(DrawQuad(), DeviceResult::Ok);  // drawn again unchanged
+    EXPECT_EQ(device->Counts().bufferUploads, 2u) << "the vertices and the indices, at their first draw";
+    EXPECT_EQ(device->Counts().bufferUploadBytes, 8 * sizeof(ColorVertex) + 6 * 2);
+    ASSERT_EQ(DrawQuad(), DeviceResult::Ok);  // drawn again unchanged: nothing uploaded again
     EXPECT_TRUE(ColorNear(Left(), 0xFF0000));
+    EXPECT_EQ(device->Counts().bufferUploads, 2u);
+    EXPECT_EQ(device->Counts().draws, 2u);
+    EXPECT_EQ(device->Counts().drawsFromMemory, 0u);
 
-    // New colours: the same indices draw them.
+    // New colours: the same indices draw them; only the vertices go to OpenGL again.
     Fill(vertices, TwoQuads(0xFF0000FF, 0xFFFFFF00));
     DrawQuad();
     EXPECT_TRUE(ColorNear(Left(), 0x0000FF));
+    EXPECT_EQ(device->Counts().bufferUploads, 3u);
 
     // New indices: the right quad.
     FillQuadIndices(indices, 4);
@@ -100,6 +108,41 @@ TEST_F(GlBufferObjectTest, EveryChangeThroughALockReachesTheNextDraw) {
     // Indices pointing past the vertices are refused, also after a change of contents.
     FillQuadIndices(indices, 6);
     EXPECT_EQ(DrawQuad(), DeviceResult::InvalidCall);
+    device->EndScene();
+}
+
+TEST_F(GlBufferObjectTest, DrawsSwitchingBetweenBuffersReadEachTheirOwn) {
+    LookAlongZ(*device);
+    RecordingDevice other(kWidth, kHeight);
+    indices = device->CreateIndexBuffer(6 * 2, IndexFormat::Index16);
+    FillQuadIndices(indices, 0);
+    VertexBufferPtr red = device->CreateVertexBuffer(8 * sizeof(ColorVertex), Fvf::Xyz | Fvf::Diffuse);
+    VertexBufferPtr green = device->CreateVertexBuffer(8 * sizeof(ColorVertex), Fvf::Xyz | Fvf::Diffuse);
+    VertexBufferPtr inMemory = other.CreateVertexBuffer(8 * sizeof(ColorVertex), Fvf::Xyz | Fvf::Diffuse);
+    Fill(red, TwoQuads(0xFFFF0000, 0xFFFF0000));
+    Fill(green, TwoQuads(0xFF00FF00, 0xFF00FF00));
+    Fill(inMemory, TwoQuads(0xFF0000FF, 0xFF0000FF));
+    ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+    const struct {
+        const VertexBufferPtr* buffer;
+        Argb colour;
+    } sequence[] = {{&red, 0xFF0000}, {&green, 0x00FF00}, {&green, 0x00FF00}, {&inMemory, 0x0000FF},
+                    {&red, 0xFF0000}, {&inMemory, 0x0000FF}, {&green, 0x00FF00}};
+    for (const auto& step : sequence) {
+        vertices = *step.buffer;
+        ASSERT_EQ(DrawQuad(), DeviceResult::Ok);
+        EXPECT_TRUE(ColorNear(Left(), step.colour));
+    }
+    // A buffer released, and a new one (which may get the same OpenGL name) drawn at once.
+    for (Argb colour : {0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu}) {
+        red.reset();
+        vertices.reset();
+        red = device->CreateVertexBuffer(8 * sizeof(ColorVertex), Fvf::Xyz | Fvf::Diffuse);
+        Fill(red, TwoQuads(colour, colour));
+        vertices = red;
+        ASSERT_EQ(DrawQuad(), DeviceResult::Ok);
+        EXPECT_TRUE(ColorNear(Left(), colour & 0xFFFFFF));
+    }
     device->EndScene();
 }
 
@@ -145,6 +188,8 @@ TEST_F(GlBufferObjectTest, BuffersOfAnotherDeviceAreDrawnFromMemory) {
     device->EndScene();
     EXPECT_TRUE(ColorNear(Right(), 0x00FF00));
     EXPECT_TRUE(ColorNear(Left(), 0x000000));
+    EXPECT_EQ(device->Counts().drawsFromMemory, 1u);
+    EXPECT_EQ(device->Counts().bufferUploads, 0u);
 }
 
 }  // namespace

@@ -195,6 +195,49 @@ TEST(TextureFiles, LoadTextureFileMakesTheFullChainFromEachFormat) {
     EXPECT_EQ(texture->TexelArgb(0, 14, 1), 0x4400FF00u);
 }
 
+TEST(TextureFiles, FilesWithTheSameContentsShareOneTextureWhileItIsHeld) {
+    TempFolder folder;
+    std::string png, other;
+    ASSERT_TRUE(EncodePng(Quadrants(8), png));
+    ASSERT_TRUE(EncodePng(Quadrants(8, true), other));
+    const std::string first = folder.Write("tree.png", png), copy = folder.Write("copy.png", png);
+    const std::string different = folder.Write("other.png", other);
+    RecordingDevice device;
+    TexturePtr a, b, c, d;
+    ASSERT_EQ(LoadTextureFile(device, first, a), DeviceResult::Ok);
+    ASSERT_EQ(LoadTextureFile(device, first, b), DeviceResult::Ok);
+    ASSERT_EQ(LoadTextureFile(device, copy, c), DeviceResult::Ok);
+    EXPECT_EQ(a, b) << "the same file again";
+    EXPECT_EQ(a, c) << "another file with the same bytes";
+    EXPECT_EQ(device.Resources().Created(ResourceKind::Texture), 1u);
+    ASSERT_EQ(LoadTextureFile(device, different, d), DeviceResult::Ok);
+    EXPECT_NE(d, a);
+    ASSERT_EQ(LoadTextureFile(device, first, d, TextureFormat::A4R4G4B4), DeviceResult::Ok);
+    EXPECT_NE(d, a) << "another format is another texture";
+    EXPECT_EQ(d->Format(), TextureFormat::A4R4G4B4);
+    EXPECT_EQ(device.FileTextures().HeldCount(), 2u);
+
+    // Another device makes its own.
+    RecordingDevice second;
+    TexturePtr own;
+    ASSERT_EQ(LoadTextureFile(second, first, own), DeviceResult::Ok);
+    EXPECT_NE(own, a);
+
+    // Once every owner let go, the file is read again into a new texture; a changed file
+    // gives its new contents.
+    a.reset();
+    b.reset();
+    c.reset();
+    EXPECT_EQ(device.FileTextures().HeldCount(), 1u);
+    EXPECT_EQ(device.Resources().Live(ResourceKind::Texture), 1u);
+    ASSERT_EQ(LoadTextureFile(device, first, a), DeviceResult::Ok);
+    EXPECT_EQ(device.Resources().Created(ResourceKind::Texture), 4u);
+    folder.Write("tree.png", other);
+    ASSERT_EQ(LoadTextureFile(device, first, b), DeviceResult::Ok);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(b->TexelArgb(0, 7, 0) >> 24, 0x40u) << "the alpha of the new contents";
+}
+
 TEST(TextureFiles, LoadFailuresMakeNoTexture) {
     TempFolder folder;
     RecordingDevice device;

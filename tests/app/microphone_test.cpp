@@ -21,6 +21,7 @@
 #include "tests/input/microphone/fake_mixer.h"
 #include "tests/input/microphone/ppm_cases.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -59,16 +60,6 @@ class EmptySubsystem final : public SceneSubsystem {
 public:
     std::unique_ptr<SimScene> CreateScene(const std::string&) override { return std::make_unique<EmptyScene>(); }
 };
-
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class MicrophoneAppTest : public ::testing::Test {
 protected:

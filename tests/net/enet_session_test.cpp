@@ -5,6 +5,7 @@
 #include "net/dplay8_client.h"
 #include "net/server_host.h"
 #include "platform/enet/enet_host.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,6 @@ double Seconds() {
 }
 
 // Polls until done() holds or the time is up.
-bool WaitFor(const std::function<bool()>& done, double seconds = 5.0) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
 struct ServerRecorder : INetServer {
     std::vector<uint32_t> connected;
     std::vector<uint32_t> disconnected;

@@ -8,6 +8,7 @@
 #include "input/serial_transmitter.h"
 #include "platform/system/messages.h"
 #include "tests/platform/serial/pseudo_terminal.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,6 @@ constexpr float kSentinel = 0.5f;  // no byte decodes to it (127.5 / 255)
 float Byte(int b) { return static_cast<float>(b) / 255.0f; }
 
 // Waits (bounded) until the condition holds; the reader works on its own thread.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 bool ChannelIs(int number, float value) { return TransmitterChannels[number - 1].load() == value; }
 
 class SerialTransmitterTest : public ::testing::Test {

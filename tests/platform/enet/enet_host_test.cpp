@@ -2,6 +2,7 @@
 // datagrams outside the connection protocol, refusals.
 
 #include "platform/enet/enet_host.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 #include <thread>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, double seconds = 5.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
 
 // Records every event under a lock (they arrive on the host's network thread).
 class Recorder : public NetworkHostEvents {

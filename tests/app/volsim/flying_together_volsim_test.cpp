@@ -15,6 +15,7 @@
 #include "tests/app/volsim/trace_rows.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/volserve_process.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +40,6 @@ constexpr long kFollowFrame = 700;
 constexpr long kShotFrame = 900;
 constexpr long kDoneFrame = 950;
 constexpr int kTimeoutSeconds = 240;
-
-// The port volserve printed, 0 before.
-uint16_t PrintedPort(const std::string& out) {
-    const std::string key = "listening on UDP port ";
-    const size_t at = out.find(key);
-    const size_t end = at == std::string::npos ? at : out.find('\n', at);
-    if (end == std::string::npos) return 0;
-    return static_cast<uint16_t>(std::stoi(out.substr(at + key.size(), end - at - key.size())));
-}
 
 // The frame of the last whole trace line, -1 before the first.
 long LastFrame(const std::string& out) {
@@ -135,23 +127,12 @@ TEST(VolsimFlyingTogether, EachPilotListsFollowsAndSeesTheOther) {
     serverFolder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n");
     serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\nglider.3dm\n");
 
-    std::atomic<uint16_t> port {0};
-    std::atomic<pid_t> serverPid {0};
-    ProcessResult server;
-    std::thread serverThread([&] {
-        server = RunProcess(
-            VOLSERVE_PATH, {"--root", serverFolder.Path(), "--port", "0"},
-            [&](pid_t pid, const std::string& out) {
-                serverPid.store(pid);
-                if (port.load() == 0) port.store(PrintedPort(out));
-            },
-            kTimeoutSeconds + 30);
-    });
-    for (int i = 0; i < 2000 && port.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (port.load() == 0) {
-        if (serverPid.load() > 0) kill(serverPid.load(), SIGTERM);
-        serverThread.join();
-        FAIL() << "volserve printed no port: " << server.out << server.err;
+    VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), kTimeoutSeconds + 30);
+    const uint16_t port = server.WaitForPort();
+    if (port == 0) {
+        server.Stop();
+        const ProcessResult& served = server.Join();
+        FAIL() << "volserve printed no port: " << served.out << served.err;
     }
 
     Pilot alice("alice", "bob"), bob("bob", "alice");
@@ -161,7 +142,7 @@ TEST(VolsimFlyingTogether, EachPilotListsFollowsAndSeesTheOther) {
     std::mutex stepLock;
     bool ended = false;  // both told to end (under stepLock)
     setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
-    setenv("VOLANTIS_SESSION_PORT", std::to_string(port.load()).c_str(), 1);
+    setenv("VOLANTIS_SESSION_PORT", std::to_string(port).c_str(), 1);
     const char* before = std::getenv("TMPDIR");
     const std::string savedTmp = before ? before : "";
 
@@ -221,12 +202,12 @@ TEST(VolsimFlyingTogether, EachPilotListsFollowsAndSeesTheOther) {
     for (std::thread& run : runs) run.join();
     if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
     unsetenv("VOLANTIS_SESSION_PORT");
-    kill(serverPid.load(), SIGTERM);
-    serverThread.join();
+    server.Stop();
+    const ProcessResult& served = server.Join();
 
-    EXPECT_EQ(server.status, 0) << server.err;
-    EXPECT_NE(server.out.find("alice has been admitted as a Flyer."), std::string::npos) << server.out;
-    EXPECT_NE(server.out.find("bob has been admitted as a Flyer."), std::string::npos) << server.out;
+    EXPECT_EQ(served.status, 0) << served.err;
+    EXPECT_NE(served.out.find("alice has been admitted as a Flyer."), std::string::npos) << served.out;
+    EXPECT_NE(served.out.find("bob has been admitted as a Flyer."), std::string::npos) << served.out;
     for (Pilot* pilot : pilots) {
         SCOPED_TRACE(pilot->name);
         EXPECT_EQ(pilot->run.status, 0) << pilot->run.err;

@@ -4,6 +4,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/volserve_process.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,6 @@ std::string ClientLogs(const std::string& folder) {
     return all;
 }
 
-// The port volserve printed, 0 before.
-uint16_t PrintedPort(const std::string& out) {
-    const std::string key = "listening on UDP port ";
-    const size_t at = out.find(key);
-    const size_t end = at == std::string::npos ? at : out.find('\n', at);
-    if (end == std::string::npos) return 0;
-    return static_cast<uint16_t>(std::stoi(out.substr(at + key.size(), end - at - key.size())));
-}
-
 }  // namespace
 
 TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
@@ -49,29 +41,16 @@ TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
     serverFolder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n");
     serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
 
-    std::atomic<uint16_t> port {0};
-    std::atomic<pid_t> serverPid {0};
-    std::atomic<bool> stopServer {false};
-    ProcessResult server;
-    std::thread serverThread([&] {
-        server = RunProcess(
-            VOLSERVE_PATH, {"--root", serverFolder.Path(), "--port", "0"},
-            [&](pid_t pid, const std::string& out) {
-                serverPid.store(pid);
-                if (port.load() == 0) port.store(PrintedPort(out));
-            },
-            120);
-    });
-    for (int i = 0; i < 2000 && port.load() == 0 && serverThread.joinable(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_NE(port.load(), 0) << server.err;
+    VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 120);
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Join().err;
 
     // The test run's search stays on the loopback network (127.255.255.255).
     const char* before = std::getenv("TMPDIR");
     const std::string savedTmp = before ? before : "";
     setenv("TMPDIR", logs.Path().c_str(), 1);
     setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
-    setenv("VOLANTIS_SESSION_PORT", std::to_string(port.load()).c_str(), 1);
+    setenv("VOLANTIS_SESSION_PORT", std::to_string(port).c_str(), 1);
     const std::string script = program.Write(
         "script.txt", "answer dialog \"Join Skyfair\" ok name=alice password=pw lan=1\n"
                       "answer message \"Scene Not Found\" ok repeat\n"
@@ -86,7 +65,7 @@ TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
                 log.find("Server assigned ID", online) != std::string::npos) {
                 connected = true;
                 // The server goes: the simulator's session is lost.
-                kill(serverPid.load(), SIGTERM);
+                server.Stop();
             }
             if (connected && !fellBack && log.find("Disconnected from server") != std::string::npos) {
                 fellBack = true;
@@ -96,8 +75,8 @@ TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
         60);
     unsetenv("VOLANTIS_SESSION_PORT");
     if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
-    if (!connected) kill(serverPid.load(), SIGTERM);
-    serverThread.join();
+    server.Stop();
+    const ProcessResult& served = server.Join();
 
     const std::string log = ClientLogs(logs.Path());
     EXPECT_EQ(run.status, 0) << run.err;
@@ -105,6 +84,6 @@ TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
     EXPECT_TRUE(fellBack) << log;
     EXPECT_NE(log.find("Connecting to local server (searches the local subnet)"), std::string::npos);
     EXPECT_NE(log.find("Got MazeServer config settings"), std::string::npos);
-    EXPECT_EQ(server.status, 0) << server.err;
-    EXPECT_NE(server.out.find("alice has been admitted as a Flyer."), std::string::npos) << server.out;
+    EXPECT_EQ(served.status, 0) << served.err;
+    EXPECT_NE(served.out.find("alice has been admitted as a Flyer."), std::string::npos) << served.out;
 }

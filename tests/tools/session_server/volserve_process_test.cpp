@@ -3,6 +3,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/volserve_process.h"
 #include "tests/tools/session_server/pilot.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@
 using namespace pilot_test;
 
 namespace {
-
-// The port volserve printed, 0 before.
-uint16_t PrintedPort(const std::string& out) {
-    const std::string key = "listening on UDP port ";
-    const size_t at = out.find(key);
-    if (at == std::string::npos) return 0;
-    const size_t end = out.find('\n', at);
-    if (end == std::string::npos) return 0;
-    return static_cast<uint16_t>(std::stoi(out.substr(at + key.size(), end - at - key.size())));
-}
 
 void Configure(const TempFolder& folder) {
     folder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n");
@@ -39,7 +30,7 @@ TEST(VolserveProcess, AnswersTheSearchAndStopsOnASignal) {
         ProcessResult run = RunProcess(
             VOLSERVE_PATH, {"--root", folder.Path(), "--port", "0"},
             [&](pid_t pid, const std::string& out) {
-                const uint16_t port = PrintedPort(out);
+                const uint16_t port = VolservePort(out);
                 if (port == 0 || signalled) return;
                 PacketQueue queue;
                 ConnectionOptions options;

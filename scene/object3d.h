@@ -19,6 +19,8 @@
 #include "platform/math/math3d.h"
 #include "platform/render/device.h"
 #include "platform/render/mesh.h"
+#include "scene/joined_shadow.h"
+#include "scene/mesh_batch.h"
 #include "scene/mesh_file.h"
 #include "scene/object3d_mesh.h"
 #include "scene/view_culling.h"
@@ -117,6 +119,9 @@ public:
     // Draws the mesh kind at a finished world matrix: the .3df parts of this pass (or the
     // .x subsets of this pass), with their shadows when shadow is set.
     void DrawMesh(Device& device, const Matrix& world, uint8_t shadow, uint8_t pass);
+    // The opaque pass of a .3df mesh at several placements: each part at every placement,
+    // part after part, then the shadows of the placements that have one.
+    void DrawPlacements(Device& device, const std::vector<PlacedMesh>& placements);
     // Draws a shape at a finished world matrix in the colour of the remote state or of the
     // colour keys; the pass is not consulted.
     void DrawShape(Device& device, const Matrix& world, uint8_t shadow, uint8_t pass, const PartState* remote);
@@ -194,15 +199,27 @@ public:
     int32_t GridVertexCount = 0;
     int32_t GridIndexCount = 0;
     std::vector<Object3DMesh> Parts;  // the parts of a .3df mesh, in file order
+    // Their flat shadows joined, one for each pass and detail setting met so far (made on
+    // first use, released with the device resources).
+    std::vector<JoinedShadow> JoinedShadows;
     int32_t IndexInModel = 0;         // place of the object's line in the model's list
 
 private:
     void ReportPlacement(bool report);
+    // The opaque pass of a .3df mesh while the scene's mesh batch is open: the placement is
+    // kept there (or dropped when out of view) instead of drawn; false when it must be drawn
+    // now.
+    bool KeepInOpenBatch(Device& device, const Matrix& world, uint8_t pass, uint8_t fogOff);
+    // Before anything is drawn at once: the placements the scene's batch keeps are drawn
+    // first.
+    static void DrawKeptMeshes(Device& device);
     void RecordPlacement(const Matrix& world, uint8_t flag);
-    // One part at the world transform already set; its shadow is drawn by DrawPartShadows.
-    void DrawPart(Device& device, Object3DMesh& part, const Vector3 (&axes)[3]);
+    // One part at the world transform already set, lit by the lighting key's value; its
+    // shadow is drawn by DrawPartShadows.
+    void DrawPart(Device& device, Object3DMesh& part, const Vector3 (&axes)[3], double lighting);
     // The flat shadows of the parts drawn in the pass, after them.
     void DrawPartShadows(Device& device, const Matrix& world, uint8_t pass);
+    const JoinedShadow& JoinedShadowFor(Device& device, uint8_t pass);
     int CreateXMesh(Device& device);
     int CreateGrid(Device& device);
     void CreateShape(Device& device);

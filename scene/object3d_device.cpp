@@ -142,6 +142,7 @@ int Object3D::ReleaseDeviceObjects() {
     XMesh.reset();
     XAdjacency.clear();
     for (Object3DMesh& part : Parts) part.ReleaseDeviceObjects();
+    JoinedShadows.clear();
     GridVertexBuffer.reset();
     GridIndexBuffer.reset();
     GridTexture.reset();

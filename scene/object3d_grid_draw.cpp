@@ -68,6 +68,7 @@ void Object3D::RenderGrid(Device& device, const Matrix& instance, uint8_t pass, 
 }
 
 void Object3D::PlaceAndDrawGrid(Device& device, const Matrix& instance, uint8_t fogOff) {
+    DrawKeptMeshes(device);
     SetFogForObject(device, fogOff);
     Vector3 position, scale, rotation;
     position.z = NarrowToFloat(EvaluateKey(PositionZ, 0.0));

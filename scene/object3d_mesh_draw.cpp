@@ -6,6 +6,8 @@
 #include "scene/globals.h"
 #include "scene/object3d.h"
 #include "scene/object3d_draw_support.h"
+#include "scene/scene.h"
+#include "scene/view_culling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +78,7 @@ Material WhiteMaterial() {
 }  // namespace
 
 void Object3D::DrawMesh(Device& device, const Matrix& world, uint8_t shadow, uint8_t pass) {
+    if (IsXFile) DrawKeptMeshes(device);
     device.SetTransform(TransformState::World, world);
     if (OutsideView(device, DrawBox, world, shadow && Shadows)) return;
     Vector3 axes[3];
@@ -105,15 +108,71 @@ void Object3D::DrawMesh(Device& device, const Matrix& world, uint8_t shadow, uin
 
     for (Object3DMesh& part : Parts) {
         if (PartSkipped(part, pass)) continue;
-        DrawPart(device, part, axes);
+        DrawPart(device, part, axes, LightingValue);
     }
     if (shadow && Shadows) DrawPartShadows(device, world, pass);
 }
 
+bool Object3D::KeepInOpenBatch(Device& device, const Matrix& world, uint8_t pass, uint8_t fogOff) {
+    if (pass != 0 || IsXFile || !CurrentScene || !CurrentScene->meshBatch.IsOpen()) return false;
+    PlacedMesh placed;
+    placed.shadow = ShadowOn && Shadows ? 1 : 0;
+    if (OutsideView(device, DrawBox, world, placed.shadow != 0)) return true;
+    placed.object = this;
+    placed.world = world;
+    ReflectionAxes(world, LastScale, placed.reflectionAxes);
+    placed.lighting = LightingValue;
+    placed.fogOff = fogOff;
+    CurrentScene->meshBatch.Add(placed);
+    return true;
+}
+
+void Object3D::DrawKeptMeshes(Device& device) {
+    if (CurrentScene) CurrentScene->meshBatch.Flush(device);
+}
+
+void Object3D::DrawPlacements(Device& device, const std::vector<PlacedMesh>& placements) {
+    for (Object3DMesh& part : Parts) {
+        if (PartSkipped(part, 0)) continue;
+        for (const PlacedMesh& placed : placements) {
+            SetFogForObject(device, placed.fogOff);
+            device.SetTransform(TransformState::World, placed.world);
+            DrawPart(device, part, placed.reflectionAxes, placed.lighting);
+        }
+    }
+    for (const PlacedMesh& placed : placements) {
+        if (!placed.shadow) continue;
+        SetFogForObject(device, placed.fogOff);
+        device.SetTransform(TransformState::World, placed.world);
+        DrawPartShadows(device, placed.world, 0);
+    }
+}
+
+const JoinedShadow& Object3D::JoinedShadowFor(Device& device, uint8_t pass) {
+    const uint8_t key = static_cast<uint8_t>((pass != 0 ? 1 : 0) | (LowDetail ? 2 : 0) | (ZoomWindowPass != 0.0 ? 4 : 0));
+    for (const JoinedShadow& joined : JoinedShadows)
+        if (joined.key == key) return joined;
+    std::vector<bool> chosen(Parts.size());
+    for (size_t i = 0; i < Parts.size(); ++i) chosen[i] = !PartSkipped(Parts[i], pass) && !Parts[i].SkipOnShadow;
+    JoinedShadows.push_back(JoinShadowParts(device, Parts, chosen, key));
+    return JoinedShadows.back();
+}
+
 void Object3D::DrawPartShadows(Device& device, const Matrix& world, uint8_t pass) {
-    // The shadows follow all the parts of the pass, one after the other: each is the same
-    // black on the ground whichever part came before it, and drawn in a row they share one
-    // drawing state, where a shadow after each part would change the state twice a part.
+    // The shadows follow all the parts of the pass: each is the same black on the ground
+    // whichever part came before it, so they are drawn together, in one draw where the
+    // parts could be joined.
+    const JoinedShadow& joined = JoinedShadowFor(device, pass);
+    if (joined.usable) {
+        if (joined.indexCount == 0) return;
+        BeginFlatShadow(device, world);
+        device.SetVertexFormat(kMeshVertexFvf);
+        device.SetStreamSource(joined.vertices, sizeof(MeshVertex));
+        device.SetIndices(joined.indices, 0);
+        device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, joined.vertexCount, 0, joined.indexCount / 3);
+        EndFlatShadow(device, world);
+        return;
+    }
     bool begun = false;
     for (const Object3DMesh& part : Parts) {
         if (PartSkipped(part, pass) || part.SkipOnShadow) continue;
@@ -127,8 +186,8 @@ void Object3D::DrawPartShadows(Device& device, const Matrix& world, uint8_t pass
     if (begun) EndFlatShadow(device, world);
 }
 
-void Object3D::DrawPart(Device& device, Object3DMesh& part, const Vector3 (&axes)[3]) {
-    const float lighting = static_cast<float>(LightingValue);
+void Object3D::DrawPart(Device& device, Object3DMesh& part, const Vector3 (&axes)[3], double lightingValue) {
+    const float lighting = static_cast<float>(lightingValue);
     Material material;
     MakeMaterial(material, part.Color[0] * lighting, part.Color[1] * lighting, part.Color[2] * lighting, 1.0f);
     material.Ambient.r = material.Ambient.g = material.Ambient.b = 0.0f;

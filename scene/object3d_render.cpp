@@ -70,11 +70,12 @@ void Object3D::PlaceAndDrawMesh(Device& device, const Matrix& instance, uint8_t 
     WorldBoundsMin = Vec3TransformCoord(BoundsMin, world);
     WorldBoundsMax = Vec3TransformCoord(BoundsMax, world);
     RecordPlacement(world, ShadowOn);
-    DrawMesh(device, world, ShadowOn, pass);
+    if (!KeepInOpenBatch(device, world, pass, fogOff)) DrawMesh(device, world, ShadowOn, pass);
 }
 
 void Object3D::PlaceAndDrawShape(Device& device, const Matrix& instance, uint8_t pass, uint8_t fogOff,
                                  const PartState* remote, bool report) {
+    DrawKeptMeshes(device);
     SetFogForObject(device, fogOff);
     TakePlacement(*this, remote, false);
     ReportPlacement(report);

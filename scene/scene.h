@@ -29,6 +29,7 @@
 #include "model/wind.h"
 #include "platform/math/math3d.h"
 #include "scene/light.h"
+#include "scene/mesh_batch.h"
 #include "scene/render_entry.h"
 #include "scene/view_camera.h"
 
@@ -190,6 +191,7 @@ public:
     std::array<std::unique_ptr<Model>, kSceneSlotCount> modelSlots;
     std::list<ModelSpawn> instances;      // in creation order; elements never move
     std::vector<RenderEntry> renderList;  // the blended grids of the frame being drawn
+    MeshBatch meshBatch;                  // the opaque meshes of a row of instances of one model
 
     Model* mainModel = nullptr;
     ModelSpawn* mainInstance = nullptr;   // the flown instance, or null
@@ -212,6 +214,8 @@ private:
     void PlaceMainCamera(const Vector3& lookedAt);
     void WriteFrameHeader();
     void DrawScreenTexts();
+    // Every instance in the opaque pass, with the meshes of a row of one model batched.
+    void DrawOpaquePass(Device& device);
     void DrawZoomWindow(Device& device, const Vector3& lookedAt);
 
     // The instances (scene_instances.cpp).

@@ -136,13 +136,26 @@ void Scene::Render(Device& device) {
     renderList.clear();
     ZoomWindowPass = 0.0;
     device.SetRenderState(RenderState::AlphaBlendEnable, 0);
-    for (uint8_t pass = 0; pass < 2; ++pass)
-        for (ModelSpawn& instance : instances) instance.Render(&device, pass, fogOff);
+    DrawOpaquePass(device);
+    for (ModelSpawn& instance : instances) instance.Render(&device, 1, fogOff);
     DrawRenderList(device, renderList);
     DrawScreenTexts();
     device.EndScene();
 
     if (ViewMode == 2 && groundViewer) DrawZoomWindow(device, lookedAt);
+}
+
+void Scene::DrawOpaquePass(Device& device) {
+    // Instances of one model that follow each other in the list share their meshes' drawing
+    // (the batch keeps their placements until the row ends).
+    const Model* rowModel = nullptr;
+    meshBatch.Open();
+    for (ModelSpawn& instance : instances) {
+        if (instance.model != rowModel) meshBatch.Flush(device);
+        rowModel = instance.model;
+        instance.Render(&device, 0, fogOff);
+    }
+    meshBatch.Close(device);
 }
 
 void Scene::DrawZoomWindow(Device& device, const Vector3& lookedAt) {

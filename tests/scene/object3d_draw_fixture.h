@@ -144,6 +144,15 @@ protected:
         return found;
     }
 
+    // The flat shadows drawn of the object's parts (joined, one draw a pass).
+    std::vector<DrawRecord> ShadowDrawsOf(const Object3D& object) const {
+        std::vector<DrawRecord> found;
+        for (const DrawRecord& draw : device.Draws())
+            for (const JoinedShadow& joined : object.JoinedShadows)
+                if (joined.vertices && draw.vertexBufferId == joined.vertices->Id()) found.push_back(draw);
+        return found;
+    }
+
     RecordingDevice device;
     PartReportLog sender;
     std::unique_ptr<Scene> scene;

@@ -46,7 +46,8 @@ TEST_F(MeshDrawTest, EachPartIsDrawnInItsPassUnlessItsDetailOrZoomSkipsIt) {
         device.ClearLog();
         object.DrawMesh(device, MatrixIdentity(), 1, c.pass);
         // Drawn parts come with their shadow; skipped ones with neither.
-        EXPECT_EQ(DrawsOf(object.Parts[0].VertexBuffer).size(), c.drawn ? 2u : 0u);
+        EXPECT_EQ(DrawsOf(object.Parts[0].VertexBuffer).size(), c.drawn ? 1u : 0u);
+        EXPECT_EQ(ShadowDrawsOf(object).size(), c.drawn ? 1u : 0u);
     }
 }
 
@@ -222,19 +223,26 @@ TEST_F(ReflectionTest, WriterStaysWithinAVertexBufferShorterThanTheVertexCount) 
 }
 
 TEST_F(MeshDrawTest, ShadowFlattensThePlacedPartOntoTheGroundInBlack) {
-    Object3D object = MeshObject({TrianglePartWithNormal()});
-    object.Shadow = Key("1");
-    object.PositionX = Key("1");
-    object.PositionY = Key("2");
-    object.PositionZ = Key("3");
+    const auto placedObject = [&] {
+        Object3D object = MeshObject({TrianglePartWithNormal()});
+        object.Shadow = Key("1");
+        object.PositionX = Key("1");
+        object.PositionY = Key("2");
+        object.PositionZ = Key("3");
+        return object;
+    };
+    Object3D object = placedObject();
     object.PlaceAndDrawMesh(device, MatrixTranslation(0.0f, 5.0f, 0.0f), 0, 0, nullptr, false);
     const std::vector<DrawRecord> draws = DrawsOf(object.Parts[0].VertexBuffer);
-    ASSERT_EQ(draws.size(), 2u);
+    const std::vector<DrawRecord> shadows = ShadowDrawsOf(object);
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(shadows.size(), 1u);
     ExpectNear(Vec3TransformCoord({}, draws[0].World()), {1.0f, 7.0f, 3.0f});
-    ExpectNear(Vec3TransformCoord({}, draws[1].World()), {1.0f, 0.0f, 3.0f});  // whatever the height
-    EXPECT_EQ(draws[1].state.material.Diffuse, (ColorValue{0.0f, 0.0f, 0.0f, 1.0f}));
-    EXPECT_EQ(draws[1].RenderStateValue(RenderState::SpecularEnable), 0u);
-    EXPECT_EQ(draws[1].textureIds[0], 0u);
+    ExpectNear(Vec3TransformCoord({}, shadows[0].World()), {1.0f, 0.0f, 3.0f});  // whatever the height
+    EXPECT_EQ(shadows[0].state.material.Diffuse, (ColorValue{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(shadows[0].RenderStateValue(RenderState::SpecularEnable), 0u);
+    EXPECT_EQ(shadows[0].textureIds[0], 0u);
+    EXPECT_EQ(shadows[0].primitiveCount, 1u);
     EXPECT_EQ(device.GetTransform(TransformState::World), draws[0].World());
 
     struct Case {
@@ -244,10 +252,68 @@ TEST_F(MeshDrawTest, ShadowFlattensThePlacedPartOntoTheGroundInBlack) {
     for (const Case& c : without) {
         SCOPED_TRACE(c.name);
         Shadows = c.shadows;
-        object.Parts[0].SkipOnShadow = c.skipOnShadow;
+        Object3D other = placedObject();
+        other.Parts[0].SkipOnShadow = c.skipOnShadow;
         device.ClearLog();
-        object.PlaceAndDrawMesh(device, MatrixIdentity(), 0, 0, nullptr, false);
-        EXPECT_EQ(DrawsOf(object.Parts[0].VertexBuffer).size(), 1u);
+        other.PlaceAndDrawMesh(device, MatrixIdentity(), 0, 0, nullptr, false);
+        EXPECT_EQ(DrawsOf(other.Parts[0].VertexBuffer).size(), 1u);
+        EXPECT_EQ(device.Draws().size(), 1u);
+    }
+}
+
+TEST_F(MeshDrawTest, TheShadowsOfAPassAreOneDrawOfThePartsTrianglesInOrder) {
+    Object3DMesh second = TrianglePartWithNormal();
+    for (MeshVertex& vertex : second.Vertices) vertex.position.x += 2.0f;
+    Object3DMesh unshadowed = TrianglePartWithNormal();
+    unshadowed.SkipOnShadow = 1;
+    Object3DMesh blended = TrianglePartWithNormal();
+    blended.ColorBlend = 1;
+    Object3D object = MeshObject({TrianglePartWithNormal(), std::move(unshadowed), std::move(second), std::move(blended)});
+    object.DrawMesh(device, MatrixIdentity(), 1, 0);
+    const std::vector<DrawRecord> shadows = ShadowDrawsOf(object);
+    ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_EQ(shadows[0].primitiveCount, 2u);  // the first and the third part
+    ASSERT_EQ(object.JoinedShadows.size(), 1u);
+    const JoinedShadow& joined = object.JoinedShadows[0];
+    ASSERT_EQ(joined.vertexCount, 6u);
+    MeshVertex vertices[6];
+    std::memcpy(vertices, joined.vertices->Data(), sizeof vertices);
+    ExpectNear(vertices[1].position, {0.0f, 1.0f, 0.0f});
+    ExpectNear(vertices[4].position, {2.0f, 1.0f, 0.0f});
+    uint16_t indices[6];
+    std::memcpy(indices, joined.indices->Data(), sizeof indices);
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+
+    // The blended pass joins its own parts; both stay for the next frames.
+    device.ClearLog();
+    object.DrawMesh(device, MatrixIdentity(), 1, 1);
+    object.DrawMesh(device, MatrixIdentity(), 1, 0);
+    EXPECT_EQ(ShadowDrawsOf(object).size(), 2u);
+    EXPECT_EQ(object.JoinedShadows.size(), 2u);
+    object.ReleaseDeviceObjects();
+    EXPECT_TRUE(object.JoinedShadows.empty());
+}
+
+TEST_F(MeshDrawTest, PartsThatCannotBeJoinedCastTheirShadowsOneByOne) {
+    const struct {
+        const char* name;
+        void (*spoil)(Object3DMesh&);
+    } cases[] = {
+        {"an index past the part's vertices", [](Object3DMesh& part) { part.Indices = {0, 1, 3}; }},
+        {"more vertices than 16-bit indices reach",
+         [](Object3DMesh& part) { part.Vertices.resize(0x10001, part.Vertices[0]); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object3DMesh spoilt = TrianglePartWithNormal();
+        c.spoil(spoilt);
+        Object3D object = MeshObject({TrianglePartWithNormal(), std::move(spoilt)});
+        device.ClearLog();
+        object.DrawMesh(device, MatrixIdentity(), 1, 0);
+        EXPECT_TRUE(ShadowDrawsOf(object).empty());
+        const std::vector<DrawRecord> first = DrawsOf(object.Parts[0].VertexBuffer);
+        ASSERT_EQ(first.size(), 2u);  // the part and its own shadow
+        ExpectNear(Vec3TransformCoord({0.0f, 1.0f, 0.0f}, first[1].World()), {0.0f, 0.0f, 0.0f});
     }
 }
 

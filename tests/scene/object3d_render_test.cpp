@@ -179,9 +179,10 @@ TEST_F(RenderTest, RecordedPlacementsPlayBackByKind) {
 
     mesh.DrawRecorded(device, world, 1);
     EXPECT_EQ(mesh.LightingValue, 1.0);
-    ASSERT_EQ(DrawsOf(mesh.Parts[0].VertexBuffer).size(), 2u);  // with its shadow
+    ASSERT_EQ(DrawsOf(mesh.Parts[0].VertexBuffer).size(), 1u);
+    EXPECT_EQ(ShadowDrawsOf(mesh).size(), 2u);  // each pass's parts with their shadow
     const std::vector<DrawRecord> blendedDraws = DrawsOf(mesh.Parts[1].VertexBuffer);
-    ASSERT_EQ(blendedDraws.size(), 2u);
+    ASSERT_EQ(blendedDraws.size(), 1u);
     EXPECT_EQ(blendedDraws[0].state.material.Diffuse.r, 0.5f);  // full lighting
     EXPECT_EQ(blendedDraws[0].World(), world);
 

@@ -114,6 +114,20 @@ TEST_F(CulledObjectTest, AnObjectBehindTheCameraIsNotDrawnButReportsAndRecords) 
     EXPECT_FALSE(device.Draws().empty());
 }
 
+TEST_F(CulledObjectTest, TheSceneBatchKeepsOnlyPlacementsThatCanShow) {
+    Object3D behind = PlayerMesh({0.0f, 1.0f, -8.0f}, true);
+    Object3D shadowAhead = PlayerMesh({0.0f, 40.0f, 20.0f}, true);  // over the top edge, its shadow in view
+    scene->meshBatch.Open();
+    behind.Render(&device, MatrixIdentity(), 0, 0, nullptr, true);
+    shadowAhead.Render(&device, MatrixIdentity(), 0, 0, nullptr, false);
+    EXPECT_TRUE(device.Draws().empty());
+    EXPECT_EQ(sender.reports.size(), 2u) << "the object out of view still reports";
+    scene->meshBatch.Close(device);
+    EXPECT_EQ(DrawsOf(behind.Parts[0].VertexBuffer).size(), 0u);
+    EXPECT_EQ(DrawsOf(shadowAhead.Parts[0].VertexBuffer).size(), 1u);
+    EXPECT_EQ(ShadowDrawsOf(shadowAhead).size(), 1u);
+}
+
 TEST_F(CulledObjectTest, AnObjectOutOfViewIsDrawnForItsShadowOnlyWhenShadowsShow) {
     // High above the ground ahead, over the top edge; its shadow lies on the ground in view.
     Object3D shadowed = PlayerMesh({0.0f, 40.0f, 20.0f}, true);

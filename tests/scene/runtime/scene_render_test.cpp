@@ -515,6 +515,36 @@ TEST_F(SceneRenderTest, QueuedGridsAreDrawnFarthestFirstAfterBothPasses) {
     Transparency = savedTransparency;
 }
 
+TEST_F(SceneRenderTest, InstancesOfOneModelInARowDrawTheirMeshesPartByPart) {
+    // A two-part mesh on the rock; two more rocks at the end of the list, after the post
+    // and the plane.
+    auto mesh = std::make_unique<Object3D>();
+    mesh->Kind = Object3DKind::Mesh3D;
+    for (int i = 0; i < 2; ++i) {
+        Object3DMesh part;
+        part.Vertices = {{{0, 0, 0}, {0, 0, -1}, 0, 0}, {{0, 1, 0}, {0, 0, -1}, 0, 1}, {{1, 0, 0}, {0, 0, -1}, 1, 0}};
+        part.Indices = {0, 1, 2};
+        part.CreateDeviceObjects(device);
+        mesh->Parts.push_back(std::move(part));
+    }
+    const uint32_t first = mesh->Parts[0].VertexBuffer->Id(), second = mesh->Parts[1].VertexBuffer->Id();
+    Model& rockModel = *scene->ModelInSlot(500);
+    rockModel.Objects3D.push_back(std::move(mesh));
+    for (float x : {20.0f, 30.0f}) ASSERT_NE(scene->SpawnModel(&rockModel, {x, 0, 0}, {}, {}, {}, false), nullptr);
+
+    Render();
+    std::vector<std::pair<uint32_t, float>> order;  // part buffer, x of the instance
+    for (const DrawRecord& draw : device.Draws())
+        if (draw.vertexBufferId == first || draw.vertexBufferId == second)
+            order.emplace_back(draw.vertexBufferId, draw.World().m[3][0]);
+    // The first rock alone in its row; the two at the end share each part's draws.
+    EXPECT_EQ(order, (std::vector<std::pair<uint32_t, float>>{
+                         {first, 5.0f}, {second, 5.0f}, {first, 20.0f}, {first, 30.0f}, {second, 20.0f}, {second, 30.0f}}));
+    ASSERT_EQ(visits.size(), 10u);
+    EXPECT_EQ(visits[3].name, "rock") << "the probes of the spawned rocks are still visited in list order";
+    EXPECT_FALSE(scene->meshBatch.IsOpen()) << "closed after the opaque pass";
+}
+
 TEST(RenderList, FarthestFirstAndStableForEqualDistances) {
     // The targets only tell the entries apart; sorting never looks at them.
     Object3D* const a = reinterpret_cast<Object3D*>(0x10);

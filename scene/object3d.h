@@ -176,8 +176,8 @@ public:
     Vector3 BoundsMax;
     Vector3 WorldBoundsMin;
     Vector3 WorldBoundsMax;
-    // The box of the vertices that meshes and shapes draw, in their own axes, for view
-    // culling: made with the device resources (invalid without them, and for grids).
+    // The box of the vertices that meshes, shapes and grids draw, in their own axes, for
+    // view culling: made with the device resources (invalid without them).
     LocalBox DrawBox;
 
     std::unique_ptr<MathLine> Condition;

@@ -94,6 +94,7 @@ int Object3D::CreateGrid(Device& device) {
         if (GridVertexBuffer) {
             std::memcpy(GridVertexBuffer->Lock(), GridVertices.data(), GridVertices.size() * sizeof(GridVertex));
             GridVertexBuffer->Unlock();
+            for (const GridVertex& vertex : GridVertices) DrawBox.Add(vertex.position);
         }
     }
     if (GridIndexCount > 0) {

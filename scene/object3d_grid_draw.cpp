@@ -9,6 +9,7 @@
 #include "scene/object3d.h"
 #include "scene/object3d_draw_support.h"
 #include "scene/scene.h"
+#include "scene/view_culling.h"
 
 #include <cmath>
 #include <numbers>
@@ -105,6 +106,7 @@ void Object3D::PlaceAndDrawGrid(Device& device, const Matrix& instance, uint8_t 
 
 void Object3D::DrawGrid(Device& device, const Matrix& world) {
     device.SetTransform(TransformState::World, world);
+    if (OutsideView(device, DrawBox, world, false)) return;
     Material material;
     MakeMaterial(material, 1.0f, 1.0f, 1.0f, 1.0f);
     material.Power = 40.0f;

@@ -19,6 +19,7 @@
 #include "scene/globals.h"
 #include "scene/object3d.h"
 #include "scene/scene.h"
+#include "scene/view_culling.h"
 
 #include <algorithm>
 #include <chrono>
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
     Scene scene("bench.sce");
     scene.MakeCurrent();
     RecordingState = 0;
+    // Every object is drawn, wherever it stands: the figures are the objects' own cost.
+    ViewCullingEnabled = false;
     {
         RecordingDevice device;
         InstancesOn("the recording device", device, frames, [&] {

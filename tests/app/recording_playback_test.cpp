@@ -44,8 +44,9 @@ std::string TinyBitmap() {
     return bmp;
 }
 
+// The pad in front of the viewer, in view at the x used here (what cannot show is not drawn).
 std::string FieldScene(int padX) {
-    return "[Main]\nShortTitle=Field\n[Models]\nPad\n[Pad]\nFileName=pad.3dm\n[SpawnList]\nPadA\n[PadA]\nModelName=Pad\n"
+    return "[Main]\nShortTitle=Field\n[Viewer]\nPositionZ=-30\n[Models]\nPad\n[Pad]\nFileName=pad.3dm\n[SpawnList]\nPadA\n[PadA]\nModelName=Pad\n"
            "PositionX=" +
            std::to_string(padX) + "\n";
 }
@@ -164,8 +165,8 @@ TEST_F(RecordingPlaybackTest, APlayedFrameDrawsTheRecordedPlacements) {
         EXPECT_EQ(meshes, 3);
     }
 
-    // The scene file changes: a live frame would now draw the pad at x 50.
-    folder.Write("SCENES/field/field.sce", FieldScene(50));
+    // The scene file changes: a live frame would now draw the pad at x -5.
+    folder.Write("SCENES/field/field.sce", FieldScene(-5));
     Command(cmd::Play);
     ASSERT_EQ(RecordingState, 2);
     EXPECT_TRUE(MenuBusy());
@@ -193,7 +194,7 @@ TEST_F(RecordingPlaybackTest, APlayedFrameDrawsTheRecordedPlacements) {
     EXPECT_TRUE(finished);
     device->ClearLog();
     Frames(1);
-    EXPECT_EQ(DrawnAtX(), (std::vector<float>{50.0f}));
+    EXPECT_EQ(DrawnAtX(), (std::vector<float>{-5.0f}));
 }
 
 TEST_F(RecordingPlaybackTest, AFileWithoutAMainHeaderIsRefusedAndRecordAndPlayWaitForIdle) {
@@ -259,7 +260,7 @@ TEST_F(RecordingPlaybackTest, StopDuringPlaybackLoadsTheSceneInUseBefore) {
     Command(cmd::Record);
     Frames(4);
     Command(cmd::Stop);
-    folder.Write("SCENES/field/field.sce", FieldScene(50));
+    folder.Write("SCENES/field/field.sce", FieldScene(-5));
     Command(cmd::Play);
     Frames(2);  // the header, then the first recorded frame
     ASSERT_EQ(RecordingState, 2);
@@ -271,7 +272,7 @@ TEST_F(RecordingPlaybackTest, StopDuringPlaybackLoadsTheSceneInUseBefore) {
     EXPECT_EQ(app->WindowTitle().find("Playback mode"), std::string::npos);
     device->ClearLog();
     Frames(1);
-    EXPECT_EQ(DrawnAtX(), (std::vector<float>{50.0f}));
+    EXPECT_EQ(DrawnAtX(), (std::vector<float>{-5.0f}));
 }
 
 TEST_F(RecordingPlaybackTest, ARecordingThatCannotBeCreatedGivesAMessageAndNoRecordingState) {

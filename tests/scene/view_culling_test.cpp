@@ -114,6 +114,32 @@ TEST_F(CulledObjectTest, AnObjectBehindTheCameraIsNotDrawnButReportsAndRecords) 
     EXPECT_FALSE(device.Draws().empty());
 }
 
+TEST_F(CulledObjectTest, AGridOutOfViewIsRecordedButNotDrawn) {
+    for (int32_t kind : {Object3DKind::BillboardStatic, Object3DKind::Billboard}) {
+        SCOPED_TRACE(kind);
+        Object3D grid;
+        grid.Kind = kind;
+        grid.TransparencyMode = GridTransparency::None;
+        grid.MapPath = WritePicture("grid.bmp");
+        grid.BuildGrid();
+        ASSERT_EQ(grid.CreateDeviceObjects(device), 0);
+        ASSERT_TRUE(grid.DrawBox.valid);
+        PlacementLog recorder;
+        CurrentRecording = &recorder;
+        RecordingState = 1;
+        device.ClearLog();
+        grid.PositionZ = Key("-8");  // behind the camera
+        grid.Render(&device, MatrixIdentity(), 0, 0, nullptr, false);
+        EXPECT_TRUE(device.Draws().empty());
+        EXPECT_EQ(recorder.entries.size(), 1u);
+        grid.PositionZ = Key("8");
+        grid.Render(&device, MatrixIdentity(), 0, 0, nullptr, false);
+        EXPECT_EQ(DrawsOf(grid.GridVertexBuffer).size(), 1u);
+        CurrentRecording = nullptr;
+        RecordingState = 0;
+    }
+}
+
 TEST_F(CulledObjectTest, TheSceneBatchKeepsOnlyPlacementsThatCanShow) {
     Object3D behind = PlayerMesh({0.0f, 1.0f, -8.0f}, true);
     Object3D shadowAhead = PlayerMesh({0.0f, 40.0f, 20.0f}, true);  // over the top edge, its shadow in view

@@ -1,6 +1,8 @@
 #include "scene/joined_shadow.h"
 
+#include <array>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -18,6 +20,25 @@ bool JoinsCleanly(const Object3DMesh& part) {
         if (part.Indices[i] >= part.VertexCount) return false;
     return true;
 }
+
+// A vertex's place, bit for bit (so -0 and 0 stay apart, and no two places that differ
+// are ever taken as one).
+using PlaceKey = std::array<uint32_t, 3>;
+static_assert(sizeof(Vector3) == sizeof(PlaceKey));
+
+PlaceKey PlaceOf(const Vector3& position) {
+    PlaceKey key;
+    std::memcpy(key.data(), &position, sizeof key);
+    return key;
+}
+
+struct PlaceKeyHash {
+    size_t operator()(const PlaceKey& key) const {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t part : key) h = (h ^ part) * 0x100000001B3ull;
+        return static_cast<size_t>(h);
+    }
+};
 
 }  // namespace
 
@@ -43,13 +64,22 @@ JoinedShadow JoinShadowParts(Device& device, const std::vector<Object3DMesh>& pa
     std::vector<uint16_t> indices;
     vertices.reserve(vertexCount);
     indices.reserve(indexCount);
+    // Vertices at the same place are one: the shadow is black whatever a vertex's normal
+    // or texture coordinates, so only the places count.
+    std::unordered_map<PlaceKey, uint16_t, PlaceKeyHash> byPlace;
+    std::vector<uint16_t> joinedIndexOf;
     for (size_t i = 0; i < parts.size() && i < chosen.size(); ++i) {
         if (!chosen[i] || DrawsNothing(parts[i])) continue;
         const Object3DMesh& part = parts[i];
-        const auto base = static_cast<uint32_t>(vertices.size());
-        vertices.insert(vertices.end(), part.Vertices.begin(), part.Vertices.end());
+        joinedIndexOf.resize(part.VertexCount);
+        for (uint32_t v = 0; v < part.VertexCount; ++v) {
+            const auto [found, added] =
+                byPlace.try_emplace(PlaceOf(part.Vertices[v].position), static_cast<uint16_t>(vertices.size()));
+            if (added) vertices.push_back(part.Vertices[v]);
+            joinedIndexOf[v] = found->second;
+        }
         const uint32_t used = part.IndexCount / 3 * 3;
-        for (uint32_t k = 0; k < used; ++k) indices.push_back(static_cast<uint16_t>(base + part.Indices[k]));
+        for (uint32_t k = 0; k < used; ++k) indices.push_back(joinedIndexOf[part.Indices[k]]);
     }
 
     joined.vertices = device.CreateVertexBuffer(static_cast<uint32_t>(vertices.size() * sizeof(MeshVertex)), kMeshVertexFvf);

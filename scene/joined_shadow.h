@@ -2,6 +2,7 @@
 // The flat shadow of a .3df mesh in one draw: the parts that a pass shadows, joined in one
 // vertex buffer and one 16-bit index buffer. Drawn one by one, each part would be a draw of
 // its own in the same black at the same place; joined, the triangles come in the same order.
+// Vertices at the same place are taken once, whatever their normals and coordinates.
 
 #include "platform/render/device.h"
 #include "scene/object3d_mesh.h"

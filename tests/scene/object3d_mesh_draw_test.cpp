@@ -268,11 +268,13 @@ TEST_F(MeshDrawTest, TheShadowsOfAPassAreOneDrawOfThePartsTrianglesInOrder) {
     unshadowed.SkipOnShadow = 1;
     Object3DMesh blended = TrianglePartWithNormal();
     blended.ColorBlend = 1;
-    Object3D object = MeshObject({TrianglePartWithNormal(), std::move(unshadowed), std::move(second), std::move(blended)});
+    Object3DMesh samePlaces = TrianglePartWithNormal({0.0f, 1.0f, 0.0f});  // the first part's places
+    Object3D object = MeshObject({TrianglePartWithNormal(), std::move(unshadowed), std::move(second), std::move(blended),
+                                  std::move(samePlaces)});
     object.DrawMesh(device, MatrixIdentity(), 1, 0);
     const std::vector<DrawRecord> shadows = ShadowDrawsOf(object);
     ASSERT_EQ(shadows.size(), 1u);
-    EXPECT_EQ(shadows[0].primitiveCount, 2u);  // the first and the third part
+    EXPECT_EQ(shadows[0].primitiveCount, 3u);  // the first, third and last part
     ASSERT_EQ(object.JoinedShadows.size(), 1u);
     const JoinedShadow& joined = object.JoinedShadows[0];
     ASSERT_EQ(joined.vertexCount, 6u);
@@ -280,9 +282,10 @@ TEST_F(MeshDrawTest, TheShadowsOfAPassAreOneDrawOfThePartsTrianglesInOrder) {
     std::memcpy(vertices, joined.vertices->Data(), sizeof vertices);
     ExpectNear(vertices[1].position, {0.0f, 1.0f, 0.0f});
     ExpectNear(vertices[4].position, {2.0f, 1.0f, 0.0f});
-    uint16_t indices[6];
+    uint16_t indices[9];
     std::memcpy(indices, joined.indices->Data(), sizeof indices);
-    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+    // The last part's vertices stand where the first part's do: it uses theirs.
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 9), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 0, 1, 2}));
 
     // The blended pass joins its own parts; both stay for the next frames.
     device.ClearLog();

@@ -192,6 +192,7 @@ public:
     std::list<ModelSpawn> instances;      // in creation order; elements never move
     std::vector<RenderEntry> renderList;  // the blended grids of the frame being drawn
     MeshBatch meshBatch;                  // the opaque meshes of a row of instances of one model
+    bool batchMeshes = true;              // false: every instance draws on its own (to compare pictures)
 
     Model* mainModel = nullptr;
     ModelSpawn* mainInstance = nullptr;   // the flown instance, or null

@@ -149,7 +149,7 @@ void Scene::DrawOpaquePass(Device& device) {
     // Instances of one model that follow each other in the list share their meshes' drawing
     // (the batch keeps their placements until the row ends).
     const Model* rowModel = nullptr;
-    meshBatch.Open();
+    if (batchMeshes) meshBatch.Open();
     for (ModelSpawn& instance : instances) {
         if (instance.model != rowModel) meshBatch.Flush(device);
         rowModel = instance.model;

@@ -1,7 +1,8 @@
 // View culling on the shipped default field drawn with OpenGL (offscreen, Mesa's software
 // renderer): a crowd of trainers, half of them behind the pilot, looks the same with and
 // without culling in the auto-zoom view, the zoom window, without shadows and without
-// reflections; a trainer just outside the left edge still casts its shadow into the view.
+// reflections, and drawn part by part as drawn trainer by trainer; a trainer just outside
+// the left edge still casts its shadow into the view.
 
 #include "bench/scene_draw/trainer_crowd.h"
 #include "platform/render/recording_device.h"
@@ -31,6 +32,7 @@ protected:
     void TearDown() override {
         ViewCullingEnabled = true;
         Shadows = Reflections = 1;
+        LowDetail = 0;
         DefaultFieldOnGl::TearDown();
     }
 
@@ -82,6 +84,22 @@ TEST_F(ViewCullingPicture, ACrowdHalfBehindThePilotLooksTheSameWithAndWithoutCul
     scene->eye = scene->target + Vec3Normalize(scene->eye - scene->target) * 60.0f;
     ViewMode = 2;
     EXPECT_EQ(DifferingPixels(Draw(true), Draw(false)), 0u) << "zoom window";
+}
+
+TEST_F(ViewCullingPicture, ACrowdDrawnPartByPartLooksAsDrawnTrainerByTrainer) {
+    AddTrainerCrowd(*scene, 64);
+    const auto oneByOne = [&] {
+        scene->batchMeshes = false;
+        Image picture = Draw(true);
+        scene->batchMeshes = true;
+        return picture;
+    };
+    EXPECT_EQ(DifferingPixels(Draw(true), oneByOne()), 0u) << "auto zoom";
+    LowDetail = 1;
+    EXPECT_EQ(DifferingPixels(Draw(true), oneByOne()), 0u) << "low detail";
+    LowDetail = 0;
+    Reflections = 0;
+    EXPECT_EQ(DifferingPixels(Draw(true), oneByOne()), 0u) << "without reflections";
 }
 
 TEST_F(ViewCullingPicture, ATrainerJustOutsideTheLeftEdgeStillCastsItsShadowIntoTheView) {

@@ -167,8 +167,17 @@ void UiShell::OpenPopupMenu(int x, int y) {
 void UiShell::CloseMenus() { state_->closeMenusRequest = true; }
 
 void UiShell::SceneDrawn() {
-    state_->sceneInBackBuffer = true;
-    state_->heldCurrent = false;
+    State& s = *state_;
+    s.sceneInBackBuffer = true;
+    s.heldCurrent = false;
+    // The held image is older than this scene and never shown again (a frame without the
+    // scene keeps a new one first): its texture, as large as the window, goes now.
+    if (s.attached && s.heldTexture) {
+        DeleteUiTexture(s.heldTexture);
+        s.heldTexture = 0;
+        s.heldWidth = s.heldHeight = 0;
+        s.held = false;
+    }
 }
 
 void UiShell::CaptureScene() {

@@ -235,10 +235,13 @@ TEST_F(ShellTest, TheSceneImageIsKeptOnlyWhenTheSceneIsAboutToBeHeld) {
     EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
     app.RunFrames(5);
     EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+    EXPECT_TRUE(app.Ui().HasHeldScene());
     app.Ui().CloseMenus();
     app.RunFrames(5);
     EXPECT_TRUE(app.Ready);
     EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+    // Drawn again, the scene is no longer held: its image is let go.
+    EXPECT_FALSE(app.Ui().HasHeldScene());
 
     // A dialog that opens between frames keeps the last presented frame once.
     Answer("answer question \"Re-Initialize Scene SpeedList\" no after=4");

@@ -379,4 +379,15 @@ TEST_F(VolantisTest, TheHintsSkinIsKeptInItsTextureOnly) {
     hints.Close();
 }
 
+// The parsed files of a load are let go once it is done; later reads parse them again.
+TEST_F(VolantisTest, TheParsedFilesOfALoadAreLetGoOnceItIsDone) {
+    Start();
+    EXPECT_EQ(ReadProfileString(folder.File("VL.INI"), "Main", "InterfaceComm", ""), "none");
+    EXPECT_GT(CachedProfileFileCount(), 0u);
+    app->ReplaceScene(folder.File("SCENES/field/field.sce"), "", false);
+    EXPECT_EQ(CachedProfileFileCount(), 0u);
+    EXPECT_EQ(ReadProfileString(folder.File("VL.INI"), "Main", "InterfaceComm", ""), "none");
+    EXPECT_EQ(log.created.size(), 2u);
+}
+
 }  // namespace

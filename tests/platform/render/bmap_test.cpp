@@ -326,6 +326,9 @@ TEST(Bmap, MovesHandThePixelsOver) {
     bmap moved = std::move(image);
     EXPECT_EQ(moved.Pixels(), pixels);
     EXPECT_EQ(moved.Width(), 64);
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(image.Width(), 0);
+    EXPECT_EQ(image.Height(), 0);
     image = std::move(moved);
     EXPECT_EQ(image.Pixels(), pixels);
     bmap copy = image;

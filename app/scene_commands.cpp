@@ -6,6 +6,7 @@
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "platform/render/device.h"
+#include "platform/system/ini.h"
 #include "platform/ui/file_dialog.h"
 #include "scene/globals.h"
 
@@ -48,6 +49,8 @@ void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool m
     if (RecordingState == 1) services_.recorder->WriteSceneHeader(scenePath, modelPath);
     if (GetDevice()) ResetDevice();
     SkipNextStep = 1;
+    // The parsed scene and model files are not needed once they are loaded.
+    FlushProfileCache();
 }
 
 void Volantis::OpenSceneFile() {

@@ -101,15 +101,25 @@ void SplashWindow::Start() {
 void SplashWindow::Join() {
     if (drawer_ >= 0) ui_.RemoveWindowDrawer(drawer_);
     drawer_ = -1;
+    ReleasePictures();
+}
+
+void SplashWindow::ReleasePictures() {
     if (ui_.IsAttached()) {
         pictureTexture_.Release();
         shadowTexture_.Release();
     }
+    picture_ = bmap();
+    shadow_ = bmap();
 }
 
 void SplashWindow::Draw() {
     if (!sequence_.Open()) return;
-    if (!sequence_.Update(clock_(), KeyOrClick())) return;
+    if (!sequence_.Update(clock_(), KeyOrClick())) {
+        // Over for good: its pictures are not shown again.
+        ReleasePictures();
+        return;
+    }
     // The shadow's grey equals its alpha, so the blend pulls the scene toward grey.
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
     const SplashPlacement at = PlaceSplash(static_cast<int>(screen.x), static_cast<int>(screen.y), picture_.Width(),

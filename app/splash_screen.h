@@ -63,7 +63,8 @@ void ComposeSplash(const bmap& background, const bmap& picture, const bmap& shad
 // (once per image) and empty images.
 bool LoadSplashPictures(const std::string& path, bmap& picture, bmap& shadow);
 
-// The splash drawn over the main window by the user interface.
+// The splash drawn over the main window by the user interface. Its pictures and textures
+// are let go as soon as it is over.
 class SplashWindow final : public SplashScreen {
 public:
     SplashWindow(UiShell& ui, std::string picturePath, std::function<double()> clock);
@@ -78,6 +79,8 @@ public:
 
 private:
     void Draw();
+    // The pictures and their textures (once the splash is over, or at Join).
+    void ReleasePictures();
 
     UiShell& ui_;
     std::string path_;

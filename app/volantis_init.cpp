@@ -87,6 +87,8 @@ FrameworkStatus Volantis::InitScene() {
     // session is joined, so it changes nothing here); the first step is skipped.
     SetTitle("Volantis:" + scene_->ShortTitle());
     SkipNextStep = 1;
+    // The parsed settings and scene files are not needed once they are read.
+    FlushProfileCache();
 
     // 18: the input thread.
     if (InterfacePortName == "Microphone")

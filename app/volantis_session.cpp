@@ -15,6 +15,7 @@
 #include "net/session_block.h"
 #include "net/volantis_client.h"
 #include "platform/render/device.h"
+#include "platform/system/ini.h"
 #include "scene/globals.h"
 #include "scene/scene_hooks.h"
 
@@ -172,6 +173,8 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     if (GetDevice()) ResetDevice();
     SkipNextStep = 1;
     ConnectionStatus = 3;
+    // The parsed scenery and aircraft files are not needed once they are loaded.
+    FlushProfileCache();
 }
 
 void Volantis::OpenChat() {

@@ -71,9 +71,13 @@ void HintsWindow::Open() {
     if (IsOpen()) return;
     skin_ = bmap();
     skin_.Load(ProgramFolder + "/hskin.bmp");
+    skinned_ = false;
     if (!skin_.Empty() && ui_.IsAttached()) {
         Image picture = skin_.ToImage();
         skinTexture_.Upload(skin_.Width(), skin_.Height(), picture.bgra.data());
+        skinned_ = skinTexture_.Ready();
+        // The texture holds the skin from here on.
+        if (skinned_) skin_ = bmap();
     }
     menu_.SetEnabled(cmd::Hints, false);
     MenuEntryInfo info;
@@ -92,6 +96,7 @@ void HintsWindow::Close() {
     drawer_ = -1;
     // The texture may still be drawn in this frame: it is replaced at the next opening.
     skin_ = bmap();
+    skinned_ = false;
 }
 
 void HintsWindow::ToggleShowOnStart() {
@@ -118,8 +123,9 @@ void HintsWindow::Draw() {
     if (visible) {
         const ImVec2 origin = ImGui::GetCursorScreenPos();
         ImDrawList* list = ImGui::GetWindowDrawList();
-        const bool skinned = skinTexture_.Ready() && !skin_.Empty();
-        if (skinned) list->AddImage(skinTexture_.Id(), origin, At(origin, skin_.Width(), skin_.Height()));
+        const bool skinned = skinned_ && skinTexture_.Ready();
+        if (skinned)
+            list->AddImage(skinTexture_.Id(), origin, At(origin, skinTexture_.Width(), skinTexture_.Height()));
         const ImU32 ink = skinned ? IM_COL32(0, 0, 0, 255) : ImGui::GetColorU32(ImGuiCol_Text);
         for (const HintLine& line : lines_) {
             const std::string text = Cp1252ToUtf8(line.text);

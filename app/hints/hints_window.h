@@ -52,7 +52,10 @@ public:
     // The file the window shows, and its lines as the paints draw them (those that fit).
     const std::string& HintFile() const { return hintFile_; }
     const std::vector<HintLine>& Lines() const { return lines_; }
+    // The skin as loaded, until its texture holds it (drawn through the user interface).
     const bmap& Skin() const { return skin_; }
+    // The window is painted on its skin: the texture holds the skin of this opening.
+    bool Skinned() const { return skinned_; }
 
 private:
     void Draw();
@@ -65,6 +68,7 @@ private:
     std::string hintFile_;
     std::vector<HintLine> lines_;  // read at opening
     bool checked_ = false;
+    bool skinned_ = false;
     bool placed_ = false;
     int drawer_ = -1;
 };

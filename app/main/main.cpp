@@ -2,6 +2,7 @@
 
 #include "app/program_options.h"
 #include "app/startup.h"
+#include "platform/system/memory_policy.h"
 #include "platform/system/shutdown_signals.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     // Before any thread exists, so that only the watcher receives the shutdown signals.
     BlockShutdownSignals();
+    ReturnLargeBlocksToTheSystem();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     ProgramOptions options;
     std::string error;

@@ -6,6 +6,10 @@
 //   startup: X ms to the first drawn frame, Y MiB resident after 10 s of flight
 //   startup [runs]     (default 5)
 //   startup --check    one short run: it must draw, reach its last frame and end cleanly
+// With VL_STARTUP_MEMORY set in the environment, the resident set is also split by where it
+// lies (read from the process's smaps at the same moment): the pages of the OpenGL driver's
+// libraries (Mesa's and LLVM's), of the other libraries, of the program itself, the heap,
+// and the other anonymous memory (large blocks, thread stacks, the driver's compiled code).
 
 #include "platform/system/text.h"
 #include "tests/support/process.h"
@@ -33,13 +37,66 @@ constexpr const char* kScript =
     "answer file Open ok path=trainer.3dm\n"
     "frame 2: command 40030\n";
 
+// Where the resident set lies, in MiB.
+struct MemoryShares {
+    double driverLibraries = 0.0;  // Mesa's and LLVM's libraries
+    double llvm = 0.0;             // of which LLVM's library
+    double otherLibraries = 0.0;
+    double program = 0.0;
+    double heap = 0.0;
+    double otherAnonymous = 0.0;
+};
+
 struct RunFigures {
     bool ok = false;
     double firstFrameMs = -1.0;
     double residentMiB = -1.0;
+    MemoryShares shares;
     long rows = 0;
     std::string error;
 };
+
+bool DriverLibrary(std::string_view name) {
+    for (std::string_view part : {"/dri/", "libLLVM", "libgallium", "libGL", "libEGL", "libglapi", "libOpenGL", "libz3"})
+        if (name.find(part) != std::string_view::npos) return true;
+    return false;
+}
+
+// The resident set of a process split by mapping (from /proc/PID/smaps).
+MemoryShares ReadMemoryShares(pid_t pid, const std::string& program) {
+    MemoryShares shares;
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line, name;
+    while (std::getline(smaps, line)) {
+        if (line.empty()) continue;
+        const size_t colon = line.find(':');
+        const size_t space = line.find(' ');
+        // A mapping's first line: "start-end perms offset device inode [name]".
+        if (space != std::string::npos && (colon == std::string::npos || colon > space) &&
+            line.find('-') < space) {
+            size_t at = space;
+            for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', line.find_first_not_of(' ', at));
+            name = at == std::string::npos ? std::string() : std::string(TrimBlanks(std::string_view(line).substr(at)));
+            continue;
+        }
+        if (line.rfind("Rss:", 0) != 0) continue;
+        const double kib = ParseDouble(TrimBlanks(std::string_view(line).substr(4, line.find("kB") - 4)));
+        if (!std::isfinite(kib)) continue;
+        const double mib = kib / 1024.0;
+        if (name == "[heap]")
+            shares.heap += mib;
+        else if (name.empty() || name[0] == '[')
+            shares.otherAnonymous += mib;
+        else if (name == program)
+            shares.program += mib;
+        else if (DriverLibrary(name)) {
+            shares.driverLibraries += mib;
+            if (name.find("libLLVM") != std::string::npos) shares.llvm += mib;
+        } else
+            shares.otherLibraries += mib;
+    }
+    return shares;
+}
 
 // The resident set of a process in MiB (VmRSS), or -1.
 double ResidentMiB(pid_t pid) {
@@ -91,6 +148,7 @@ RunFigures RunOnce(long frames) {
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 if (!memoryRead && *time >= kFlightSeconds) {
                     figures.residentMiB = ResidentMiB(pid);
+                    if (std::getenv("VL_STARTUP_MEMORY")) figures.shares = ReadMemoryShares(pid, VOLSIM_PATH);
                     memoryRead = true;
                 }
             }
@@ -130,6 +188,7 @@ int main(int argc, char** argv) {
     const double flight = check ? 1.0 : kFlightSeconds;
     const long frames = static_cast<long>(std::ceil(flight * 1000.0 / kStepMs)) + 5;
     std::vector<double> firstFrame, resident;
+    std::vector<MemoryShares> shares;
     for (int i = 0; i < runs; ++i) {
         const RunFigures figures = RunOnce(frames);
         if (!figures.ok) {
@@ -138,6 +197,7 @@ int main(int argc, char** argv) {
         }
         firstFrame.push_back(figures.firstFrameMs);
         if (figures.residentMiB >= 0.0) resident.push_back(figures.residentMiB);
+        shares.push_back(figures.shares);
     }
     if (check) {
         std::printf("startup: %.0f ms to the first drawn frame (one short run)\n", Median(firstFrame));
@@ -149,5 +209,17 @@ int main(int argc, char** argv) {
     }
     std::printf("startup: %.0f ms to the first drawn frame, %.1f MiB resident after 10 s of flight\n",
                 Median(firstFrame), Median(resident));
+    if (std::getenv("VL_STARTUP_MEMORY")) {
+        auto median = [&shares](double MemoryShares::*share) {
+            std::vector<double> values;
+            for (const MemoryShares& s : shares) values.push_back(s.*share);
+            return Median(values);
+        };
+        std::printf("startup: resident by place (MiB, medians): OpenGL driver's libraries %.1f (LLVM %.1f), "
+                    "other libraries %.1f, the program %.1f, heap %.1f, other anonymous memory %.1f\n",
+                    median(&MemoryShares::driverLibraries), median(&MemoryShares::llvm),
+                    median(&MemoryShares::otherLibraries), median(&MemoryShares::program), median(&MemoryShares::heap),
+                    median(&MemoryShares::otherAnonymous));
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include <cmath>
 #include <optional>
@@ -209,7 +210,11 @@ std::unique_ptr<AudioDevice> OpenOpenAlDevice(std::string* error) {
         if (error) *error = "no sound output device";
         return nullptr;
     }
-    output->context = alcCreateContext(output->device, nullptr);
+    // No effect sends: the program uses none, and each would cost every voice its mixing
+    // state.
+    const ALCint noSends[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    const bool efx = alcIsExtensionPresent(output->device, "ALC_EXT_EFX") == ALC_TRUE;
+    output->context = alcCreateContext(output->device, efx ? noSends : nullptr);
     if (!output->context || alcMakeContextCurrent(output->context) != ALC_TRUE) {
         if (error) *error = "no OpenAL context";
         return nullptr;
@@ -246,5 +251,9 @@ bool QueryOpenAlListener(OpenAlListenerState& state) {
     alGetListenerfv(AL_VELOCITY, state.velocity);
     alGetListenerfv(AL_ORIENTATION, state.orientation);
     state.dopplerFactor = alGetFloat(AL_DOPPLER_FACTOR);
+    ALCint sends = -1;
+    if (alcIsExtensionPresent(alcGetContextsDevice(alcGetCurrentContext()), "ALC_EXT_EFX") == ALC_TRUE)
+        alcGetIntegerv(alcGetContextsDevice(alcGetCurrentContext()), ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+    state.auxiliarySends = sends;
     return true;
 }

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-// Opens the default output device (ALSOFT_DRIVERS=null gives one that plays to nowhere).
+// Opens the default output device (ALSOFT_DRIVERS=null gives one that plays to nowhere),
+// with no effect sends.
 // Null, with the reason in error, when there is no device or no context.
 std::unique_ptr<AudioDevice> OpenOpenAlDevice(std::string* error = nullptr);
 
@@ -33,5 +34,6 @@ bool QueryOpenAlSource(const AudioBuffer& buffer, OpenAlSourceState& state);
 struct OpenAlListenerState {
     float position[3] = {}, velocity[3] = {}, orientation[6] = {};
     float dopplerFactor = 0.0f;
+    int auxiliarySends = -1;  // effect sends of each source (-1: the device has no effects)
 };
 bool QueryOpenAlListener(OpenAlListenerState& state);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,20 @@ constexpr uint8_t kShadowLevel = 128;
 int ColourSum(const uint8_t* pixel) { return pixel[0] + pixel[1] + pixel[2]; }
 
 }  // namespace
+
+bmap::bmap(bmap&& other) noexcept
+    : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)), pixels_(std::move(other.pixels_)) {
+    other.pixels_.clear();
+}
+
+bmap& bmap::operator=(bmap&& other) noexcept {
+    if (this == &other) return *this;
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    pixels_ = std::move(other.pixels_);
+    other.pixels_.clear();
+    return *this;
+}
 
 void bmap::Load(std::string path) {
     std::optional<PackedDib> dib = LoadBmpFile(path);

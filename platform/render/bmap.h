@@ -14,6 +14,12 @@ class bmap {
 public:
     bmap() = default;
     virtual ~bmap() = default;
+    // Moves hand the pixels over and leave an empty image: assigning an empty image lets go
+    // of the memory.
+    bmap(const bmap&) = default;
+    bmap& operator=(const bmap&) = default;
+    bmap(bmap&& other) noexcept;
+    bmap& operator=(bmap&& other) noexcept;
 
     // Loads a bitmap file of 1 to 32 bits per pixel at 32 bits per pixel. After a failure
     // (reported in a message box) the image keeps what it had.

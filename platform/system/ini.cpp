@@ -374,3 +374,8 @@ void FlushProfileCache() {
     std::lock_guard lock(cacheMutex);
     cache.clear();
 }
+
+size_t CachedProfileFileCount() {
+    std::lock_guard lock(cacheMutex);
+    return cache.size();
+}

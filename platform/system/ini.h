@@ -68,5 +68,8 @@ public:
 // scene or model file).
 std::shared_ptr<const std::string> ReadFileInBatch(std::string_view path);
 
-// Forgets every cached file (tests that rewrite files within one timestamp tick).
+// Forgets every cached file: once a scene and its models are loaded (their files are read
+// again when asked for), and in tests that rewrite files within one timestamp tick.
 void FlushProfileCache();
+// The files the cache holds.
+size_t CachedProfileFileCount();

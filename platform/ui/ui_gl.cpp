@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <imgui.h>
 
+#include <cstdint>
 #include <initializer_list>
 
 #ifndef GL_CLIP_ORIGIN
@@ -113,4 +114,25 @@ void CopyPresentedFrameToTexture(unsigned& texture, int& textureWidth, int& text
 void DeleteUiTexture(unsigned texture) {
     GLuint name = texture;
     if (name) glDeleteTextures(1, &name);
+}
+
+bool SlimUiFontAtlas() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    const GLuint texture = static_cast<GLuint>(reinterpret_cast<intptr_t>(atlas.TexID));
+    if (!texture || !atlas.TexPixelsAlpha8 || atlas.TexPixelsUseColors || atlas.TexWidth <= 0 || atlas.TexHeight <= 0)
+        return false;
+    glPushAttrib(GL_TEXTURE_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, atlas.TexWidth, atlas.TexHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                 atlas.TexPixelsAlpha8);
+    glPopClientAttrib();
+    glPopAttrib();
+    atlas.ClearTexData();
+    atlas.ClearInputData();
+    return true;
 }

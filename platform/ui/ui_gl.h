@@ -10,3 +10,10 @@ void CopyBackBufferToTexture(unsigned& texture, int& textureWidth, int& textureH
 // surface without a front one.
 void CopyPresentedFrameToTexture(unsigned& texture, int& textureWidth, int& textureHeight, int width, int height);
 void DeleteUiTexture(unsigned texture);
+// Once the back end has made the font texture: the texture is replaced by an alpha-only one
+// with the same texels and the atlas's memory copies (its pixels and the font file's data,
+// needed only to build it) are let go. The back end's texture is RGBA, white throughout with
+// the glyphs in alpha; it modulates the vertex colours, so alpha alone draws the same at a
+// quarter of the size. False (nothing changed) before the texture exists, after it was done,
+// or for an atlas that holds colours. Outside an ImGui frame only.
+bool SlimUiFontAtlas();

@@ -92,6 +92,8 @@ bool UiShell::Attach(Window& window, std::string& error) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
     LoadUiFont(*io.Fonts, 15.0f);
+    // The size asked for (the atlas lets go of its font data once the texture is made).
+    s.fontSize = io.Fonts->ConfigData.empty() ? 13.0f : io.Fonts->ConfigData[0].SizePixels;
     if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window.NativeWindow()), window.GlContext())) {
         error = "the user interface cannot use the window";
         return false;
@@ -144,9 +146,7 @@ int UiShell::MenuBarRows() const {
     // The main menu bar is one frame high: the font's size and the frame padding above and
     // below (ImGui::GetFrameHeight), in window units; the back buffer may have more pixels.
     // The font's size is the one asked for when it was added (the atlas may not be built yet).
-    const ImGuiIO& io = ImGui::GetIO();
-    const float fontSize = io.Fonts->ConfigData.empty() ? 13.0f : io.Fonts->ConfigData[0].SizePixels;
-    const float height = fontSize + ImGui::GetStyle().FramePadding.y * 2.0f;
+    const float height = s.fontSize + ImGui::GetStyle().FramePadding.y * 2.0f;
     ImGui::SetCurrentContext(previous);
     int windowWidth = 0, windowHeight = 0;
     s.window->GetSize(windowWidth, windowHeight);
@@ -167,8 +167,17 @@ void UiShell::OpenPopupMenu(int x, int y) {
 void UiShell::CloseMenus() { state_->closeMenusRequest = true; }
 
 void UiShell::SceneDrawn() {
-    state_->sceneInBackBuffer = true;
-    state_->heldCurrent = false;
+    State& s = *state_;
+    s.sceneInBackBuffer = true;
+    s.heldCurrent = false;
+    // The held image is older than this scene and never shown again (a frame without the
+    // scene keeps a new one first): its texture, as large as the window, goes now.
+    if (s.attached && s.heldTexture) {
+        DeleteUiTexture(s.heldTexture);
+        s.heldTexture = 0;
+        s.heldWidth = s.heldHeight = 0;
+        s.held = false;
+    }
 }
 
 void UiShell::CaptureScene() {
@@ -306,6 +315,7 @@ void UiShell::RenderFrame(bool showHeldScene) {
         io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
     }
     ImGui_ImplOpenGL2_NewFrame();
+    SlimUiFontAtlas();
     ImGui_ImplSDL2_NewFrame();
     // Headless drivers give no window the mouse focus; their events still say where it is.
     if (VideoSystem::IsHeadless() && s.haveMouse && io.MousePos.x == -FLT_MAX) io.MousePos = s.mouse;

@@ -73,7 +73,8 @@ public:
     // The scene was drawn into the back buffer (before the user interface of the frame).
     // The image is kept only when the scene is about to be held: when this frame opens a
     // menu, or a command, a message or a dialog is waiting. A dialog that opens otherwise
-    // keeps the last presented frame instead (as it opens, before its first frame).
+    // keeps the last presented frame instead (as it opens, before its first frame). An image
+    // kept before is let go: it is older than this scene.
     void SceneDrawn();
     // Keeps the back buffer's scene image now, to be shown while the scene is held.
     void CaptureScene();

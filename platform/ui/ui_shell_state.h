@@ -37,6 +37,7 @@ struct UiShell::State {
     Window* window = nullptr;
     bool attached = false;
     bool inFrame = false;
+    float fontSize = 13.0f;  // of the user interface's font, in window units
 
     Menu* mainMenu = nullptr;
     Menu* popupMenu = nullptr;

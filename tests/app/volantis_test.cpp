@@ -3,8 +3,10 @@
 
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
+#include "app/hints/hints_window.h"
 #include "app/menu_auto_list.h"
 #include "app/settings.h"
+#include "app/splash_screen.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "expr/symbol_table.h"
@@ -20,6 +22,8 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -330,6 +334,60 @@ TEST_F(VolantisTest, TheHintsAndTheControlPanelOpenAtStartWhenTheSettingsAskForT
         app.reset();
         ModelsList.reset();
     }
+}
+
+// The splash's pictures and textures go as soon as it is over, not at the end of the program.
+TEST_F(VolantisTest, TheSplashLetsGoOfItsPicturesOnceItIsOver) {
+    std::filesystem::copy(VOLANTIS_DATA "/sdata.sys", folder.File("sdata.sys"));
+    Start();
+    SplashWindow splash(app->Ui(), folder.File("sdata.sys"), [this] { return app->Clock().Now(); });
+    splash.Start();
+    ASSERT_FALSE(splash.Picture().Empty());
+    Frames(20);
+    EXPECT_TRUE(splash.Showing());
+    EXPECT_FALSE(splash.Picture().Empty());
+    EXPECT_FALSE(splash.Shadow().Empty());
+    // 33 paints of 50 ms from the first frame.
+    Frames(110);
+    EXPECT_FALSE(splash.Showing());
+    EXPECT_TRUE(splash.Picture().Empty());
+    EXPECT_TRUE(splash.Shadow().Empty());
+    Frames(2);
+    splash.Join();
+}
+
+// With a window the skin lives in its texture only; every opening loads it again.
+TEST_F(VolantisTest, TheHintsSkinIsKeptInItsTextureOnly) {
+    std::filesystem::copy(VOLANTIS_DATA "/hskin.bmp", folder.File("hskin.bmp"));
+    Start();
+    HintsWindow hints(app->Ui(), app->MainMenu);
+    for (int opening = 0; opening < 2; ++opening) {
+        hints.Open();
+        EXPECT_TRUE(hints.Skinned());
+        EXPECT_TRUE(hints.Skin().Empty());
+        Frames(2);
+        hints.Close();
+        EXPECT_FALSE(hints.Skinned());
+        Frames(1);
+    }
+    // A skin that is gone by the next opening leaves the window plain, not on the old texture.
+    std::filesystem::remove(folder.File("hskin.bmp"));
+    script.Add({});
+    hints.Open();
+    EXPECT_FALSE(hints.Skinned());
+    Frames(1);
+    hints.Close();
+}
+
+// The parsed files of a load are let go once it is done; later reads parse them again.
+TEST_F(VolantisTest, TheParsedFilesOfALoadAreLetGoOnceItIsDone) {
+    Start();
+    EXPECT_EQ(ReadProfileString(folder.File("VL.INI"), "Main", "InterfaceComm", ""), "none");
+    EXPECT_GT(CachedProfileFileCount(), 0u);
+    app->ReplaceScene(folder.File("SCENES/field/field.sce"), "", false);
+    EXPECT_EQ(CachedProfileFileCount(), 0u);
+    EXPECT_EQ(ReadProfileString(folder.File("VL.INI"), "Main", "InterfaceComm", ""), "none");
+    EXPECT_EQ(log.created.size(), 2u);
 }
 
 }  // namespace

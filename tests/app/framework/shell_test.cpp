@@ -235,10 +235,13 @@ TEST_F(ShellTest, TheSceneImageIsKeptOnlyWhenTheSceneIsAboutToBeHeld) {
     EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
     app.RunFrames(5);
     EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+    EXPECT_TRUE(app.Ui().HasHeldScene());
     app.Ui().CloseMenus();
     app.RunFrames(5);
     EXPECT_TRUE(app.Ready);
     EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+    // Drawn again, the scene is no longer held: its image is let go.
+    EXPECT_FALSE(app.Ui().HasHeldScene());
 
     // A dialog that opens between frames keeps the last presented frame once.
     Answer("answer question \"Re-Initialize Scene SpeedList\" no after=4");
@@ -420,6 +423,50 @@ TEST_F(ShellTest, ScreenshotWithTheMenuBarOpen) {
         app.Ui().CloseMenus();
         app.RunFrames(2);
     }
+}
+
+// The font atlas keeps no memory copy once its texture is made, and a user interface attached
+// again builds it anew: the menu bar shows the same letters before and after.
+TEST_F(ShellTest, TheFontAtlasLetsGoOfItsCopiesAndIsBuiltAgainOnTheNextAttach) {
+    auto capture = [this] {
+        RgbaImage image;
+        app.Ui().CaptureNextFrame([&image](const RgbaImage& captured) { image = captured; });
+        app.RunFrames(1);
+        return image;
+    };
+    auto checkAtlas = [] {
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        EXPECT_NE(atlas.TexID, ImTextureID{});
+        EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+        EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+        EXPECT_TRUE(atlas.ConfigData.empty());
+        ASSERT_FALSE(atlas.Fonts.empty());
+        EXPECT_GT(atlas.Fonts[0]->FontSize, 0.0f);
+    };
+    const int rows = app.Ui().MenuBarRows();
+    const RgbaImage before = capture();
+    ASSERT_EQ(before.width, 640);
+    checkAtlas();
+    // Letters in the menu bar: dark pixels on its light grey.
+    int dark = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < 200; ++x)
+            if ((before.At(x, y) >> 24) < 80) ++dark;
+    EXPECT_GT(dark, 50);
+
+    app.Ui().Detach();
+    std::string error;
+    ASSERT_TRUE(app.Ui().Attach(app.MainWindow(), error)) << error;
+    EXPECT_EQ(app.Ui().MenuBarRows(), rows);
+    const RgbaImage after = capture();
+    checkAtlas();
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    int differing = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < before.width; ++x)
+            if (before.At(x, y) != after.At(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ShellTest, ScreenshotOfTheSelectDeviceDialog) {

@@ -164,6 +164,10 @@ TEST_F(OpenAlDeviceTest, DopplerAndRolloffFactors) {
     EXPECT_EQ(Source(*late).rolloff, 2.5f) << "buffers made later get it too";
     device->SetRolloffFactor(NAN);
     EXPECT_EQ(Source(*early).rolloff, 2.5f);
+    // No effect sends are asked for (none is used); the sources play all the same.
+    EXPECT_EQ(listener.auxiliarySends, 0);
+    early->Play(false);
+    EXPECT_EQ(Source(*early).state, AL_PLAYING);
 }
 
 TEST_F(OpenAlDeviceTest, BuffersOutliveTheDeviceObject) {

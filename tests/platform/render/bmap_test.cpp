@@ -318,4 +318,25 @@ TEST(Bmap, ToImageRoundTrips) {
     EXPECT_EQ(image.ToImage().bgra, picture.bgra);
 }
 
+// The windows let go of a picture by assigning an empty one: the pixels move, never copy,
+// so the old memory goes with the assignment.
+TEST(Bmap, MovesHandThePixelsOver) {
+    bmap image = Filled(64, 64, 0xFF102030);
+    const uint8_t* pixels = image.Pixels();
+    bmap moved = std::move(image);
+    EXPECT_EQ(moved.Pixels(), pixels);
+    EXPECT_EQ(moved.Width(), 64);
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(image.Width(), 0);
+    EXPECT_EQ(image.Height(), 0);
+    image = std::move(moved);
+    EXPECT_EQ(image.Pixels(), pixels);
+    bmap copy = image;
+    EXPECT_NE(copy.Pixels(), pixels);
+    EXPECT_EQ(PixelOf(copy, 3, 3), PixelOf(image, 3, 3));
+    image = bmap();
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(image.Width(), 0);
+}
+
 }  // namespace

@@ -17,5 +17,9 @@
 bool ReturnLargeBlocksToTheSystem() {
     if (!VL_OWN_ALLOCATOR) return false;
     constexpr int kLargeBlock = 128 * 1024;
-    return mallopt(M_MMAP_THRESHOLD, kLargeBlock) == 1;
+    // A fixed mapping limit also fixes the limit above which the free top of the heap is
+    // handed back; left at its 128 KiB, the blocks a frame takes and frees (the GL driver's
+    // among them) would be handed back and faulted in again at every frame.
+    constexpr int kKeptHeapTop = 2 * 1024 * 1024;
+    return mallopt(M_MMAP_THRESHOLD, kLargeBlock) == 1 && mallopt(M_TRIM_THRESHOLD, kKeptHeapTop) == 1;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,29 @@ TEST(MemoryPolicy, FreedLargeBlocksLeaveTheResidentSet) {
         EXPECT_GT(touched - before, static_cast<double>(mib) * 0.9);
         EXPECT_LT(after - before, 0.5);
     }
+}
+
+// Blocks below the mapping limit that a frame takes and frees again stay in the heap: the
+// next frame finds them without faulting pages in anew.
+TEST(MemoryPolicy, AFramesSmallerBlocksAreNotHandedBackEveryFrame) {
+    if (!ReturnLargeBlocksToTheSystem()) GTEST_SKIP() << "the allocator keeps its own policy";
+    const auto frame = [] {
+        std::vector<char*> blocks;
+        for (int i = 0; i < 12; ++i) {
+            auto* block = static_cast<char*>(std::malloc(100 * 1024));
+            volatile char* pages = block;
+            for (size_t at = 0; at < 100 * 1024; at += 4096) pages[at] = 1;
+            blocks.push_back(block);
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+    };
+    frame();  // the heap grows once
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < 20; ++i) frame();
+    getrusage(RUSAGE_SELF, &after);
+    // Handed back each time, every frame would fault its 1.2 MB (300 pages) in again.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 20 * 30);
 }
 
 }  // namespace

@@ -327,9 +327,14 @@ void UiShell::RenderFrame(bool showHeldScene) {
                                                  ImVec2(0, 0), io.DisplaySize, ImVec2(0, 1), ImVec2(1, 0));
     }
     DrawMenus();
-    for (size_t i = 0; i < s.drawers.size(); ++i) {
-        std::function<void()> draw = s.drawers[i].draw;  // a drawer may remove itself
-        if (draw) draw();
+    // The drawers of the frame as it begins: one that removes itself (a window's Close) does
+    // not make the next one miss the frame, one that another removed is not drawn, and one
+    // added now draws from the next frame.
+    const std::vector<ui_detail::WindowDrawer> drawers = s.drawers;
+    for (const ui_detail::WindowDrawer& drawer : drawers) {
+        const bool present = std::any_of(s.drawers.begin(), s.drawers.end(),
+                                         [&](const ui_detail::WindowDrawer& d) { return d.handle == drawer.handle; });
+        if (present && drawer.draw) drawer.draw();
     }
     if (!s.modals.empty()) DrawModalLevel(0);
 

@@ -152,6 +152,32 @@ TEST_F(ShellTest, ATextFieldTakesTheKeysWhileItIsActive) {
     EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Reset}));
 }
 
+TEST_F(ShellTest, AWindowThatClosesItselfLeavesTheOthersDrawnInThatFrame) {
+    std::vector<std::string> drawn;
+    int first = -1, third = -1;
+    bool closeFirst = false, closeThird = false;
+    first = app.Ui().AddWindowDrawer([&] {
+        drawn.push_back("first");
+        if (closeFirst) app.Ui().RemoveWindowDrawer(first);
+    });
+    app.Ui().AddWindowDrawer([&] {
+        drawn.push_back("second");
+        if (closeThird) app.Ui().RemoveWindowDrawer(third);
+    });
+    third = app.Ui().AddWindowDrawer([&] { drawn.push_back("third"); });
+    app.RunFrames(1);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"first", "second", "third"}));
+
+    drawn.clear();
+    closeFirst = true;  // its Close, clicked while it draws
+    app.RunFrames(1);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"first", "second", "third"}));
+    drawn.clear();
+    closeThird = true;  // closed by another window before its turn
+    app.RunFrames(1);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"second"}));
+}
+
 TEST_F(ShellTest, TypedTextArrivesInTheProgramsCodePage) {
     std::string line;
     bool focus = true;

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/menu_model.h"
+#include "platform/ui/ui_place.h"
 #include "platform/ui/ui_shell.h"
 
 #include <imgui.h>
@@ -12,12 +13,6 @@
 #include <cstring>
 
 std::string ChatInput;
-
-namespace {
-
-ImVec2 At(ImVec2 origin, int x, int y) { return ImVec2(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)); }
-
-}  // namespace
 
 ChatWindow::ChatWindow(UiShell& ui, Menu& mainMenu, std::function<void(const std::string&)> send)
     : ui_(ui), menu_(mainMenu), send_(std::move(send)) {}

@@ -7,6 +7,7 @@
 #include "platform/system/text.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/menu_model.h"
+#include "platform/ui/ui_place.h"
 #include "platform/ui/ui_shell.h"
 
 #include <imgui.h>
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kPreviewSize = 100;
 constexpr float kCornerRadius = 40.0f;
-
-ImVec2 At(ImVec2 origin, int x, int y) { return ImVec2(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)); }
 
 void Upload(UiPicture& picture, const bmap& image) {
     if (image.Empty()) return;
@@ -121,12 +120,7 @@ void ControlPanelWindow::DrawSide(PanelSide side, int listX, int listY, int butt
 }
 
 void ControlPanelWindow::Draw() {
-    if (!placed_) {
-        // Centred on the main window when it opens; dragging its surface moves it.
-        const ImVec2 display = ImGui::GetIO().DisplaySize;
-        ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        placed_ = true;
-    }
+    CentreNextWindowOnce(placed_);  // dragging its surface moves it
     ImGui::SetNextWindowSize(ImVec2(kControlPanelWidth, kControlPanelHeight), ImGuiCond_Always);
     bool open = true;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |

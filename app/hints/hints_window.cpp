@@ -7,6 +7,7 @@
 #include "platform/system/files.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/menu_model.h"
+#include "platform/ui/ui_place.h"
 #include "platform/ui/ui_shell.h"
 #include "platform/ui/ui_text.h"
 
@@ -25,8 +26,6 @@ constexpr int kLineStep = 15;
 constexpr size_t kVisibleLines = (kHintsWindowHeight - kTextTop) / kLineStep + 1;
 
 bool IsLineEndControl(char c) { return static_cast<unsigned char>(c) <= 15; }
-
-ImVec2 At(ImVec2 origin, int x, int y) { return ImVec2(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)); }
 
 }  // namespace
 
@@ -105,12 +104,7 @@ void HintsWindow::ToggleShowOnStart() {
 }
 
 void HintsWindow::Draw() {
-    if (!placed_) {
-        // Centred on the main window when it opens; the user may move it afterwards.
-        const ImVec2 display = ImGui::GetIO().DisplaySize;
-        ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        placed_ = true;
-    }
+    CentreNextWindowOnce(placed_);
     ImGui::SetNextWindowSize(ImVec2(kHintsWindowWidth, kHintsWindowHeight), ImGuiCond_Always);
     bool open = true;
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |

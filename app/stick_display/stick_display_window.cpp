@@ -8,6 +8,7 @@
 #include "model/globals.h"
 #include "platform/system/text.h"
 #include "platform/ui/menu_model.h"
+#include "platform/ui/ui_place.h"
 #include "platform/ui/ui_shell.h"
 #include "scene/globals.h"
 #include "scene/scene_hooks.h"
@@ -23,8 +24,6 @@ constexpr int kListedChannels = 4;
 constexpr const char* kAxisLabels[kStickAxisCount] = {"Left Stick, X-Axis", "Left Stick, Y-Axis",
                                                       "Right Stick, X-Axis", "Right Stick, Y-Axis"};
 constexpr const char* kAxisKeys[kStickAxisCount] = {"LeftX", "LeftY", "RightX", "RightY"};
-
-ImVec2 At(ImVec2 origin, int x, int y) { return ImVec2(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y)); }
 
 int ListSelection(int32_t channel) { return channel >= 0 && channel < kListedChannels ? channel : -1; }
 

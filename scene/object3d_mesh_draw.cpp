@@ -143,8 +143,7 @@ void Object3D::DrawPlacements(Device& device, const std::vector<PlacedMesh>& pla
     for (const PlacedMesh& placed : placements) {
         if (!placed.shadow) continue;
         SetFogForObject(device, placed.fogOff);
-        device.SetTransform(TransformState::World, placed.world);
-        DrawPartShadows(device, placed.world, 0);
+        DrawPartShadows(device, placed.world, 0);  // places the shadow itself
     }
 }
 

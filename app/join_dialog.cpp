@@ -3,7 +3,9 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "expr/globals.h"
+#include "platform/network/net_address.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 #include "platform/ui/ui_shell.h"
 #include "platform/ui/ui_text.h"
 
@@ -15,6 +17,19 @@ namespace {
 constexpr size_t kFieldLimit = 64;
 
 std::string Cut(const std::string& text, size_t limit) { return text.substr(0, limit); }
+
+// The connection looks up no host names: a server address that is not four numbers is
+// never searched, and the pilot flies alone. (An empty address searches the local network.)
+void TellWhenAddressIsNotNumeric(bool lanGame, const std::string& address) {
+    NetAddress parsed;
+    if (lanGame || address.empty() || ParseIpv4(address, parsed)) return;
+    ShowMessageBox("\"" + address +
+                       "\" is not a numeric IPv4 address. Volantis looks up no host names, so no server "
+                       "is searched for and you fly alone.\nAt the next start type the server "
+                       "computer's address as four numbers (such as 192.168.1.20), or tick \"LAN or "
+                       "Local Skyfair\".",
+                   "Join Skyfair");
+}
 
 bool KeyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
 
@@ -40,6 +55,7 @@ int JoinDialog::Join() {
     WriteProfileString(SettingsFilePath, "Multiplayer", "IPAddress", JoiningServerAddress, kSettingsFileMode);
     JoiningLanGame = lanGame ? 1 : 0;
     WriteProfileString(SettingsFilePath, "Multiplayer", "LANGame", std::to_string(JoiningLanGame), kSettingsFileMode);
+    TellWhenAddressIsNotNumeric(lanGame, JoiningServerAddress);
     return DialogOk;
 }
 

@@ -2,6 +2,7 @@
 #include "app/join_dialog.h"
 #include "expr/globals.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,59 @@ TEST_F(JoinDialogTest, CancelWritesNothingAndEndsTheProgram) {
     EXPECT_EQ(JoinCancelled, 1);
     struct stat info {};
     EXPECT_NE(stat(SettingsFilePath.c_str(), &info), 0);
+}
+
+// The connection looks up no host names: a typed name would only leave a line in the
+// connection's log while the pilot flies alone, so the pilot is told on screen.
+TEST_F(JoinDialogTest, AnAddressThatIsNotNumericIsReportedOnScreenAndTheJoinGoesOn) {
+    struct Case {
+        const char* lan;
+        const char* address;
+        bool told;
+    };
+    const Case cases[] = {
+        {"0", "skyfair.example.org", true},
+        {"0", "myserver", true},
+        {"0", "10.0.0.256", true},
+        {"0", " 10.0.0.2", true},
+        {"0", "192.168.1.20", false},
+        {"0", "192.168.100.200:2309", false},  // cut to the address before the port
+        {"0", "", false},                      // an empty address searches the local network
+        {"1", "skyfair.example.org", false},   // the address is not used
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("lan=") + c.lan + " address='" + c.address + "'");
+        CapturingMessageSink messages;
+        MessageSink* previous = SetMessageSink(&messages);
+        JoinDialog dialog;
+        const int result = dialog.Answer(Answer(DialogOk, {{"lan", c.lan}, {"address", c.address}}));
+        SetMessageSink(previous);
+        EXPECT_EQ(result, DialogOk);
+        EXPECT_EQ(JoinCancelled, 0);
+        const auto shown = messages.Messages();
+        if (!c.told) {
+            EXPECT_TRUE(shown.empty()) << shown.front().text;
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Join Skyfair");
+        EXPECT_NE(shown[0].text.find("\"" + JoiningServerAddress + "\" is not a numeric IPv4 address"), std::string::npos)
+            << shown[0].text;
+        EXPECT_NE(shown[0].text.find("you fly alone"), std::string::npos) << shown[0].text;
+    }
+}
+
+// The Join button takes the same path as a scripted answer.
+TEST_F(JoinDialogTest, JoinWithAHostNameTypedTellsThePilot) {
+    CapturingMessageSink messages;
+    MessageSink* previous = SetMessageSink(&messages);
+    JoinDialog dialog;
+    dialog.lanGame = false;
+    dialog.address = "volserve.lan";
+    EXPECT_EQ(dialog.Join(), DialogOk);
+    SetMessageSink(previous);
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].title, "Join Skyfair");
 }
 
 }  // namespace

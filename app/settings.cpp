@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +20,75 @@ namespace {
 
 constexpr int32_t kPlacementLimit = 16384;
 
-uint8_t ReadSwitch(const char* section, const char* key, int32_t defaultValue) {
-    return ReadProfileInt(SettingsFilePath, section, key, defaultValue) != 0 ? 1 : 0;
+// One table of VL.INI's keys, in file order: every key marked read is read at start
+// (with its default) and every key is written back at exit, so a key cannot be read and
+// then dropped. A switch reads any non-zero value as 1 and is written as 0 or 1.
+struct SettingsKey {
+    const char* section;
+    const char* key;
+    std::string* text = nullptr;
+    uint8_t* flag = nullptr;
+    int32_t* number = nullptr;
+    const char* textDefault = "";
+    int32_t numberDefault = 0;
+    bool readAtStart = true;
+};
+
+SettingsKey Text(const char* section, const char* key, std::string& value, const char* defaultValue) {
+    return {section, key, &value, nullptr, nullptr, defaultValue};
+}
+SettingsKey Switch(const char* section, const char* key, uint8_t& value, int32_t defaultValue) {
+    return {section, key, nullptr, &value, nullptr, "", defaultValue};
+}
+SettingsKey Number(const char* section, const char* key, int32_t& value, int32_t defaultValue) {
+    return {section, key, nullptr, nullptr, &value, "", defaultValue};
+}
+// A key that another part reads (the one-time set-up) but that is written here at exit.
+SettingsKey WrittenOnly(SettingsKey key) {
+    key.readAtStart = false;
+    return key;
 }
 
-int32_t ReadNumber(const char* section, const char* key, int32_t defaultValue) {
-    return ReadProfileInt(SettingsFilePath, section, key, defaultValue);
+const std::vector<SettingsKey>& SettingsTable() {
+    static const std::vector<SettingsKey> table = {
+        Text("Main", "SourceEditor", SourceEditorCommand, "notepad"),
+        Switch("Main", "ShowControlPanelOnStart", ShowControlPanelAtStart, 1),
+        Switch("Main", "ShowHintsOnStart", ShowHintsAtStart, 1),
+        WrittenOnly(Text("Main", "InterfaceComm", InterfacePortName, "")),
+        Number("MainScreen", "PositionX", WindowPlacement.PositionX, 0),
+        Number("MainScreen", "PositionY", WindowPlacement.PositionY, 0),
+        Number("MainScreen", "Width", WindowPlacement.Width, 640),
+        Number("MainScreen", "Height", WindowPlacement.Height, 480),
+        Switch("MainScreen", "IsMaximized", WindowPlacement.IsMaximized, 0),
+        Number("ControlDisplay", "PositionX", ControlDisplayPosition.x, 0),
+        Number("ControlDisplay", "PositionY", ControlDisplayPosition.y, 0),
+        Switch("Graphics", "HighLights", HighLights, 1),
+        Switch("Graphics", "Reflections", Reflections, 1),
+        Switch("Graphics", "Transparency", Transparency, 1),
+        Switch("Graphics", "LowDetail", LowDetail, 0),
+        Switch("Graphics", "Shadows", Shadows, 1),
+        Number("Graphics", "SurfaceRenderingMode", RenderMode, 4),
+        Number("Physics", "Mode", PhysicsAccuracy, 2),
+        Number("View", "Mode", ViewMode, 1),
+        Switch("Physics", "Collisions", CollisionsEnabled, 1),
+        Switch("Effects", "Volantis", AutoOrbitEnabled, 1),
+        Switch("Effects", "Crash", CrashExamination, 1),
+        Switch("MicInput", "MicRecConfDis", MicRecConfDisabled, 0),
+        Switch("MicInput", "MicRecALADis", MicRecALADisabled, 0),
+    };
+    return table;
+}
+
+void ReadKey(const SettingsKey& key) {
+    if (key.text) *key.text = ReadProfileString(SettingsFilePath, key.section, key.key, key.textDefault);
+    if (key.flag) *key.flag = ReadProfileInt(SettingsFilePath, key.section, key.key, key.numberDefault) != 0 ? 1 : 0;
+    if (key.number) *key.number = ReadProfileInt(SettingsFilePath, key.section, key.key, key.numberDefault);
+}
+
+std::string KeyValue(const SettingsKey& key) {
+    if (key.text) return *key.text;
+    if (key.flag) return *key.flag != 0 ? "1" : "0";
+    return std::to_string(*key.number);
 }
 
 // True when the settings file is missing or can be read whole; otherwise why not.
@@ -67,70 +129,19 @@ bool ApplyPlacementRule(WindowPlacementSettings& placement) {
     return true;
 }
 
+std::vector<SettingsKeyName> SettingsKeyNames() {
+    std::vector<SettingsKeyName> names;
+    for (const SettingsKey& key : SettingsTable()) names.push_back({key.section, key.key, key.readAtStart});
+    return names;
+}
+
 void ReadSettings() {
-    SourceEditorCommand = ReadProfileString(SettingsFilePath, "Main", "SourceEditor", "notepad");
-    ShowControlPanelAtStart = ReadSwitch("Main", "ShowControlPanelOnStart", 1);
-    ShowHintsAtStart = ReadSwitch("Main", "ShowHintsOnStart", 1);
-
-    WindowPlacement.PositionX = ReadNumber("MainScreen", "PositionX", 0);
-    WindowPlacement.PositionY = ReadNumber("MainScreen", "PositionY", 0);
-    WindowPlacement.Width = ReadNumber("MainScreen", "Width", 640);
-    WindowPlacement.Height = ReadNumber("MainScreen", "Height", 480);
-    WindowPlacement.IsMaximized = ReadSwitch("MainScreen", "IsMaximized", 0);
+    for (const SettingsKey& key : SettingsTable())
+        if (key.readAtStart) ReadKey(key);
     ApplyPlacementRule(WindowPlacement);
-
-    ControlDisplayPosition.x = ReadNumber("ControlDisplay", "PositionX", 0);
-    ControlDisplayPosition.y = ReadNumber("ControlDisplay", "PositionY", 0);
-
-    HighLights = ReadSwitch("Graphics", "HighLights", 1);
-    Reflections = ReadSwitch("Graphics", "Reflections", 1);
-    Transparency = ReadSwitch("Graphics", "Transparency", 1);
-    LowDetail = ReadSwitch("Graphics", "LowDetail", 0);
-    Shadows = ReadSwitch("Graphics", "Shadows", 1);
-    RenderMode = ReadNumber("Graphics", "SurfaceRenderingMode", 4);
-    PhysicsAccuracy = ReadNumber("Physics", "Mode", 2);
-    ViewMode = ReadNumber("View", "Mode", 1);
-    CollisionsEnabled = ReadSwitch("Physics", "Collisions", 1);
-    AutoOrbitEnabled = ReadSwitch("Effects", "Volantis", 1);
-    CrashExamination = ReadSwitch("Effects", "Crash", 1);
-    MicRecConfDisabled = ReadSwitch("MicInput", "MicRecConfDis", 0);
-    MicRecALADisabled = ReadSwitch("MicInput", "MicRecALADis", 0);
 }
 
 bool WriteSettings() {
-    struct Key {
-        const char* section;
-        const char* key;
-        std::string value;
-    };
-    auto number = [](int32_t value) { return std::to_string(value); };
-    auto flag = [](int32_t value) { return std::string(value != 0 ? "1" : "0"); };
-    const Key keys[] = {
-        {"Main", "SourceEditor", SourceEditorCommand},
-        {"Main", "ShowControlPanelOnStart", flag(ShowControlPanelAtStart)},
-        {"Main", "ShowHintsOnStart", flag(ShowHintsAtStart)},
-        {"Main", "InterfaceComm", InterfacePortName},
-        {"MainScreen", "PositionX", number(WindowPlacement.PositionX)},
-        {"MainScreen", "PositionY", number(WindowPlacement.PositionY)},
-        {"MainScreen", "Width", number(WindowPlacement.Width)},
-        {"MainScreen", "Height", number(WindowPlacement.Height)},
-        {"MainScreen", "IsMaximized", flag(WindowPlacement.IsMaximized)},
-        {"ControlDisplay", "PositionX", number(ControlDisplayPosition.x)},
-        {"ControlDisplay", "PositionY", number(ControlDisplayPosition.y)},
-        {"Graphics", "HighLights", flag(HighLights)},
-        {"Graphics", "Reflections", flag(Reflections)},
-        {"Graphics", "Transparency", flag(Transparency)},
-        {"Graphics", "LowDetail", flag(LowDetail)},
-        {"Graphics", "Shadows", flag(Shadows)},
-        {"Graphics", "SurfaceRenderingMode", number(RenderMode)},
-        {"Physics", "Mode", number(PhysicsAccuracy)},
-        {"View", "Mode", number(ViewMode)},
-        {"Physics", "Collisions", flag(CollisionsEnabled)},
-        {"Effects", "Volantis", flag(AutoOrbitEnabled)},
-        {"Effects", "Crash", flag(CrashExamination)},
-        {"MicInput", "MicRecConfDis", flag(MicRecConfDisabled)},
-        {"MicInput", "MicRecALADis", flag(MicRecALADisabled)},
-    };
     // A settings file that exists but cannot be read is never replaced: whatever it holds
     // would be lost.
     std::string reason;
@@ -141,8 +152,8 @@ bool WriteSettings() {
         return false;
     }
     std::vector<ProfileWrite> writes;
-    writes.reserve(std::size(keys));
-    for (const Key& key : keys) writes.push_back({key.section, key.key, key.value});
+    writes.reserve(SettingsTable().size());
+    for (const SettingsKey& key : SettingsTable()) writes.push_back({key.section, key.key, KeyValue(key)});
     errno = 0;
     if (WriteProfileStrings(SettingsFilePath, writes, kSettingsFileMode)) return true;
     const int error = errno;

@@ -11,9 +11,19 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 constexpr mode_t kSettingsFileMode = 0600;
+
+// A key of the settings table, which both ReadSettings and WriteSettings go through.
+struct SettingsKeyName {
+    std::string section;
+    std::string key;
+    bool readAtStart = true;  // false: another part reads it, WriteSettings writes it
+};
+// The keys of the settings table in its order (the order they are written in).
+std::vector<SettingsKeyName> SettingsKeyNames();
 
 // Reads every start-up setting from SettingsFilePath in the order of the settings table,
 // then applies the placement rule.

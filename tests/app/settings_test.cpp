@@ -13,6 +13,7 @@
 #include "platform/system/messages.h"
 
 #include <fcntl.h>
+#include <map>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,45 @@ TEST_F(SettingsTest, ShutdownWritesTheTwentyFourKeysInOrderIntoAPrivateNewFile) 
     struct stat info {};
     ASSERT_EQ(stat(SettingsFilePath.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Every key read at start comes back at exit with the value read: none is read and then
+// dropped. Each read key of the table needs a value here that differs from its default.
+TEST_F(SettingsTest, EveryKeyReadAtStartIsWrittenBackWithTheValueRead) {
+    const std::map<std::string, std::string> values = {
+        {"Main/SourceEditor", "vim -p"}, {"Main/ShowControlPanelOnStart", "0"}, {"Main/ShowHintsOnStart", "0"},
+        {"MainScreen/PositionX", "10"}, {"MainScreen/PositionY", "20"}, {"MainScreen/Width", "800"},
+        {"MainScreen/Height", "600"}, {"MainScreen/IsMaximized", "1"}, {"ControlDisplay/PositionX", "33"},
+        {"ControlDisplay/PositionY", "44"}, {"Graphics/HighLights", "0"}, {"Graphics/Reflections", "0"},
+        {"Graphics/Transparency", "0"}, {"Graphics/LowDetail", "1"}, {"Graphics/Shadows", "0"},
+        {"Graphics/SurfaceRenderingMode", "2"}, {"Physics/Mode", "3"}, {"View/Mode", "2"},
+        {"Physics/Collisions", "0"}, {"Effects/Volantis", "0"}, {"Effects/Crash", "0"},
+        {"MicInput/MicRecConfDis", "1"}, {"MicInput/MicRecALADis", "1"}};
+    const std::vector<SettingsKeyName> names = SettingsKeyNames();
+    std::map<std::string, std::string> sections;  // a section's lines: one header per section
+    size_t read = 0;
+    for (const SettingsKeyName& name : names) {
+        if (!name.readAtStart) continue;
+        ++read;
+        const auto value = values.find(name.section + "/" + name.key);
+        ASSERT_NE(value, values.end()) << "no test value for " << name.section << "/" << name.key;
+        sections[name.section] += name.key + "=" + value->second + "\r\n";
+    }
+    EXPECT_EQ(read, values.size());
+    std::string ini;
+    for (const auto& [section, lines] : sections) ini += "[" + section + "]\r\n" + lines;
+    WriteIni(ini);
+    ReadSettings();
+    ASSERT_EQ(::unlink(SettingsFilePath.c_str()), 0);
+    FlushProfileCache();
+    ASSERT_TRUE(WriteSettings());
+    FlushProfileCache();
+    for (const SettingsKeyName& name : names) {
+        if (!name.readAtStart) continue;
+        EXPECT_EQ(ReadProfileString(SettingsFilePath, name.section, name.key, "<missing>"),
+                  values.at(name.section + "/" + name.key))
+            << name.section << "/" << name.key;
+    }
 }
 
 // The settings reach the file in one replacement (one rename into place), not one per key.

@@ -183,18 +183,6 @@ void ModelSpawn::Integrate(double h) {
     nextRotation = MatrixMultiply(turn, rotation);
 }
 
-namespace {
-
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool IsFinite(const Matrix& m) {
-    for (int i = 0; i < 16; ++i)
-        if (!std::isfinite(m.Data()[i])) return false;
-    return true;
-}
-
-}  // namespace
-
 void ReportNonFiniteMotion(const std::string& name) {
     if (NonFiniteMotionWarningPending != 1) return;
     NonFiniteMotionWarningPending = 0;

@@ -173,8 +173,7 @@ bool ModelSpawn::Update(double dt) {
 }
 
 bool ModelSpawn::MassPropertiesFinite() const {
-    auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-    return std::isfinite(mass) && finite(pivot) && finite(inertia);
+    return std::isfinite(mass) && IsFinite(pivot) && IsFinite(inertia);
 }
 
 bool ModelSpawn::FinishFrame() {
@@ -242,9 +241,7 @@ bool ModelSpawn::UpdateRemote() {
         }
     }
     // Numbers from the network that are not finite never reach the pose.
-    auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-    bool poseFinite = finite(pivot) && finite(position);
-    for (int i = 0; i < 16 && poseFinite; ++i) poseFinite = std::isfinite(rotation.Data()[i]);
+    const bool poseFinite = IsFinite(pivot) && IsFinite(position) && IsFinite(rotation);
     if (!poseFinite) {
         pivot = previousPivot;
         position = previousPosition;

@@ -7,7 +7,7 @@
 namespace {
 
 bool Finite(const float (&v)[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) { return IsFinite(v); }
 
 void Header(ByteWriter& w, NetPacketType type, uint16_t participant, GameMessageKind kind) {
     w.U16(static_cast<uint16_t>(type));

@@ -28,10 +28,8 @@ void Copy(float (&to)[3], const float (&from)[3]) {
     for (int i = 0; i < 3; ++i) to[i] = from[i];
 }
 bool Finite(const float (&v)[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite(const Quaternion& q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
+bool Finite(const Vector3& v) { return IsFinite(v); }
+bool Finite(const Quaternion& q) { return IsFinite(q); }
 
 }  // namespace
 

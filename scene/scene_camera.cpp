@@ -31,7 +31,6 @@ constexpr double kAutoOrbitThrottleLimit = 0.07;
 constexpr float kMinimumEyeHeight = 0.3f;
 constexpr float kListenerVelocityFactor = 10.0f;
 
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The camera frame around the point looked at, and the eye in it.
 struct CameraFrame {

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool IsFiniteVector(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFiniteVector(const Vector3& v) { return IsFinite(v); }
 
 }  // namespace
 

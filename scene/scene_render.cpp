@@ -22,7 +22,6 @@ namespace {
 
 const Vector3 kUp{0.0f, 1.0f, 0.0f};
 
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The point on the line from the point looked at towards the eye whose distance from the
 // point looked at the function chooses (given the eye's distance). Found in the camera frame

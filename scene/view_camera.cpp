@@ -4,7 +4,6 @@
 
 namespace {
 
-bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Directions shorter than this, or up vectors within this sine of the direction, count as none.
 constexpr float kSmallest = 1e-6f;

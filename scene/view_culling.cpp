@@ -28,7 +28,7 @@ ClipPoint ToClip(const Vector3& p, const Matrix& m) {
             p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3]};
 }
 
-bool Finite(const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const Vector3& p) { return IsFinite(p); }
 
 // True when all eight points lie on the outer side of one of the six clip planes
 // (-w <= x <= w, -w <= y <= w, 0 <= z <= w: depth 0 at the near plane).

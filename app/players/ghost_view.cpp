@@ -138,6 +138,6 @@ Vector3 ExtrapolatedPoint(ClientThing& slot, double now) {
         MatrixTranslation(position));
     const Vector3 point = Vec3TransformCoord(Vector3 {}, placement);
     // A point from numbers that are not finite is never looked at: the last report stands.
-    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return slot.position;
+    if (!IsFinite(point)) return slot.position;
     return point;
 }

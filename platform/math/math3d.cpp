@@ -13,6 +13,18 @@ bool operator==(const Matrix& a, const Matrix& b) {
     return true;
 }
 
+bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool IsFinite(const Quaternion& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+bool IsFinite(const Matrix& m) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m.Data()[i])) return false;
+    return true;
+}
+
 // --- vectors ----------------------------------------------------------------------------
 
 Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

@@ -47,6 +47,11 @@ struct Matrix {
 bool operator==(const Vector3& a, const Vector3& b);
 bool operator==(const Matrix& a, const Matrix& b);
 
+// True when every component is a finite number (neither NaN nor infinite).
+bool IsFinite(const Vector3& v);
+bool IsFinite(const Quaternion& q);
+bool IsFinite(const Matrix& m);
+
 // --- vectors ----------------------------------------------------------------------------
 
 Vector3 operator+(const Vector3& a, const Vector3& b);

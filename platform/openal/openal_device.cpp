@@ -10,7 +10,7 @@
 
 namespace {
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) { return IsFinite(v); }
 
 // Program axes (left-handed) to OpenAL's (right-handed).
 void ToOpenAl(const Vector3& v, float (&out)[3]) {

@@ -270,4 +270,29 @@ TEST(Math3d, SlerpFollowsTheShorterArcAndExtrapolates) {
     EXPECT_NEAR(std::fabs(QuaternionDot(mid, QuaternionRotationAxis({1, 2, 3}, 0.8f))), 1.0f, 1e-5f);
 }
 
+// One NaN or infinity anywhere makes a vector, quaternion or matrix not finite.
+TEST(Math3d, IsFiniteLooksAtEveryComponent) {
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    EXPECT_TRUE(IsFinite(Vector3{1.0f, -2.0f, 3e38f}));
+    EXPECT_TRUE(IsFinite(Quaternion{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(IsFinite(MatrixIdentity()));
+    for (float value : bad) {
+        for (int i = 0; i < 3; ++i) {
+            Vector3 v{1.0f, 2.0f, 3.0f};
+            (i == 0 ? v.x : i == 1 ? v.y : v.z) = value;
+            EXPECT_FALSE(IsFinite(v)) << i;
+        }
+        for (int i = 0; i < 4; ++i) {
+            Quaternion q{0.0f, 0.0f, 0.0f, 1.0f};
+            (i == 0 ? q.x : i == 1 ? q.y : i == 2 ? q.z : q.w) = value;
+            EXPECT_FALSE(IsFinite(q)) << i;
+        }
+        for (int i = 0; i < 16; ++i) {
+            Matrix m = MatrixIdentity();
+            m.Data()[i] = value;
+            EXPECT_FALSE(IsFinite(m)) << i;
+        }
+    }
+}
+
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(SharedExpressions, GiveWhatTextsBuiltAfreshGiveForEveryInstance) {
 
     ASSERT_EQ(fresh.values.size(), shared.values.size());
     for (size_t i = 0; i < fresh.values.size(); ++i)
-        EXPECT_TRUE(SameBits(fresh.values[i], shared.values[i]))
+        EXPECT_TRUE(SameResult(fresh.values[i], shared.values[i]))
             << texts[i % texts.size()] << " for instance " << i / texts.size() << ": " << fresh.values[i] << " vs "
             << shared.values[i];
     EXPECT_EQ(fresh.log, shared.log);

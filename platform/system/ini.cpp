@@ -4,6 +4,7 @@
 #include "platform/system/memory_files.h"
 #include "platform/system/text.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,9 @@ std::string profileFolder = ".";
 
 std::vector<RawLine> SplitRawLines(std::string_view text) {
     std::vector<RawLine> lines;
+    // Every line but the last ends in a "\n" or a "\r": a long file is not moved as it grows.
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
+                                      std::count(text.begin(), text.end(), '\r')) + 1);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\n' && text[i] != '\r') continue;

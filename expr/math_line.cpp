@@ -35,7 +35,9 @@ MathLine::MathLine(std::string text, std::string context) : text_(std::move(text
     std::string token;
     while (tokenizer.Next(token)) {
         if (token[0] == '$') token += context_;
-        std::shared_ptr<ObjCalc> node = SystemCalcTable.Lookup(token);
+        bool reported = false;
+        std::shared_ptr<ObjCalc> node = SystemCalcTable.Lookup(token, &reported);
+        if (reported) allTokensKnown_ = false;
         if (nodes_.size() >= static_cast<size_t>(kMaxNodes)) break;
         nodes_.push_back(node.get());
         heldNodes_.push_back(std::move(node));

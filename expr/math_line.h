@@ -39,6 +39,8 @@ public:
     int32_t NodeCount() const { return static_cast<int32_t>(nodes_.size()); }
     ObjCalc* NodeAt(int32_t index) const { return nodes_[static_cast<size_t>(index)]; }
     bool IsConstant() const { return constant_; }
+    // Every token was bound without a "Syntax Error" message.
+    bool AllTokensKnown() const { return allTokensKnown_; }
     bool HasFlatForm() const { return flat_.Ready(); }
     size_t FlatInstructionCount() const { return flat_.InstructionCount(); }
 
@@ -55,6 +57,7 @@ private:
     std::vector<std::shared_ptr<ObjCalc>> heldNodes_;
     std::vector<ObjCalc*> nodes_;
     bool constant_ = true;
+    bool allTokensKnown_ = true;
     bool evaluated_ = false;
     bool running_ = false;
     double cachedValue_ = 0.0;

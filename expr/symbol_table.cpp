@@ -17,6 +17,7 @@ bool StartsNumber(std::string_view token) {
 SysObjectCalcTable::SysObjectCalcTable() : zero_(std::make_shared<ObjCalcConst>(0.0)) {}
 
 void SysObjectCalcTable::Clear() {
+    ++generation_;
     entries_.clear();
     index_.clear();
     systemCount_ = 0;
@@ -58,6 +59,7 @@ bool SysObjectCalcTable::Register(std::shared_ptr<ObjCalc> node, const NodeOwner
 
 bool SysObjectCalcTable::Enter(std::shared_ptr<ObjCalc> node, const NodeOwner* owner) {
     if (!node) return true;
+    ++generation_;
     Entry replacement;
     replacement.name = node->Name();
     if (owner) {
@@ -80,7 +82,8 @@ bool SysObjectCalcTable::Enter(std::shared_ptr<ObjCalc> node, const NodeOwner* o
     return true;
 }
 
-std::shared_ptr<ObjCalc> SysObjectCalcTable::Lookup(std::string_view token) {
+std::shared_ptr<ObjCalc> SysObjectCalcTable::Lookup(std::string_view token, bool* reported) {
+    if (reported) *reported = false;
     auto found = index_.find(token);
     if (found != index_.end())
         if (auto node = Resolve(entries_[static_cast<size_t>(found->second)])) return node;
@@ -102,6 +105,7 @@ std::shared_ptr<ObjCalc> SysObjectCalcTable::Lookup(std::string_view token) {
         return constant;
     }
 
+    if (reported) *reported = true;
     ShowMessageBox("Token '" + std::string(token) + "' Undefined or Illegal", "Syntax Error");
     return ZeroNode();
 }

@@ -61,8 +61,9 @@ public:
     // The node for a token, never null: the registered node; for a text starting with a
     // digit or "." a numeric constant (C-locale value of its longest number prefix), made
     // once per exact text; otherwise, after a "Syntax Error" message "Token '...'
-    // Undefined or Illegal", the node of entry 0 (the constant 0.0).
-    std::shared_ptr<ObjCalc> Lookup(std::string_view token);
+    // Undefined or Illegal", the node of entry 0 (the constant 0.0); *reported (when given)
+    // tells whether that message was shown.
+    std::shared_ptr<ObjCalc> Lookup(std::string_view token, bool* reported = nullptr);
 
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
     // The leading entries set up at start (system objects and control channels).
@@ -75,6 +76,9 @@ public:
 
     // Drops every entry (start-up set-up and tests).
     void Clear();
+
+    // Changes whenever a name may bind to another node than before (a registration, Clear).
+    uint64_t Generation() const { return generation_; }
 
 private:
     struct Entry {
@@ -95,6 +99,7 @@ private:
     std::vector<Entry> entries_;
     std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> index_;
     int32_t systemCount_ = 0;
+    uint64_t generation_ = 0;
     std::shared_ptr<ObjCalc> zero_;
 };
 

@@ -1,10 +1,11 @@
-// The flat form against the node walk on any text: the same bits, the same reads, calls,
-// random draws and spawns in the same order.
+// The flat form against the node walk on any text: the same bits (any NaN counting as the
+// same NaN), the same reads, calls, random draws and spawns in the same order.
 
 #include "fuzz/expression_fuzz_setup.h"
 
 #include "expr/math_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,13 @@ Outcome Run(uint8_t variant, const std::string& text, bool flat) {
     return outcome;
 }
 
+// A NaN's sign and payload are not part of a result: which NaN an invalid operation or an
+// operation on two NaNs gives depends on the machine and on the operand order the compiler
+// picks for "+" and "*", which differs between the two forms.
+bool SameResult(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const Outcome walked = Run(variant, text, false);
     const Outcome flat = Run(variant, text, true);
-    if (std::memcmp(walked.values, flat.values, sizeof walked.values) != 0) {
+    if (!SameResult(walked.values[0], flat.values[0]) || !SameResult(walked.values[1], flat.values[1])) {
         std::fprintf(stderr, "values differ: %.17g %.17g / %.17g %.17g\n", walked.values[0], walked.values[1],
                      flat.values[0], flat.values[1]);
         std::abort();

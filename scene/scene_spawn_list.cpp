@@ -1,9 +1,11 @@
 // [SpawnList]: model instances placed when the scene is loaded.
 
-#include "expr/math_line.h"
+#include "expr/expression_cache.h"
 #include "model/model.h"
 #include "platform/system/ini.h"
 #include "scene/scene.h"
+
+#include <unordered_map>
 
 namespace {
 
@@ -13,17 +15,22 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 void Scene::LoadSpawnList() {
     const std::vector<std::string> lines = ReadListLines("SpawnList");
+    // The entries of a long list repeat a few texts ("0.0" above all): each is built once.
+    ExpressionCache expressions;
+    // The scene's models by name, the lowest slot of a name first (slots below the scene's
+    // first slot are never searched).
+    std::unordered_map<std::string, Model*> sceneModels;
+    for (int32_t slot = kFirstSceneModelSlot; slot < nextFreeSlot && slot < kSceneSlotCount; ++slot)
+        if (Model* model = modelSlots[static_cast<size_t>(slot)].get()) sceneModels.emplace(model->sectionName, model);
     for (const std::string& line : lines) {
-        const std::string modelName = ReadProfileString(dataFilePath, line, "ModelName", "");
-        Model* found = nullptr;
-        for (int32_t slot = kFirstSceneModelSlot; slot < nextFreeSlot && slot < kSceneSlotCount && !found; ++slot) {
-            Model* model = modelSlots[static_cast<size_t>(slot)].get();
-            if (model && model->sectionName == modelName) found = model;
-        }
-        if (!found) continue;
+        const ProfileSection entry(dataFilePath, line);
+        const std::string modelName = entry.Read("ModelName", "");
+        const auto match = sceneModels.find(modelName);
+        if (match == sceneModels.end()) continue;
+        Model* found = match->second;
 
         auto value = [&](const char* key) {
-            return static_cast<float>(MathLine(ReadProfileString(dataFilePath, line, key, "0.0")).Evaluate());
+            return static_cast<float>(expressions.Evaluate(entry.Read(key, "0.0")));
         };
         auto triple = [&](const char* x, const char* y, const char* z, float factor = 1.0f) {
             // Read in the order x, y, z.

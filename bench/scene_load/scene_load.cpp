@@ -1,7 +1,7 @@
 // Scene loading speed for scenes with many list entries, in a scene folder of its own:
 //   scene load: N entries X ms (spawn list)   N entries of [SpawnList] over 100 scene models
 //   scene load: N entries X ms (models)       N entries of [Models], all of one model file
-// for N = 1,000 and 100,000 (the target: 100,000 entries within 1 s).
+// for N = 1,000 and 100,000 (the target: 100,000 spawn-list entries within 500 ms).
 //   scene_load           the figures
 //   scene_load --check   N = 1,000 only: checks what was loaded (instances, their places,
 //                        the models in their slots, the messages) and prints the figures;

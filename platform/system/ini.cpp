@@ -4,6 +4,7 @@
 #include "platform/system/memory_files.h"
 #include "platform/system/text.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,9 @@ std::string profileFolder = ".";
 
 std::vector<RawLine> SplitRawLines(std::string_view text) {
     std::vector<RawLine> lines;
+    // Every line but the last ends in a "\n" or a "\r": a long file is not moved as it grows.
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
+                                      std::count(text.begin(), text.end(), '\r')) + 1);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\n' && text[i] != '\r') continue;
@@ -250,16 +254,34 @@ void SetProfileFolder(std::string_view folder) {
     if (profileFolder.empty()) profileFolder.assign(1, '.');
 }
 
-std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
-                              std::string_view defaultText) {
-    auto parsed = ParsedFor(file);
-    const Entry* entry = FindEntry(*parsed, section, key);
+namespace {
+
+std::string ValueOrDefault(const Entry* entry, std::string_view defaultText) {
     if (entry && entry->value) return Unquote(*entry->value);
     // The default loses trailing blanks, and is cut like a value.
     std::string_view def = defaultText;
     while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
     if (def.size() > kProfileValueLimit) def = def.substr(0, kProfileValueLimit);
     return std::string(def);
+}
+
+}  // namespace
+
+std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
+                              std::string_view defaultText) {
+    auto parsed = ParsedFor(file);
+    return ValueOrDefault(FindEntry(*parsed, section, key), defaultText);
+}
+
+ProfileSection::ProfileSection(std::string_view file, std::string_view section) {
+    auto parsed = ParsedFor(file);
+    section_ = parsed->Find(section);
+    file_ = std::move(parsed);
+}
+
+std::string ProfileSection::Read(std::string_view key, std::string_view defaultText) const {
+    const auto* section = static_cast<const Section*>(section_);
+    return ValueOrDefault(section ? section->FindKey(key) : nullptr, defaultText);
 }
 
 int32_t ReadProfileInt(std::string_view file, std::string_view section, std::string_view key,

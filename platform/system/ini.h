@@ -27,6 +27,19 @@ void SetProfileFolder(std::string_view folder);
 std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
                               std::string_view defaultText);
 
+// One section of a file, found once, whose keys are then read as ReadProfileString reads
+// them (the entries of a long list, each a section with several keys). Holds the file as
+// it was read when the section was found.
+class ProfileSection {
+public:
+    ProfileSection(std::string_view file, std::string_view section);
+    std::string Read(std::string_view key, std::string_view defaultText) const;
+
+private:
+    std::shared_ptr<const void> file_;
+    const void* section_ = nullptr;
+};
+
 // The value's leading sign and decimal digits, saturated to 32 bits; the default when the
 // key is missing; 0 when the value has no digits.
 int32_t ReadProfileInt(std::string_view file, std::string_view section, std::string_view key,

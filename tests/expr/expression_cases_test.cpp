@@ -208,7 +208,7 @@ TEST_F(ExpressionCases, EveryWorkedExampleGivesItsValue) {
                 EXPECT_EQ(walked, row.expected);
             }
         }
-        EXPECT_TRUE(SameBits(walked, flat)) << walked << " vs " << flat;
+        EXPECT_TRUE(SameResult(walked, flat)) << walked << " vs " << flat;
         EXPECT_EQ(IfBranchSuppressed, 0);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -91,7 +92,12 @@ private:
     double sum_ = 0.0;
 };
 
-inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The same result: the same bits, or both a NaN (a NaN's sign and payload are not part of a
+// result: which NaN an operation on NaNs or an invalid operation gives depends on the
+// machine and on the order in which the compiler hands the operands over).
+inline bool SameResult(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
 
 class ExpressionTest : public ::testing::Test {
 protected:

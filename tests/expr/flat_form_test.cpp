@@ -71,7 +71,7 @@ protected:
         const Outcome walked = Run(text, false);
         const Outcome flat = Run(text, true);
         for (int i = 0; i < 2; ++i)
-            EXPECT_TRUE(SameBits(walked.values[i], flat.values[i]))
+            EXPECT_TRUE(SameResult(walked.values[i], flat.values[i]))
                 << text << ": " << walked.values[i] << " vs " << flat.values[i];
         EXPECT_EQ(walked.log, flat.log) << text;
         EXPECT_EQ(walked.spawns, flat.spawns) << text;

@@ -47,6 +47,9 @@ TEST(Ini, ReadsValuesWithProfileSemantics) {
         std::string path = folder.Write("case" + std::to_string(n++) + ".ini", c.file);
         EXPECT_EQ(ReadProfileString(path, c.section, c.key, "dflt"), c.expected)
             << "file: " << c.file << " key: " << c.key;
+        // A section found once reads its keys the same way.
+        EXPECT_EQ(ProfileSection(path, c.section).Read(c.key, "dflt"), c.expected)
+            << "file: " << c.file << " key: " << c.key;
     }
 }
 
@@ -205,8 +208,10 @@ TEST(Ini, LargeFilesFindTheirSectionsAndKeysWithTheSameRules) {
         {"", "Big", "\xc3\xa9t\xc3\xa9", "dflt"},  // only ASCII letters ignore case
         {"", "  Big ", " Key3 ", "v3"}, {"", "", "Top", "dflt"},   {"", "S2000", "K", "dflt"},
     };
-    for (const ReadCase& c : cases)
+    for (const ReadCase& c : cases) {
         EXPECT_EQ(ReadProfileString(path, c.section, c.key, "dflt"), c.expected) << c.section << " " << c.key;
+        EXPECT_EQ(ProfileSection(path, c.section).Read(c.key, "dflt"), c.expected) << c.section << " " << c.key;
+    }
     const std::vector<std::string> keys = ReadProfileKeys(path, "big");
     ASSERT_EQ(keys.size(), 54u);
     EXPECT_EQ(keys[50], "KEY7");

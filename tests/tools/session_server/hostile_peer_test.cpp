@@ -119,6 +119,9 @@ TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndIt
     mallory->Send(PartForty(NetPacketType::GameMessage, kAllParticipants));
     mallory->Send(ChatWithoutNul(NetPacketType::GameMessage, kAllParticipants));
     mallory->Send(JoinWithoutNul(NetPacketType::GameMessage, kAllParticipants));
+    // Announcing itself as another pilot, or hiding its aircraft: the server drops both.
+    mallory->Send(EncodeJoin(NetPacketType::GameMessage, kAllParticipants, "bob"));
+    mallory->Send(EncodeLeave(NetPacketType::GameMessage, kAllParticipants));
     mallory->Send(EncodeModelChoice(NetPacketType::GameMessage, kAllParticipants, 0xFFFFFFFFu));
     ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob->events.choices.empty(); }));
     EXPECT_EQ(bob->client.DroppedPackets(), droppedBefore + 2);
@@ -126,6 +129,8 @@ TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndIt
     EXPECT_TRUE(bob->Logged("Dropped a malformed 89 byte relayed message (kind 16)"));
     // A Join comes only from the server: the server drops it.
     EXPECT_TRUE(Has(serverLines, "Dropped a Join message from a participant"));
+    EXPECT_TRUE(Has(serverLines, "Dropped a Leave message from a participant"));
+    EXPECT_TRUE(bob->events.left.empty());
     // Chat and join lines: only bob's own join line, nothing of the dropped ones.
     EXPECT_EQ(bob->events.chat, (std::vector<std::string> {"Player mallory has Joined."}));
     EXPECT_EQ(bob->events.joined.size(), 1u);

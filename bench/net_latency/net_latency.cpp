@@ -4,7 +4,9 @@
 // sends, the time from the send to its arrival in the other client's slot for the sender is
 // measured; then again while a third participant floods the session with valid messages
 // (three times its message budget, so the server drops the excess without removing it).
-//   net_latency [sends] [volserve]   (default 1000; fewer than 10 become 10; "--check": 50)
+//   net_latency [sends] [volserve] [flood]   (sends: default 1000, fewer than 10 become 10,
+//   "--check": 50; volserve: the program to measure; flood: messages per second, default
+//   three times the budget)
 // Exit status 1 when a position arrives changed, or fewer than 90 % arrive.
 
 #include "bench/bench_support.h"
@@ -317,7 +319,7 @@ int main(int argc, char** argv) {
     Measure(alice, bob, aliceId, sends, serial, quiet);
 
     // Three times the budget per update interval (150 ms): over it, far from removal.
-    const int floodRate = 3 * CMazeServer::kMessageBudget * 1000 / 150;
+    const int floodRate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3 * CMazeServer::kMessageBudget * 1000 / 150;
     Flooder flooder;
     Measured flooded;
     const bool floodStarted = flooder.Start(port, floodRate);

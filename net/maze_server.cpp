@@ -88,6 +88,7 @@ void CMazeServer::Reset() {
     joinSerial_ = 0;
     participantsConnected_ = 0;
     closing_.clear();
+    closeAt_.clear();
     hash_.fill(-1);
 }
 
@@ -190,13 +191,15 @@ void CMazeServer::PlayerConnected(uint32_t dpnid) {
     Upkeep();
     // A connection id that is still known (a transport that reuses ids) starts afresh.
     closing_.erase(dpnid);
+    closeAt_.erase(dpnid);
     if (const int known = FindPlayer(dpnid); known >= 0) ReleaseRecord(known);
     const int r = AllocPlayerRecord();
     if (r < 0) {
         Log("ERROR! Maximum Players Exceeded!");
         SendToPlayer(dpnid, ConfigPacket(true), 0);
-        // Told; the connection ends once the configuration is delivered.
-        Close(dpnid, kRejectServerFull);
+        // Told; what it sends is ignored, and the connection is closed a little later.
+        closing_.insert(dpnid);
+        closeAt_[dpnid] = clock_() + kServerFullCloseSeconds;
         return;
     }
     HashInsert(dpnid, r);
@@ -209,6 +212,7 @@ void CMazeServer::PlayerConnected(uint32_t dpnid) {
 void CMazeServer::PlayerDisconnected(uint32_t dpnid) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     closing_.erase(dpnid);
+    closeAt_.erase(dpnid);
     const int r = FindPlayer(dpnid);
     if (r < 0) return;
     ReleaseRecord(r);
@@ -245,6 +249,14 @@ double CMazeServer::IntervalSeconds() const { return static_cast<double>(config_
 void CMazeServer::Upkeep() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const double now = clock_();
+    for (auto it = closeAt_.begin(); it != closeAt_.end();) {
+        if (now >= it->second) {
+            Reject(it->first, kRejectServerFull);
+            it = closeAt_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (int a = activeHead_; a >= 0;) {
         const int next = records_[a].next;
         if (!records_[a].admitted && now - records_[a].connectedAt >= loginDeadline_) {

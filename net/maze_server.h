@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 class CMazeServer final : public INetServer {
@@ -67,6 +68,10 @@ public:
 
     // A connection that has not logged in this long after it connected is closed.
     static constexpr double kLoginDeadlineSeconds = 10.0;
+    // A connection told that the server is full is closed this long after: the refusal
+    // comes with the connection itself, and a client's upkeep sees the connection (and so
+    // reads the refusal) only on its next pass.
+    static constexpr double kServerFullCloseSeconds = 2.0;
     // Messages a participant from the network may send per update interval; more are
     // dropped, and kRemovalFactor times as many in one interval remove the participant.
     // The answers to a state request or a join that the server passed on (at most
@@ -169,6 +174,7 @@ private:
     uint32_t joinSerial_ = 0;
     double loginDeadline_ = kLoginDeadlineSeconds;
     std::unordered_set<uint32_t> closing_;  // refused connections the transport still ends
+    std::unordered_map<uint32_t, double> closeAt_;  // told the server is full: closed then
     std::array<Vector3, kMaxParticipants> startPositions_ {};
     std::array<int, kHashBuckets> hash_ {};
     ServerConfigData config_;

@@ -411,10 +411,13 @@ TEST_F(MazeServerTest, RefusedConnectionsAreClosedAndSilentOnesMissTheLoginDeadl
     ASSERT_EQ(out.To(3).size(), 1u);
     ASSERT_TRUE(DecodeServerConfig(out.To(3)[0].bytes.data(), out.To(3)[0].bytes.size(), config));
     EXPECT_EQ(config.serverFull, 1u);
-    EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{3u, CMazeServer::kRejectServerFull}}));
-    // What a closed connection sends is ignored.
+    // What it sends is ignored; it is closed once its client's upkeep has had time to see it.
     Login(3, "late");
     EXPECT_EQ(out.To(3).size(), 1u);
+    EXPECT_TRUE(out.rejected.empty());
+    now = CMazeServer::kServerFullCloseSeconds;
+    server.Upkeep();
+    EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{3u, CMazeServer::kRejectServerFull}}));
 
     // Neither of the two logs in: at the deadline both are closed and their slots free.
     out.rejected.clear();
@@ -436,7 +439,7 @@ TEST_F(MazeServerTest, RefusedConnectionsAreClosedAndSilentOnesMissTheLoginDeadl
     now = 20.0;
     server.Upkeep();
     EXPECT_EQ(server.ParticipantsAdmitted(), 2);
-    EXPECT_EQ(out.rejected.size(), 2u);
+    EXPECT_EQ(out.rejected.back(), std::make_pair(5u, CMazeServer::kRejectServerFull));
 }
 
 TEST_F(MazeServerTest, AFloodingParticipantGetsItsBudgetAndIsRemovedFarOverIt) {

@@ -1,8 +1,11 @@
 // The in-process server's packet handler on a stream of operations: the low two bits of
 // each record's operation byte choose a packet from a network peer, a packet from the
 // in-process connector, a connection or a disconnection, the rest the participant (DPNID 0
-// to 63). Whatever arrives: nothing sent is over 4096 bytes, every relayed message keeps
-// the size of the game message it came from, and no more than 32 participants are counted.
+// to 63). A disconnection of DPNID 63 instead moves the clock on by the record's first two
+// bytes in milliseconds (little-endian) and runs the upkeep, so the login deadline and the
+// message budget's intervals come into play. Whatever arrives: nothing sent is over 4096
+// bytes, every relayed message keeps the size of the game message it came from, every id
+// given fits the wire and is not 255, and no more than 32 participants are counted.
 
 #include "net/fuzz_packet_stream.h"
 #include "net/maze_server.h"
@@ -19,6 +22,10 @@ public:
         uint16_t type = 0;
         if (!DecodePacketType(data, size, type)) std::abort();
         if (type == 4 && expectedRelaySize != 0 && size != expectedRelaySize && size != 8 && size != 24) std::abort();
+        LoginReplyData reply;
+        if (type == 2 && DecodeLoginReply(data, size, reply) &&
+            (reply.participantId > 0xFFFFu || reply.participantId == kAllParticipants))
+            std::abort();
         return 0;
     }
     std::string ConnectionInfo(uint32_t) override { return {}; }
@@ -26,22 +33,25 @@ public:
     size_t expectedRelaySize = 0;
 };
 
+double gNow = 0.0;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The start positions are read at every set-up: from a folder that does not exist (no
-    // "servers.pos": the defaults), so that no file of the current folder is searched.
-    static const bool folderSet = [] {
-        SetProfileFolder("/nonexistent-volantis-fuzz-folder");
-        return true;
-    }();
-    (void)folderSet;
     static ClientLog log;
-    static CMazeServer server(&log, [] { return 0.0; });
+    // The start positions are read once: from a folder that does not exist (no
+    // "servers.pos": the defaults), so that no file of the current folder is searched.
+    static CMazeServer& server = *[] {
+        SetProfileFolder("/nonexistent-volantis-fuzz-folder");
+        auto* made = new CMazeServer(&log, [] { return gNow; });
+        made->SetFlyerPassword("pw");
+        made->SetLoginDeadline(1.0);
+        return made;
+    }();
     CheckingOutbound outbound;
     server.SetOutbound(&outbound);
-    server.SetFlyerPassword("pw");
-    server.Setup();
+    gNow = 0.0;
+    server.Reset();
     for (const StreamRecord& record : SplitPacketStream(data, size)) {
         const uint32_t dpnid = record.operation >> 2;
         outbound.expectedRelaySize = record.size;
@@ -49,11 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0: server.PacketReceived(dpnid, record.data, record.size); break;
             case 1: server.PacketReceivedInProcess(dpnid, record.data, record.size); break;
             case 2: server.PlayerConnected(dpnid); break;
-            case 3: server.PlayerDisconnected(dpnid); break;
+            case 3:
+                if (dpnid == 63) {
+                    const unsigned ms = record.size >= 2 ? record.data[0] | (record.data[1] << 8) : 0;
+                    gNow += ms / 1000.0;
+                    server.Upkeep();
+                } else {
+                    server.PlayerDisconnected(dpnid);
+                }
+                break;
         }
         if (server.ParticipantsConnected() < 0 || server.ParticipantsConnected() > CMazeServer::kMaxParticipants)
             std::abort();
     }
     server.SetOutbound(nullptr);
+    log.TakeQueuedLines();
     return 0;
 }

@@ -214,6 +214,9 @@ bool CDPlay8Client::TakeSessionLost(uint32_t& reason) {
 }
 
 void CDPlay8Client::Pump() {
+    // The throughput is sampled here, once a frame, so the statistics text reads the last
+    // window's rate and the peak over the session.
+    Throughput();
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         // An accepted attempt that the upkeep has not seen yet: its packets wait for it.

@@ -2,6 +2,7 @@
 
 #include "platform/system/clock.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -40,6 +41,11 @@ void CMazeServer::SetAcceptAnyVersion(bool accept) {
     acceptAnyVersion_ = accept;
 }
 
+void CMazeServer::SetLoginDeadline(double seconds) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    loginDeadline_ = seconds > 0.0 ? seconds : 0.0;
+}
+
 void CMazeServer::SetUpdateInterval(uint16_t milliseconds) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     config_.updateIntervalMs = milliseconds == 0 ? 1 : milliseconds;
@@ -64,6 +70,13 @@ bool CMazeServer::SetSessionBlock(std::vector<uint8_t> block) {
 
 int CMazeServer::Setup() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Reset();
+    startPositions_ = ReadStartPositions(kServersPosPath);
+    return 0;
+}
+
+void CMazeServer::Reset() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     for (int i = 0; i < kMaxParticipants; ++i) {
         records_[i] = PlayerRecord {};
         records_[i].next = i + 1 < kMaxParticipants ? i + 1 : -1;
@@ -74,9 +87,9 @@ int CMazeServer::Setup() {
     activeCount_ = 0;
     joinSerial_ = 0;
     participantsConnected_ = 0;
+    closing_.clear();
+    closeAt_.clear();
     hash_.fill(-1);
-    startPositions_ = ReadStartPositions(kServersPosPath);
-    return 0;
 }
 
 uint32_t CMazeServer::HashDpnid(uint32_t d) { return (d + (d >> 8) + (d >> 16) + (d >> 24)) & 0x3FFu; }
@@ -92,15 +105,30 @@ int CMazeServer::AllocPlayerRecord() {
     if (activeHead_ >= 0) records_[activeHead_].previous = r;
     activeHead_ = r;
     ++activeCount_;
-    ++joinSerial_;
-    record.id = static_cast<uint32_t>(r) | (joinSerial_ << 5);
+    // The serial goes round within the 16 bits of the wire; slot 31 with serial 7 would be
+    // 255, the id that addresses every participant. Ids of different slots never meet.
+    do {
+        joinSerial_ = joinSerial_ >= kMaxJoinSerial ? 1 : joinSerial_ + 1;
+        record.id = static_cast<ParticipantId>(static_cast<uint32_t>(r) | (joinSerial_ << 5));
+    } while (record.id == kAllParticipants);
     record.dpnid = 0;
     record.clientVersion = 0;
     record.accepted = 0;
+    record.admitted = false;
+    record.connectedAt = clock_();
     record.name.clear();
     record.hashNext = -1;
     record.lastPositionLog = 0.0;
     record.reported[0] = record.reported[1] = -1.0f;
+    record.windowStart = record.connectedAt;
+    record.windowCount = 0;
+    record.windowDropped = 0;
+    record.answerAllowance.fill(0);
+    record.lastStateRequest.fill(-1e300);
+    for (PlayerRecord& other : records_) {
+        other.answerAllowance[r] = 0;
+        other.lastStateRequest[r] = -1e300;
+    }
     return r;
 }
 
@@ -160,10 +188,18 @@ Packet CMazeServer::ConfigPacket(bool full) const {
 
 void CMazeServer::PlayerConnected(uint32_t dpnid) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Upkeep();
+    // A connection id that is still known (a transport that reuses ids) starts afresh.
+    closing_.erase(dpnid);
+    closeAt_.erase(dpnid);
+    if (const int known = FindPlayer(dpnid); known >= 0) ReleaseRecord(known);
     const int r = AllocPlayerRecord();
     if (r < 0) {
         Log("ERROR! Maximum Players Exceeded!");
         SendToPlayer(dpnid, ConfigPacket(true), 0);
+        // Told; what it sends is ignored, and the connection is closed a little later.
+        closing_.insert(dpnid);
+        closeAt_[dpnid] = clock_() + kServerFullCloseSeconds;
         return;
     }
     HashInsert(dpnid, r);
@@ -175,16 +211,94 @@ void CMazeServer::PlayerConnected(uint32_t dpnid) {
 
 void CMazeServer::PlayerDisconnected(uint32_t dpnid) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    closing_.erase(dpnid);
+    closeAt_.erase(dpnid);
     const int r = FindPlayer(dpnid);
     if (r < 0) return;
+    ReleaseRecord(r);
+}
+
+void CMazeServer::ReleaseRecord(int r) {
+    const uint32_t dpnid = records_[r].dpnid;
+    const bool announced = records_[r].admitted;
     HashRemove(r);
     FreePlayerRecord(r);
+    records_[r].admitted = false;
+    records_[r].accepted = 0;
     --participantsConnected_;
     Log("Removing player DPNID %.8x", dpnid);
     Log("Players connected = %d", participantsConnected_);
-    const Packet leave = EncodeLeave(NetPacketType::RelayedMessage, static_cast<uint16_t>(records_[r].id & 0xFFFFu));
+    // Only the admitted heard of its arrival, so only they hear that it left.
+    if (!announced) return;
+    const Packet leave = EncodeLeave(NetPacketType::RelayedMessage, records_[r].id);
     for (int a = activeHead_; a >= 0; a = records_[a].next)
-        if (records_[a].dpnid != dpnid) SendToPlayer(records_[a].dpnid, leave, kRelayTimeoutMs);
+        if (Receives(a)) SendToPlayer(records_[a].dpnid, leave, kRelayTimeoutMs);
+}
+
+void CMazeServer::Close(uint32_t dpnid, uint32_t reason) {
+    Reject(dpnid, reason);
+    closing_.insert(dpnid);
+    const int r = FindPlayer(dpnid);
+    if (r >= 0) ReleaseRecord(r);
+}
+
+bool CMazeServer::Receives(int r) const { return records_[r].admitted; }
+
+double CMazeServer::IntervalSeconds() const { return static_cast<double>(config_.updateIntervalMs) / 1000.0; }
+
+void CMazeServer::Upkeep() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const double now = clock_();
+    for (auto it = closeAt_.begin(); it != closeAt_.end();) {
+        if (now >= it->second) {
+            Reject(it->first, kRejectServerFull);
+            it = closeAt_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int a = activeHead_; a >= 0;) {
+        const int next = records_[a].next;
+        if (!records_[a].admitted && now - records_[a].connectedAt >= loginDeadline_) {
+            Log("DPNID %.8x: No login within %g s.  Closing the connection", records_[a].dpnid, loginDeadline_);
+            Close(records_[a].dpnid, kRejectNoLogin);
+        }
+        a = next;
+    }
+}
+
+bool CMazeServer::Charge(int r, const uint8_t* data, size_t size) {
+    PlayerRecord& record = records_[r];
+    // An answer to a request that the server passed on is not counted.
+    GameHeader header;
+    if (DecodeGameHeader(data, size, header) && header.type == NetPacketType::GameMessage &&
+        header.participant != kAllParticipants) {
+        const int target = header.participant & 31;
+        if (records_[target].id == header.participant && record.answerAllowance[target] > 0) {
+            --record.answerAllowance[target];
+            return true;
+        }
+    }
+    const double now = clock_();
+    if (now - record.windowStart >= IntervalSeconds() || now < record.windowStart) {
+        if (record.windowDropped > 0)
+            Log("DPNID %.8x: Dropped %d messages over its budget", record.dpnid, record.windowDropped);
+        record.windowStart = now;
+        record.windowCount = 0;
+        record.windowDropped = 0;
+    }
+    ++record.windowCount;
+    if (record.windowCount <= kMessageBudget) return true;
+    if (record.windowCount > kMessageBudget * kRemovalFactor) {
+        Log("DPNID %.8x: %d messages in one update interval.  Removing the participant", record.dpnid,
+            record.windowCount);
+        Close(record.dpnid, kRejectFlooding);
+        return false;
+    }
+    if (record.windowDropped++ == 0)
+        Log("DPNID %.8x: Over its budget of %d messages per update interval; dropping the excess", record.dpnid,
+            kMessageBudget);
+    return false;
 }
 
 void CMazeServer::SessionLost(uint32_t) { Log("ERROR! Session was lost"); }
@@ -199,6 +313,14 @@ int CMazeServer::PacketReceivedInProcess(uint32_t dpnid, const uint8_t* data, si
 
 int CMazeServer::Receive(uint32_t dpnid, const uint8_t* data, size_t size, bool inProcess) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // A refused connection's packets are ignored until the transport has ended it.
+    if (closing_.count(dpnid) != 0) return 0;
+    // The budget holds for peers on the network; the in-process connector carries only the
+    // local player.
+    if (!inProcess) {
+        const int r = FindPlayer(dpnid);
+        if (r >= 0 && !Charge(r, data, size)) return 0;
+    }
     uint16_t type = 0;
     if (!DecodePacketType(data, size, type) || size > 4096) {
         RejectUnknownPacket(dpnid, data ? size : 0);
@@ -210,7 +332,7 @@ int CMazeServer::Receive(uint32_t dpnid, const uint8_t* data, size_t size, bool 
                 HandleLogin(dpnid, data, size, inProcess);
             } else {
                 Log("DPNID %.8x: Login of %d bytes.  Rejecting client", dpnid, static_cast<int>(size));
-                Reject(dpnid);
+                Close(dpnid, 1);
             }
             break;
         case NetPacketType::GameMessage: RelayPacket(dpnid, data, size); break;
@@ -221,7 +343,7 @@ int CMazeServer::Receive(uint32_t dpnid, const uint8_t* data, size_t size, bool 
 
 void CMazeServer::RejectUnknownPacket(uint32_t dpnid, size_t size) {
     Log("ERROR! Unknown %d byte packet from player %.8x", static_cast<int>(size), dpnid);
-    Reject(dpnid);
+    Close(dpnid, 1);
 }
 
 void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, bool inProcess) {
@@ -241,17 +363,22 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     if (!readable) {
         // A name or password without its NUL.
         Log("DPNID %.8x: Unreadable login.  Rejecting client", dpnid);
-        Reject(dpnid);
+        Close(dpnid, 1);
         return;
     }
     PlayerRecord& record = records_[r];
+    if (record.admitted) {
+        // A participant's name is the one it logged in with.
+        Log("DPNID %.8x: Dropped a second login", dpnid);
+        return;
+    }
     record.clientVersion = login.clientVersion;
     record.accepted = (acceptAnyVersion_ || login.clientVersion == kClientVersion) ? 1 : 0;
     Log("DPNID %.8x: Client version=%d (%s)", dpnid, static_cast<int>(login.clientVersion),
         record.accepted ? "Accepted" : "Rejected");
     if (!record.accepted) {
         Log("DPNID %.8x: Rejecting client", dpnid);
-        Reject(dpnid);
+        Close(dpnid, 1);
         return;
     }
     const std::string password = login.password.substr(0, kLoginTextChars);
@@ -262,10 +389,11 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     if (!maySpectate) {
         record.accepted = 0;
         Log("DPNID %.8x: %s gave a wrong password.  Rejecting client", dpnid, record.name.c_str());
-        Reject(dpnid, kRejectNotAdmitted);
+        Close(dpnid, kRejectNotAdmitted);
         return;
     }
     Log("%s has been admitted as a %s.", record.name.c_str(), mayFly ? "Flyer" : "Spectator");
+    record.admitted = true;
 
     LoginReplyData reply;
     reply.versionAccepted = record.accepted;
@@ -277,15 +405,23 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     reply.sessionBlock = sessionBlock_;
     SendToPlayer(dpnid, EncodeLoginReply(reply), 0);
 
-    const Packet joined = EncodeJoin(NetPacketType::RelayedMessage, static_cast<uint16_t>(record.id & 0xFFFFu), record.name);
+    // Only admitted participants hear of each other. Each that hears of the new one may
+    // answer it with its full state.
+    const Packet joined = EncodeJoin(NetPacketType::RelayedMessage, record.id, record.name);
+    for (int a = activeHead_; a >= 0; a = records_[a].next) {
+        if (a == r || !Receives(a)) continue;
+        SendToPlayer(records_[a].dpnid, joined, kRelayTimeoutMs);
+        GrantAnswer(a, r);
+    }
     for (int a = activeHead_; a >= 0; a = records_[a].next)
-        if (a != r) SendToPlayer(records_[a].dpnid, joined, kRelayTimeoutMs);
-    for (int a = activeHead_; a >= 0; a = records_[a].next)
-        if (a != r)
-            SendToPlayer(dpnid,
-                         EncodeJoin(NetPacketType::RelayedMessage, static_cast<uint16_t>(records_[a].id & 0xFFFFu),
-                                    records_[a].name),
+        if (a != r && Receives(a))
+            SendToPlayer(dpnid, EncodeJoin(NetPacketType::RelayedMessage, records_[a].id, records_[a].name),
                          kRelayTimeoutMs);
+}
+
+void CMazeServer::GrantAnswer(int from, int to) {
+    int& allowance = records_[from].answerAllowance[to];
+    allowance = std::min(allowance + kFullStateMessages, 4 * kFullStateMessages);
 }
 
 void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) {
@@ -297,7 +433,7 @@ void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) 
     PlayerRecord& record = records_[r];
     if (!record.accepted) {
         Log("DPNID %.8x: Got position packet from bad client.  Rejecting client", dpnid);
-        Reject(dpnid);
+        Close(dpnid, 1);
         return;
     }
     GameHeader header;
@@ -305,19 +441,42 @@ void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) 
         Log("DPNID %.8x: Dropped a %d byte game message", dpnid, static_cast<int>(size));
         return;
     }
+    if (!record.admitted) {
+        Log("DPNID %.8x: Dropped a game message before the login", dpnid);
+        return;
+    }
+    const auto kind = static_cast<GameMessageKind>(header.kind);
+    if (kind == GameMessageKind::Join || kind == GameMessageKind::Leave) {
+        // Only the server says who joins and leaves.
+        Log("DPNID %.8x: Dropped a %s message from a participant", dpnid,
+            kind == GameMessageKind::Join ? "Join" : "Leave");
+        return;
+    }
+    const double now = clock_();
+    // A state request is passed on at most once per interval from one participant to
+    // another, and the one asked may answer it outside its budget.
+    const bool stateRequest = kind == GameMessageKind::StateRequest;
+    auto passOn = [&](int a) {
+        if (stateRequest) {
+            double& last = record.lastStateRequest[a];
+            if (now - last < IntervalSeconds() && now >= last) return false;
+            last = now;
+            GrantAnswer(a, r);
+        }
+        return true;
+    };
     const Packet relayed = RelayedFrom(data, size, record.id);
     if (header.participant == kAllParticipants) {
         for (int a = activeHead_; a >= 0; a = records_[a].next)
-            if (records_[a].dpnid != dpnid) SendToPlayer(records_[a].dpnid, relayed, kRelayTimeoutMs);
+            if (a != r && Receives(a) && passOn(a)) SendToPlayer(records_[a].dpnid, relayed, kRelayTimeoutMs);
     } else {
         for (int a = activeHead_; a >= 0; a = records_[a].next) {
             if (records_[a].id == header.participant) {
-                SendToPlayer(records_[a].dpnid, relayed, kRelayTimeoutMs);
+                if (Receives(a) && passOn(a)) SendToPlayer(records_[a].dpnid, relayed, kRelayTimeoutMs);
                 break;
             }
         }
     }
-    const double now = clock_();
     if (now - record.lastPositionLog > kPositionLogSeconds) {
         Log("DPNID %.8x: Position is (%0.2f,%0.2f)", dpnid, static_cast<double>(record.reported[0]),
             static_cast<double>(record.reported[1]));
@@ -330,11 +489,19 @@ int CMazeServer::ParticipantsConnected() const {
     return participantsConnected_;
 }
 
-std::optional<uint32_t> CMazeServer::ParticipantIdOf(uint32_t dpnid) const {
+std::optional<ParticipantId> CMazeServer::ParticipantIdOf(uint32_t dpnid) const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const int r = FindPlayer(dpnid);
     if (r < 0) return std::nullopt;
     return records_[r].id;
+}
+
+int CMazeServer::ParticipantsAdmitted() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    int count = 0;
+    for (int a = activeHead_; a >= 0; a = records_[a].next)
+        if (records_[a].admitted) ++count;
+    return count;
 }
 
 Vector3 CMazeServer::StartPosition(int slot) const {

@@ -4,8 +4,17 @@
 // position, game messages relayed between them. It is driven through INetServer and sends
 // through an IOutboundServer, so it does not depend on the transport.
 //
-// Participant ids are slot | (join serial << 5). Every entry point takes one lock, so a
-// host may call it from several threads.
+// Participant ids are slot | (join serial << 5), the serial counting 1 to 2047 and round
+// again, so an id fits the 16 bits that the game header carries; 255 (every participant)
+// is never given. Every entry point takes one lock, so a host may call it from several
+// threads.
+//
+// Nobody is trusted before admission: a connection that has not logged in receives only
+// the server's replies to it and is closed after the login deadline; a refused connection
+// is closed (its record freed at once, the transport ends it once the refusal is
+// delivered). Join and Leave come only from the server. Each participant from the network
+// has a message budget per update interval: the excess is dropped, and a participant far
+// over it is removed, so that one flooding peer delays nobody else.
 
 #include "net/client_log.h"
 #include "net/net_interfaces.h"
@@ -17,6 +26,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 class CMazeServer final : public INetServer {
 public:
@@ -49,9 +60,37 @@ public:
     bool SetSessionBlock(std::vector<uint8_t> block);
     // The reason a refused participant's client sees when its password admits it to nothing.
     static constexpr uint32_t kRejectNotAdmitted = 2;
+    // The reasons of the other closings: no free record (after the ServerFull
+    // configuration), no login within the deadline, far over the message budget.
+    static constexpr uint32_t kRejectServerFull = 3;
+    static constexpr uint32_t kRejectNoLogin = 4;
+    static constexpr uint32_t kRejectFlooding = 5;
+
+    // A connection that has not logged in this long after it connected is closed.
+    static constexpr double kLoginDeadlineSeconds = 10.0;
+    // A connection told that the server is full is closed this long after: the refusal
+    // comes with the connection itself, and a client's upkeep sees the connection (and so
+    // reads the refusal) only on its next pass.
+    static constexpr double kServerFullCloseSeconds = 2.0;
+    // Messages a participant from the network may send per update interval; more are
+    // dropped, and kRemovalFactor times as many in one interval remove the participant.
+    // The answers to a state request or a join that the server passed on (at most
+    // kFullStateMessages each) are not counted.
+    static constexpr int kMessageBudget = 256;
+    static constexpr int kRemovalFactor = 8;
+    static constexpr int kFullStateMessages = 3 + kPartStateCount;
+    // The largest join serial: slot | serial << 5 stays within 16 bits.
+    static constexpr uint32_t kMaxJoinSerial = 0xFFFFu >> 5;
+
+    void SetLoginDeadline(double seconds);
+    // Closes the connections that missed the login deadline; the owner calls it now and
+    // then (each pass of its loop).
+    void Upkeep();
 
     // Empties the server and reads the start positions; returns 0.
     int Setup();
+    // Empties the server, keeping the start positions the last Setup read.
+    void Reset();
 
     // INetServer: packets from network peers.
     int PacketReceived(uint32_t dpnid, const uint8_t* data, size_t size) override;
@@ -65,27 +104,49 @@ public:
 
     // For tests and the benchmark.
     int ParticipantsConnected() const;
-    std::optional<uint32_t> ParticipantIdOf(uint32_t dpnid) const;
+    std::optional<ParticipantId> ParticipantIdOf(uint32_t dpnid) const;
+    // Admitted participants (flyers and spectators).
+    int ParticipantsAdmitted() const;
     Vector3 StartPosition(int slot) const;
 
 private:
     struct PlayerRecord {
-        uint32_t id = 0;
+        ParticipantId id = 0;
         uint32_t dpnid = 0;
         uint32_t clientVersion = 0;
         uint32_t accepted = 0;
+        bool admitted = false;  // logged in as flyer or spectator: receives session traffic
+        double connectedAt = 0.0;
         std::string name;
         int next = -1;
         int previous = -1;
         int hashNext = -1;
         double lastPositionLog = 0.0;
         float reported[2] = {0.0f, 0.0f};
+        // The message budget's current interval.
+        double windowStart = 0.0;
+        int windowCount = 0;
+        int windowDropped = 0;
+        // By the other record's slot: messages to it that answer a request the server
+        // passed on, and when a state request to it was last passed on.
+        std::array<int, kMaxParticipants> answerAllowance {};
+        std::array<double, kMaxParticipants> lastStateRequest {};
     };
 
     int Receive(uint32_t dpnid, const uint8_t* data, size_t size, bool inProcess);
     void HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, bool inProcess);
     void RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size);
     void RejectUnknownPacket(uint32_t dpnid, size_t size);
+    // Refuses the connection: the transport ends it once what was sent is delivered, its
+    // record (when it has one) is freed, and its further packets are ignored.
+    void Close(uint32_t dpnid, uint32_t reason);
+    void ReleaseRecord(int record);
+    // False when the participant's packet is over its budget (dropped).
+    bool Charge(int record, const uint8_t* data, size_t size);
+    double IntervalSeconds() const;
+    bool Receives(int record) const;
+    // The participant of record from may send kFullStateMessages more to record to.
+    void GrantAnswer(int from, int to);
     int AllocPlayerRecord();
     void FreePlayerRecord(int record);
     void HashInsert(uint32_t dpnid, int record);
@@ -111,6 +172,9 @@ private:
     int freeHead_ = -1;
     int activeCount_ = 0;
     uint32_t joinSerial_ = 0;
+    double loginDeadline_ = kLoginDeadlineSeconds;
+    std::unordered_set<uint32_t> closing_;  // refused connections the transport still ends
+    std::unordered_map<uint32_t, double> closeAt_;  // told the server is full: closed then
     std::array<Vector3, kMaxParticipants> startPositions_ {};
     std::array<int, kHashBuckets> hash_ {};
     ServerConfigData config_;

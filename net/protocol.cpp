@@ -234,13 +234,13 @@ Packet EncodeSticks(NetPacketType type, uint16_t participant, const int32_t (&st
     return p;
 }
 
-Packet RelayedFrom(const uint8_t* data, size_t size, uint32_t senderId) {
+Packet RelayedFrom(const uint8_t* data, size_t size, ParticipantId senderId) {
     Packet p;
     if (data == nullptr || size < kGameHeaderSize) return p;
     p.reserve(size);
     ByteWriter w(p);
     w.U16(static_cast<uint16_t>(NetPacketType::RelayedMessage));
-    w.U16(static_cast<uint16_t>(senderId & 0xFFFFu));
+    w.U16(senderId);
     p.insert(p.end(), data + 4, data + size);
     return p;
 }

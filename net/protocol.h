@@ -45,7 +45,9 @@ constexpr size_t kClientLoginSize = 24;
 constexpr size_t kLoginReplyHeaderSize = 34;
 constexpr size_t kMaxSessionBlock = 2000;
 constexpr size_t kGameHeaderSize = 8;  // type, target or sender, kind
-constexpr uint16_t kAllParticipants = 255;
+// A participant id as the game header carries it (its target or sender field).
+using ParticipantId = uint16_t;
+constexpr ParticipantId kAllParticipants = 255;
 constexpr uint32_t kClientVersion = 200;
 constexpr size_t kLoginTextChars = 8;   // name and password in a login
 constexpr size_t kJoinNameBytes = 16;   // NUL included
@@ -85,7 +87,7 @@ struct LoginReplyData {
 // The first eight bytes of a game message or a relayed message.
 struct GameHeader {
     NetPacketType type = NetPacketType::GameMessage;
-    uint16_t participant = 0;  // target of a GameMessage, sender of a RelayedMessage
+    ParticipantId participant = 0;  // target of a GameMessage, sender of a RelayedMessage
     uint32_t kind = 0;
 };
 
@@ -120,7 +122,7 @@ Packet EncodeSticks(NetPacketType type, uint16_t participant, const int32_t (&st
 
 // The relayed form of a game message: type 4, the sender's id (low 16 bits), bytes 4 on
 // unchanged. An input shorter than a game header gives an empty packet.
-Packet RelayedFrom(const uint8_t* data, size_t size, uint32_t senderId);
+Packet RelayedFrom(const uint8_t* data, size_t size, ParticipantId senderId);
 
 // --- decoders: false (and out unspecified) when the packet cannot be used -------------
 // The type of any packet of at least two bytes.

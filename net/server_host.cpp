@@ -2,6 +2,7 @@
 
 #include "platform/enet/enet_host.h"
 
+#include <chrono>
 #include <random>
 
 namespace {
@@ -30,15 +31,18 @@ bool CServerHost::Start(const ServerHostOptions& options, std::string& error) {
         std::lock_guard<std::mutex> lock(eventsMutex_);
         events_.clear();
         queuedPackets_ = 0;
+        queuedBy_.clear();
     }
     instance_ = NewInstanceGuid();
     maxQueuedPackets_ = options.maxQueuedPackets == 0 ? 1 : options.maxQueuedPackets;
+    maxQueuedPerParticipant_ = options.maxQueuedPerParticipant == 0 ? 1 : options.maxQueuedPerParticipant;
     // The answer names the port only once it is bound: until then no query is answered.
     answer_.clear();
     NetworkHostOptions hostOptions;
     hostOptions.bind = options.bind;
     hostOptions.maxPeers = options.maxParticipants == 0 ? 1 : options.maxParticipants;
     hostOptions.acceptIncoming = true;
+    hostOptions.serviceWaitMs = options.serviceWaitMs == 0 ? 1 : options.serviceWaitMs;
     std::unique_ptr<NetworkHost> host = factory_(hostOptions, *this, error);
     if (!host) return false;
     HostSearchAnswer answer;
@@ -74,7 +78,11 @@ size_t CServerHost::Pump(INetServer& server) {
             if (events_.empty()) break;
             event = std::move(events_.front());
             events_.pop_front();
-            if (event.kind == EventKind::Packet) --queuedPackets_;
+            if (event.kind == EventKind::Packet) {
+                --queuedPackets_;
+                auto it = queuedBy_.find(event.participant);
+                if (it != queuedBy_.end() && --it->second == 0) queuedBy_.erase(it);
+            }
         }
         switch (event.kind) {
             case EventKind::Connected: server.PlayerConnected(event.participant); break;
@@ -84,6 +92,22 @@ size_t CServerHost::Pump(INetServer& server) {
         ++handed;
     }
     return handed;
+}
+
+bool CServerHost::WaitForEvents(double seconds) {
+    std::unique_lock<std::mutex> lock(eventsMutex_);
+    if (events_.empty() && !woken_ && seconds > 0.0)
+        eventsReady_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !events_.empty() || woken_; });
+    woken_ = false;
+    return !events_.empty();
+}
+
+void CServerHost::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        woken_ = true;
+    }
+    eventsReady_.notify_all();
 }
 
 int CServerHost::SendTo(uint32_t participantId, const uint8_t* data, size_t size, bool guaranteed, uint32_t) {
@@ -102,23 +126,36 @@ void CServerHost::Reject(uint32_t participantId, uint32_t flags) {
 }
 
 void CServerHost::HostConnected(uint32_t peer) {
-    std::lock_guard<std::mutex> lock(eventsMutex_);
-    events_.push_back(Event {EventKind::Connected, peer, {}});
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        events_.push_back(Event {EventKind::Connected, peer, {}});
+    }
+    eventsReady_.notify_one();
 }
 
 void CServerHost::HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool) {
-    std::lock_guard<std::mutex> lock(eventsMutex_);
-    if (size == 0 || size > kMaxNetworkPacketBytes || queuedPackets_ >= maxQueuedPackets_) {
-        droppedPackets_.fetch_add(1);
-        return;
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        size_t& mine = queuedBy_[peer];
+        if (size == 0 || size > kMaxNetworkPacketBytes || queuedPackets_ >= maxQueuedPackets_ ||
+            mine >= maxQueuedPerParticipant_) {
+            if (mine == 0) queuedBy_.erase(peer);
+            droppedPackets_.fetch_add(1);
+            return;
+        }
+        events_.push_back(Event {EventKind::Packet, peer, std::vector<uint8_t>(data, data + size)});
+        ++queuedPackets_;
+        ++mine;
     }
-    events_.push_back(Event {EventKind::Packet, peer, std::vector<uint8_t>(data, data + size)});
-    ++queuedPackets_;
+    eventsReady_.notify_one();
 }
 
 void CServerHost::HostDisconnected(uint32_t peer, uint32_t) {
-    std::lock_guard<std::mutex> lock(eventsMutex_);
-    events_.push_back(Event {EventKind::Disconnected, peer, {}});
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        events_.push_back(Event {EventKind::Disconnected, peer, {}});
+    }
+    eventsReady_.notify_one();
 }
 
 bool CServerHost::HostDatagram(const NetAddress&, const uint8_t* data, size_t size, std::vector<uint8_t>& reply) {

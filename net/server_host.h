@@ -3,8 +3,10 @@
 // participants' connections, answers the host search with its instance and port, and
 // sends to participants. Its network thread only queues what happens (a participant
 // connected, sent a packet, left); Pump hands that to the server, in order, on the thread
-// that owns the server. Queued packets are bounded (a flooding participant loses its
-// excess, counted); connections and departures are never dropped.
+// that owns the server, which may sleep in WaitForEvents until there is something. Queued
+// packets are bounded, in all and per participant (a flooding participant loses its
+// excess, counted, and cannot crowd the others out); connections and departures are never
+// dropped.
 
 #include "net/host_search_datagram.h"
 #include "net/net_interfaces.h"
@@ -12,16 +14,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct ServerHostOptions {
     NetAddress bind {0, 2309};  // every interface, the session port
     size_t maxParticipants = 64;
-    size_t maxQueuedPackets = 4096;
+    size_t maxQueuedPackets = 16384;
+    size_t maxQueuedPerParticipant = 4096;
+    // The network thread's longest sleep when nothing arrives (its timers: resends, pings).
+    // Arrivals wake it at once and sends go out at once, so this costs no delay; it is what
+    // an idle server wakes for.
+    uint32_t serviceWaitMs = 250;
 };
 
 class CServerHost final : public IOutboundServer, private NetworkHostEvents {
@@ -44,6 +53,10 @@ public:
     // Hands what was queued on entry to server, in order; returns how many events were
     // handed over.
     size_t Pump(INetServer& server);
+    // Waits until an event is queued, Wake is called or seconds pass; true when events wait.
+    bool WaitForEvents(double seconds);
+    // Ends a wait at once (any thread).
+    void Wake();
 
     // IOutboundServer. A send fails (non-zero) for an unknown participant or a packet
     // that is empty or over 4096 bytes.
@@ -74,11 +87,15 @@ private:
     std::unique_ptr<NetworkHost> host_;
     SessionGuid instance_ {};
     std::vector<uint8_t> answer_;  // set before the host starts, then only read
-    size_t maxQueuedPackets_ = 4096;
+    size_t maxQueuedPackets_ = 16384;
+    size_t maxQueuedPerParticipant_ = 4096;
 
     std::mutex eventsMutex_;
+    std::condition_variable eventsReady_;
+    bool woken_ = false;
     std::deque<Event> events_;
     size_t queuedPackets_ = 0;
+    std::unordered_map<uint32_t, size_t> queuedBy_;  // queued packets per participant
     std::atomic<uint64_t> droppedPackets_ {0};
     std::atomic<uint64_t> answeredQueries_ {0};
 };

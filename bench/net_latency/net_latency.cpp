@@ -1,27 +1,39 @@
-// Network latency on the loopback network, through the real parts: two simulators'
-// multiplayer clients on their network connections and the session server (the
-// in-process server's code on a network host). For each position the first client sends,
-// the time from the send to its arrival in the other client's slot for the sender is
-// measured. The main thread pumps the server and both clients in a tight loop, as a frame
-// loop would, only faster.
-//   net_latency [sends]     (default 1000; fewer than 10 become 10; "--check": 50)
+// Network latency on the loopback network, through the real parts as pilots run them: the
+// session server volserve as a process of its own (its real loop), and two simulators'
+// multiplayer clients on their network connections. For each position the first client
+// sends, the time from the send to its arrival in the other client's slot for the sender is
+// measured; then again while a third participant floods the session with valid messages
+// (three times its message budget, so the server drops the excess without removing it).
+//   net_latency [sends] [volserve] [flood]   (sends: default 1000, fewer than 10 become 10,
+//   "--check": 50; volserve: the program to measure; flood: messages per second, default
+//   three times the budget)
 // Exit status 1 when a position arrives changed, or fewer than 90 % arrive.
 
 #include "bench/bench_support.h"
 #include "net/client_log.h"
 #include "net/dplay8_client.h"
+#include "net/maze_server.h"
 #include "net/volantis_client.h"
-#include "tools/session_server/session_server.h"
+#include "platform/enet/enet_host.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -35,12 +47,81 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
+// volserve on a folder of its own, any free port; stopped by SIGTERM as a user stops it.
+class Volserve {
+public:
+    bool Start(const std::string& program, const std::string& folder) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args = {program, "--root", folder, "--port", "0"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (failed != 0) {
+            close(fds[0]);
+            pid_ = -1;
+            return false;
+        }
+        out_ = fds[0];
+        // Its first lines name the port.
+        std::string text;
+        const std::string key = "listening on UDP port ";
+        char buffer[512];
+        while (true) {
+            const ssize_t got = read(out_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            text.append(buffer, static_cast<size_t>(got));
+            const size_t at = text.find(key);
+            if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+                port_ = static_cast<uint16_t>(std::atoi(text.c_str() + at + key.size()));
+                break;
+            }
+        }
+        // The rest of its output is read (and dropped) so that it never blocks on a full pipe.
+        drain_ = std::thread([this] {
+            char rest[4096];
+            while (read(out_, rest, sizeof rest) > 0) {
+            }
+        });
+        return port_ != 0;
+    }
+    // SIGTERM; its exit status (0 for a normal stop).
+    int Stop() {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        if (drain_.joinable()) drain_.join();
+        close(out_);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    ~Volserve() { Stop(); }
+    uint16_t Port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    uint16_t port_ = 0;
+    std::thread drain_;
+};
+
 // Remembers who joined, to find the other pilot's slot.
 struct Events final : SessionEvents {
     uint16_t joinedId = 0;
     bool loggedIn = false;
     void ParticipantChoseAircraft(uint16_t, uint32_t) override {}
-    void ParticipantJoined(uint16_t id, const std::string&) override { joinedId = id; }
+    void ParticipantJoined(uint16_t id, const std::string& name) override {
+        if (name != "flood") joinedId = id;
+    }
     void ParticipantLeft(uint16_t, const std::string&) override {}
     void ChatLine(const std::string&) override {}
     void ServerFull() override {}
@@ -80,13 +161,12 @@ struct Pilot {
     }
 };
 
-bool Join(Pilot& pilot, SessionServer& server, Pilot* other) {
+bool Join(Pilot& pilot, Pilot* other) {
     if (pilot.connection->Init() != kNetOk || pilot.connection->StartHostSearch(false, true, "127.0.0.1") != kNetOk)
         return false;
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::seconds(20);
     bool connected = false;
     while (Clock::now() < end) {
-        server.Pump();
         pilot.Pump();
         if (other) other->Pump();
         // As the upkeep: tries only until a host accepted.
@@ -98,39 +178,93 @@ bool Join(Pilot& pilot, SessionServer& server, Pilot* other) {
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const bool check = TakeCheckMode(argc, argv);
-    const int sends = check ? 50 : argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
-
-    SessionServerConfig config;
-    config.session.scenery = "default.sce";
-    config.session.aircraft = {"trainer.3dm"};
-    config.sessionBlock = EncodeSessionBlock(config.session);
-    SessionServer server(nullptr);
-    std::string error;
-    NetAddress loopback;
-    loopback.ipv4 = LoopbackIpv4();
-    if (!server.Start(config, loopback, error)) {
-        std::fprintf(stderr, "net latency: %s\n", error.c_str());
-        return 1;
+// A participant that logs in and then sends valid messages to everyone at a steady rate,
+// on a thread of its own.
+class Flooder final : public NetworkHostEvents {
+public:
+    bool Start(uint16_t port, int messagesPerSecond) {
+        NetworkHostOptions options;
+        options.bind = NetAddress {LoopbackIpv4(), 0};
+        options.maxPeers = 1;
+        options.acceptIncoming = false;
+        std::string error;
+        host_ = CreateEnetHost(options, *this, error);
+        if (!host_) return false;
+        peer_ = host_->Connect(NetAddress {LoopbackIpv4(), port});
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (!configured_.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ClientLoginData login;
+        login.name = "flood";
+        const Packet packet = EncodeClientLogin(login);
+        host_->Send(peer_, packet.data(), packet.size(), true);
+        while (!admitted_.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!admitted_.load()) return false;
+        thread_ = std::thread([this, messagesPerSecond] { Run(messagesPerSecond); });
+        return true;
     }
-    const uint16_t port = server.Address().port;
-    Pilot alice("alice", port), bob("bob", port);
-    if (!Join(alice, server, nullptr) || !Join(bob, server, &alice)) {
-        std::fprintf(stderr, "net latency: the clients could not join\n");
-        return 1;
+    void Stop() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
     }
-    const uint16_t aliceId = bob.events.joinedId;
-    alice.client.SelectModel(0);
+    ~Flooder() override { Stop(); }
+    bool Removed() const { return removed_.load(); }
+    uint64_t Sent() const { return sent_.load(); }
 
+    void HostConnected(uint32_t) override {}
+    void HostReceived(uint32_t, const uint8_t* data, size_t size, bool) override {
+        uint16_t type = 0;
+        if (!DecodePacketType(data, size, type)) return;
+        if (type == static_cast<uint16_t>(NetPacketType::ServerConfig)) configured_.store(true);
+        if (type == static_cast<uint16_t>(NetPacketType::LoginReply)) admitted_.store(true);
+    }
+    void HostDisconnected(uint32_t, uint32_t) override { removed_.store(true); }
+    bool HostDatagram(const NetAddress&, const uint8_t*, size_t, std::vector<uint8_t>&) override { return false; }
+
+private:
+    void Run(int messagesPerSecond) {
+        const Packet sticks = EncodeSticks(NetPacketType::GameMessage, kAllParticipants, {1, 2, 3, 4});
+        constexpr auto kTick = std::chrono::milliseconds(2);
+        const int perTick = std::max(1, messagesPerSecond / 500);
+        auto next = Clock::now();
+        while (!stop_.load() && !removed_.load()) {
+            for (int i = 0; i < perTick; ++i)
+                if (host_->Send(peer_, sticks.data(), sticks.size(), true)) sent_.fetch_add(1);
+            next += kTick;
+            const auto now = Clock::now();
+            if (next < now) next = now;  // late: no catching up in a burst
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::unique_ptr<NetworkHost> host_;
+    uint32_t peer_ = 0;
+    std::atomic<bool> configured_ {false};
+    std::atomic<bool> admitted_ {false};
+    std::atomic<bool> removed_ {false};
+    std::atomic<bool> stop_ {false};
+    std::atomic<uint64_t> sent_ {0};
+    std::thread thread_;
+};
+
+struct Measured {
     std::vector<double> latencies;
-    latencies.reserve(static_cast<size_t>(sends));
     int lost = 0;
     int changed = 0;
+};
+
+// Alice sends positions one at a time, at most one a millisecond (far more often than a
+// pilot's update interval, well within her message budget); each is timed to its arrival in
+// Bob's slot for her.
+void Measure(Pilot& alice, Pilot& bob, uint16_t aliceId, int sends, int& serial, Measured& m) {
     const Quaternion orientation {0.5f, 0.5f, 0.5f, 0.5f};
-    for (int i = 0; i < sends; ++i) {
+    auto next = Clock::now();
+    for (int n = 0; n < sends; ++n, ++serial) {
+        while (Clock::now() < next) {
+            bob.Pump();
+            alice.Pump();
+        }
+        next = Clock::now() + std::chrono::milliseconds(1);
+        const int i = serial;
         const Vector3 centre {0.01f * static_cast<float>(i), 0.5f, -0.25f};
         const Vector3 position {static_cast<float>(i) * 1.375f, 2.0f + static_cast<float>(i % 7), -static_cast<float>(i)};
         alice.now += 1.0;  // past the update interval: every call sends
@@ -139,37 +273,96 @@ int main(int argc, char** argv) {
         alice.client.SendPosition(centre, orientation, position);
         bool arrived = false;
         while (Clock::now() - sent < std::chrono::milliseconds(500)) {
-            server.Pump();
             bob.Pump();
             const ClientThing* thing = bob.client.GetThing(aliceId);
             if (thing != nullptr && thing->updated != 0 && thing->senderTime == senderTime) {
                 arrived = true;
-                latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+                m.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
                 if (std::memcmp(&thing->position, &position, sizeof position) != 0 ||
                     std::memcmp(&thing->centreOfGravity, &centre, sizeof centre) != 0 ||
                     std::memcmp(&thing->orientation, &orientation, sizeof orientation) != 0)
-                    ++changed;
+                    ++m.changed;
                 break;
             }
         }
-        if (!arrived) ++lost;
+        if (!arrived) ++m.lost;
         alice.Pump();
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool check = TakeCheckMode(argc, argv);
+    const int sends = check ? 50 : argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
+    const std::string program = argc > 2 ? argv[2] : VOLSERVE_PATH;
+
+    ScratchFolder folder;
+    std::ofstream(folder.Path() + "/VLMP.INI") << "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n";
+    std::ofstream(folder.Path() + "/server.ctl") << "default.sce\ntrainer.3dm\n";
+    Volserve server;
+    if (!server.Start(program, folder.Path())) {
+        std::fprintf(stderr, "net_latency: %s did not start\n", program.c_str());
+        return 1;
+    }
+    const uint16_t port = server.Port();
+    Pilot alice("alice", port), bob("bob", port);
+    if (!Join(alice, nullptr) || !Join(bob, &alice)) {
+        std::fprintf(stderr, "net_latency: the clients could not join\n");
+        return 1;
+    }
+    const uint16_t aliceId = bob.events.joinedId;
+    alice.client.SelectModel(0);
+
+    int serial = 0;
+    Measured quiet;
+    Measure(alice, bob, aliceId, sends, serial, quiet);
+
+    // Three times the budget per update interval (150 ms): over it, far from removal.
+    const int floodRate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3 * CMazeServer::kMessageBudget * 1000 / 150;
+    Flooder flooder;
+    Measured flooded;
+    const bool floodStarted = flooder.Start(port, floodRate);
+    if (floodStarted) {
+        // Let the flood reach its pace, keeping Bob drained meanwhile.
+        const auto settle = Clock::now() + std::chrono::milliseconds(300);
+        while (Clock::now() < settle) {
+            bob.Pump();
+            alice.Pump();
+        }
+        Measure(alice, bob, aliceId, sends, serial, flooded);
+    }
+    const bool removed = flooder.Removed();
+    flooder.Stop();
     alice.connection->Shutdown();
     bob.connection->Shutdown();
-    server.Stop();
+    const int status = server.Stop();
 
-    if (latencies.empty()) {
-        std::printf("net latency: nothing arrived (%d lost)\n", lost);
+    if (quiet.latencies.empty()) {
+        std::printf("net_latency: nothing arrived (%d lost)\n", quiet.lost);
         return 1;
     }
-    std::printf("net latency: median %.3f ms, p99 %.3f ms from a position send to the other client's slot over %zu sends",
-                Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size());
-    if (lost > 0) std::printf(" (%d lost)", lost);
+    std::printf("net_latency: median %.3f ms, p99 %.3f ms over %zu sends through volserve",
+                Percentile(quiet.latencies, 0.5), Percentile(quiet.latencies, 0.99), quiet.latencies.size());
+    if (!flooded.latencies.empty())
+        std::printf("; with one flooding participant median %.3f ms", Percentile(flooded.latencies, 0.5));
+    else
+        std::printf("; with one flooding participant nothing arrived");
     std::printf("\n");
-    if (changed > 0) {
-        std::printf("net latency: %d positions arrived changed\n", changed);
+    std::printf("net_latency: flood of %d messages/s (%llu sent)%s; flooded p99 %.3f ms; %d + %d lost\n", floodRate,
+                static_cast<unsigned long long>(flooder.Sent()), removed ? ", the flooder was removed" : "",
+                flooded.latencies.empty() ? 0.0 : Percentile(flooded.latencies, 0.99), quiet.lost, flooded.lost);
+    if (status != 0) {
+        std::printf("net_latency: volserve ended with status %d\n", status);
         return 1;
     }
-    return lost * 10 > sends ? 1 : 0;
+    if (quiet.changed + flooded.changed > 0) {
+        std::printf("net_latency: %d positions arrived changed\n", quiet.changed + flooded.changed);
+        return 1;
+    }
+    if (!floodStarted) {
+        std::printf("net_latency: the flooding participant could not join\n");
+        return 1;
+    }
+    return (quiet.lost + flooded.lost) * 10 > 2 * sends ? 1 : 0;
 }

@@ -69,7 +69,7 @@ public:
         thread_.join();
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& [id, entry] : peers_) {
-            if (entry.peer->state == ENET_PEER_STATE_CONNECTED) {
+            if (entry.peer->state == ENET_PEER_STATE_CONNECTED || entry.peer->state == ENET_PEER_STATE_DISCONNECT_LATER) {
                 enet_peer_disconnect_now(entry.peer, 0);
             }
             entry.peer->data = nullptr;
@@ -117,7 +117,13 @@ public:
         Entry* entry = Find(peerId);
         if (entry == nullptr) return;
         ENetPeer* peer = entry->peer;
-        enet_peer_disconnect(peer, data);
+        // A connected peer first gets what was sent to it (a refusal, say): ENet's plain
+        // disconnect would throw the unacknowledged packets away.
+        if (peer->state == ENET_PEER_STATE_CONNECTED) {
+            enet_peer_disconnect_later(peer, data);
+        } else {
+            enet_peer_disconnect(peer, data);
+        }
         enet_host_flush(host_);
         // A connection that was never established is reset by ENet at once, without an event.
         if (peer->state == ENET_PEER_STATE_DISCONNECTED) Forget(peer);

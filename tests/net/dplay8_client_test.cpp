@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sstream>
 
 namespace {
@@ -287,6 +289,26 @@ TEST_F(ClientFixture, PacketsOfAnAcceptedAttemptWaitForTheUpkeepToSeeIt) {
     ASSERT_EQ(client.ConnectToFoundHost(), 1);
     client.Pump();
     ASSERT_EQ(owner.packets.size(), 1u);
+}
+
+TEST_F(ClientFixture, TheStatisticsTextReadsTheThroughputOfAFlyingSession) {
+    const uint32_t peer = Connected();
+    const uint8_t packet[600] = {};
+    // Frames of a session: a packet sent and one received each, 0.1 s apart.
+    for (int frame = 0; frame < 30; ++frame) {
+        client.Send(packet, sizeof packet, true, 0);
+        net.events->HostReceived(peer, packet, 400, false);
+        client.Pump();
+        now += 0.1;
+    }
+    const std::string text = client.StatsText();
+    // About 1000 bytes a frame, ten frames a second.
+    const size_t at = text.find("Throughput BPS: Current=");
+    ASSERT_NE(at, std::string::npos) << text;
+    const int current = std::atoi(text.c_str() + at + 24);
+    EXPECT_GT(current, 8000) << text;
+    EXPECT_LT(current, 12000) << text;
+    EXPECT_EQ(text.find("Current=0 Peak=0"), std::string::npos) << text;
 }
 
 TEST_F(ClientFixture, AFloodIsBoundedByTheQueueAndCounted) {

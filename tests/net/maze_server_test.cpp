@@ -159,7 +159,8 @@ TEST_F(MazeServerTest, LoginAdmitsFlyersAndSpectators) {
     }
     EXPECT_TRUE(LogHas("DPNID 0000000a: Client version=200 (Accepted)"));
 
-    // An old version is refused: no reply, the sender rejected, the record stays taken.
+    // An old version is refused: no reply, the sender rejected, and its record is free
+    // again at once (the transport ends the connection once the refusal is delivered).
     server.PlayerConnected(20);
     Login(20, "Old", "", false, 199);
     EXPECT_EQ(out.To(20).size(), 1u);  // the configuration only
@@ -167,7 +168,7 @@ TEST_F(MazeServerTest, LoginAdmitsFlyersAndSpectators) {
     EXPECT_TRUE(LogHas("DPNID 00000014: Rejecting client"));
     ASSERT_FALSE(out.rejected.empty());
     EXPECT_EQ(out.rejected.back(), std::make_pair(20u, 1u));
-    EXPECT_TRUE(server.ParticipantIdOf(20).has_value());
+    EXPECT_FALSE(server.ParticipantIdOf(20).has_value());
     // Offline every version is accepted.
     server.SetAcceptAnyVersion(true);
     server.PlayerConnected(21);
@@ -242,28 +243,41 @@ TEST_F(MazeServerTest, TheThirtyThirdConnectionFindsTheServerFullUntilSetUp) {
 TEST_F(MazeServerTest, MalformedPacketsAreDroppedOrTheirSenderRejected) {
     Join(1, "Ann");
     Join(2, "Bob");
+    // Each of these refuses its sender, with no reply: the connection is closed and its
+    // record freed, and what it sends afterwards is ignored.
+    Packet shortLogin = EncodeClientLogin({});
+    shortLogin.pop_back();
+    Packet nameWithoutNul = EncodeClientLogin({});
+    for (size_t i = 6; i < 15; ++i) nameWithoutNul[i] = 'x';
+    const struct {
+        Packet packet;
+        const char* line;
+    } refused[] = {
+        {shortLogin, "DPNID 00000001: Login of 23 bytes.  Rejecting client"},
+        {nameWithoutNul, "DPNID 00000002: Unreadable login.  Rejecting client"},
+        {{7, 0, 0, 0, 0, 0, 0, 0}, "ERROR! Unknown 8 byte packet from player 00000003"},
+        {{3}, "ERROR! Unknown 1 byte packet from player 00000004"},
+    };
+    uint32_t dpnid = 1;
+    for (const auto& c : refused) {
+        const uint32_t d = dpnid++;
+        if (!server.ParticipantIdOf(d)) Join(d, "P" + std::to_string(d));
+        out.sent.clear();
+        out.rejected.clear();
+        Send(d, c.packet);
+        // The others hear only that it left.
+        EXPECT_TRUE(out.To(d).empty()) << c.line;
+        for (const auto& p : out.sent) EXPECT_EQ(KindOf(p.bytes), 4u) << c.line;
+        EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{d, 1u}})) << c.line;
+        EXPECT_TRUE(LogHas(c.line)) << c.line;
+        EXPECT_FALSE(server.ParticipantIdOf(d).has_value()) << c.line;
+        out.sent.clear();
+        Send(d, EncodeChat(NetPacketType::GameMessage, kAllParticipants, "after"));
+        EXPECT_TRUE(out.sent.empty()) << c.line;
+    }
+    Join(1, "Ann");
+    Join(2, "Bob");
     out.sent.clear();
-    out.rejected.clear();
-    // A login of the wrong size: rejected, no reply.
-    Packet login = EncodeClientLogin({});
-    login.pop_back();
-    Send(1, login);
-    EXPECT_TRUE(out.sent.empty());
-    EXPECT_EQ(out.rejected.size(), 1u);
-    // A login whose name has no NUL.
-    login = EncodeClientLogin({});
-    for (size_t i = 6; i < 15; ++i) login[i] = 'x';
-    Send(1, login);
-    EXPECT_TRUE(out.sent.empty());
-    EXPECT_EQ(out.rejected.size(), 2u);
-    // Unknown types and packets too short for a type.
-    const Packet unknown = {7, 0, 0, 0, 0, 0, 0, 0};
-    Send(1, unknown);
-    EXPECT_TRUE(LogHas("ERROR! Unknown 8 byte packet from player 00000001"));
-    const uint8_t one = 3;
-    server.PacketReceived(1, &one, 1);
-    EXPECT_TRUE(LogHas("ERROR! Unknown 1 byte packet from player 00000001"));
-    EXPECT_EQ(out.rejected.size(), 4u);
     // A game message shorter than its header is dropped; nothing is relayed.
     const Packet shortMessage = {3, 0, 255, 0, 1, 0, 0};
     Send(1, shortMessage);
@@ -279,6 +293,211 @@ TEST_F(MazeServerTest, MalformedPacketsAreDroppedOrTheirSenderRejected) {
     // Over 4096 bytes.
     Packet big(5000, 0);
     big[0] = 3;
+    const ParticipantId ann = server.ParticipantIdOf(1).value();
     Send(1, big);
+    ASSERT_EQ(out.sent.size(), 1u);
+    EXPECT_EQ(out.sent[0].bytes, EncodeLeave(NetPacketType::RelayedMessage, ann));
+}
+
+namespace {
+
+// Every packet of a kind sent to dpnid.
+size_t KindCount(const RecordingOutboundServer& out, uint32_t dpnid, GameMessageKind kind) {
+    size_t count = 0;
+    for (const auto& p : out.To(dpnid))
+        if (p.bytes.size() >= 8 && p.bytes[0] == 4 && KindOf(p.bytes) == static_cast<uint32_t>(kind)) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(MazeServerTest, OnlyAdmittedParticipantsReceiveTheSession) {
+    server.SetFlyerPassword("secret");
+    server.SetSpectatorPassword("watch");
+    Join(1, "Ann", "secret");
+    server.PlayerConnected(3);        // connected, never logs in: an eavesdropper
+    Join(4, "Mal", "guess");          // refused
+    Join(2, "Bob", "watch");          // a spectator
+    Join(5, "Cy", "secret");
+    const ParticipantId ann = server.ParticipantIdOf(1).value(), cy = server.ParticipantIdOf(5).value();
+    EXPECT_EQ(server.ParticipantsAdmitted(), 3);
+    // Session traffic of every kind: to everyone and to one participant.
+    Send(1, EncodeChat(NetPacketType::GameMessage, kAllParticipants, "hello"));
+    Send(1, EncodePosition(NetPacketType::GameMessage, kAllParticipants, PositionData {}));
+    Send(5, EncodeStateRequest(NetPacketType::GameMessage, ann));
+    server.PlayerDisconnected(5);
+    // The eavesdropper got the configuration and nothing else; the refused one no more.
+    ASSERT_EQ(out.To(3).size(), 1u);
+    EXPECT_EQ(out.To(3)[0].bytes[0], 0);
+    ASSERT_EQ(out.To(4).size(), 1u);
+    // The spectator heard of Ann and Cy, their chat, position and Cy leaving.
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::Join), 2u);
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::Chat), 1u);
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::Position), 1u);
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::Leave), 1u);
+    EXPECT_EQ(KindCount(out, 1, GameMessageKind::StateRequest), 1u);
+    (void)cy;
+    // A connection that was never admitted leaves without a Leave line.
+    out.sent.clear();
+    server.PlayerDisconnected(3);
     EXPECT_TRUE(out.sent.empty());
+}
+
+TEST_F(MazeServerTest, OnlyTheServerAnnouncesJoinsAndLeavesAndANameIsTheLoginName) {
+    Join(1, "alice");
+    Join(2, "mallory");
+    const ParticipantId mallory = server.ParticipantIdOf(2).value();
+    out.sent.clear();
+    Send(2, EncodeJoin(NetPacketType::GameMessage, kAllParticipants, "alice"));
+    Send(2, EncodeLeave(NetPacketType::GameMessage, kAllParticipants));
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_TRUE(LogHas("DPNID 00000002: Dropped a Join message from a participant"));
+    EXPECT_TRUE(LogHas("DPNID 00000002: Dropped a Leave message from a participant"));
+    // A second login neither renames the participant nor announces it again.
+    Login(2, "alice");
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_TRUE(LogHas("DPNID 00000002: Dropped a second login"));
+    EXPECT_EQ(server.ParticipantIdOf(2), mallory);
+    // Mallory's chat still arrives as Mallory's, and the session goes on.
+    Send(2, EncodeChat(NetPacketType::GameMessage, kAllParticipants, "hi"));
+    ASSERT_EQ(out.To(1).size(), 1u);
+    EXPECT_EQ(ParticipantOf(out.To(1)[0].bytes), mallory);
+}
+
+TEST_F(MazeServerTest, IdsStayWithinSixteenBitsAndAreAddressableAfterThousandsOfJoins) {
+    for (uint32_t d = 1; d <= 32; ++d) Join(d, "P" + std::to_string(d));
+    const ParticipantId first = server.ParticipantIdOf(1).value();
+    // The last slot changes hands over and over, as a club's season or a peer that
+    // reconnects would have it: every id fits the wire, none is 255, none is a live one's,
+    // and a message to it reaches it alone.
+    bool wrapped = false;
+    ParticipantId previous = server.ParticipantIdOf(32).value();
+    uint32_t dpnid = 32;
+    for (int join = 0; join < 2100; ++join) {
+        server.PlayerDisconnected(dpnid);
+        ++dpnid;
+        out.sent.clear();
+        Join(dpnid, "N");
+        const ParticipantId id = server.ParticipantIdOf(dpnid).value();
+        ASSERT_NE(id, kAllParticipants);
+        ASSERT_EQ(id & 31u, 31u);
+        ASSERT_EQ(LastReply(dpnid).participantId, id);
+        for (uint32_t d = 1; d <= 31; ++d) ASSERT_NE(server.ParticipantIdOf(d), id);
+        if (id < previous) wrapped = true;
+        previous = id;
+        out.sent.clear();
+        Send(1, EncodeStateRequest(NetPacketType::GameMessage, id));
+        ASSERT_EQ(out.sent.size(), 1u) << join;
+        ASSERT_EQ(out.sent[0].to, dpnid);
+        EXPECT_EQ(ParticipantOf(out.sent[0].bytes), first);
+        // The answer finds its way back.
+        out.sent.clear();
+        Send(dpnid, EncodeModelChoice(NetPacketType::GameMessage, first, 0));
+        ASSERT_EQ(out.sent.size(), 1u) << join;
+        ASSERT_EQ(out.sent[0].to, 1u);
+        ASSERT_EQ(ParticipantOf(out.sent[0].bytes), id);
+        now += 1.0;  // one state request per interval passes
+    }
+    EXPECT_TRUE(wrapped);
+}
+
+TEST_F(MazeServerTest, RefusedConnectionsAreClosedAndSilentOnesMissTheLoginDeadline) {
+    server.SetMaxParticipants(2);
+    server.PlayerConnected(1);
+    server.PlayerConnected(2);
+    // Full: told so, and the connection is closed once that is delivered.
+    server.PlayerConnected(3);
+    ServerConfigData config;
+    ASSERT_EQ(out.To(3).size(), 1u);
+    ASSERT_TRUE(DecodeServerConfig(out.To(3)[0].bytes.data(), out.To(3)[0].bytes.size(), config));
+    EXPECT_EQ(config.serverFull, 1u);
+    // What it sends is ignored; it is closed once its client's upkeep has had time to see it.
+    Login(3, "late");
+    EXPECT_EQ(out.To(3).size(), 1u);
+    EXPECT_TRUE(out.rejected.empty());
+    now = CMazeServer::kServerFullCloseSeconds;
+    server.Upkeep();
+    EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{3u, CMazeServer::kRejectServerFull}}));
+
+    // Neither of the two logs in: at the deadline both are closed and their slots free.
+    out.rejected.clear();
+    now = 9.9;
+    server.Upkeep();
+    EXPECT_TRUE(out.rejected.empty());
+    Login(2, "Bob");  // in time
+    now = 10.0;
+    server.Upkeep();
+    EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{1u, CMazeServer::kRejectNoLogin}}));
+    EXPECT_TRUE(LogHas("DPNID 00000001: No login within 10 s.  Closing the connection"));
+    EXPECT_FALSE(server.ParticipantIdOf(1).has_value());
+    EXPECT_EQ(server.ParticipantsConnected(), 1);
+    // The next pilot gets in; its deadline runs from its own connection.
+    server.SetLoginDeadline(2.0);
+    Join(4, "Cy");
+    EXPECT_EQ(LastReply(4).versionAccepted, 1u);
+    server.PlayerConnected(5);  // full again
+    now = 20.0;
+    server.Upkeep();
+    EXPECT_EQ(server.ParticipantsAdmitted(), 2);
+    EXPECT_EQ(out.rejected.back(), std::make_pair(5u, CMazeServer::kRejectServerFull));
+}
+
+TEST_F(MazeServerTest, AFloodingParticipantGetsItsBudgetAndIsRemovedFarOverIt) {
+    Join(1, "Ann");
+    Join(2, "Bob");
+    Join(3, "Fld");
+    const ParticipantId flooder = server.ParticipantIdOf(3).value();
+    out.sent.clear();
+    const Packet sticks = EncodeSticks(NetPacketType::GameMessage, kAllParticipants, {1, 2, 3, 4});
+    // Over the budget in one interval (its login was the first message): the excess is
+    // dropped, with one line.
+    for (int i = 0; i < CMazeServer::kMessageBudget + 100; ++i) Send(3, sticks);
+    const size_t budget = CMazeServer::kMessageBudget;
+    EXPECT_EQ(out.To(1).size(), budget - 1);
+    EXPECT_TRUE(LogHas("DPNID 00000003: Over its budget of 256 messages per update interval; dropping the excess"));
+    // The others are not affected, and the next interval gives a new budget.
+    Send(2, sticks);
+    EXPECT_EQ(out.To(1).size(), budget);
+    now += 0.15;
+    Send(3, sticks);
+    EXPECT_EQ(out.To(1).size(), budget + 1);
+    EXPECT_TRUE(LogHas("DPNID 00000003: Dropped 101 messages over its budget"));
+    // Far over it: removed, and the others hear that it left.
+    out.sent.clear();
+    for (int i = 0; i < CMazeServer::kMessageBudget * CMazeServer::kRemovalFactor + 10; ++i) Send(3, sticks);
+    EXPECT_EQ(out.rejected.back(), std::make_pair(3u, CMazeServer::kRejectFlooding));
+    EXPECT_FALSE(server.ParticipantIdOf(3).has_value());
+    EXPECT_EQ(KindCount(out, 1, GameMessageKind::Leave), 1u);
+    EXPECT_EQ(out.To(1).back().bytes, EncodeLeave(NetPacketType::RelayedMessage, flooder));
+    // The in-process connector (the local player) has no budget.
+    server.PlayerConnected(9);
+    Login(9, "Me", "", true);
+    out.sent.clear();
+    for (int i = 0; i < CMazeServer::kMessageBudget * CMazeServer::kRemovalFactor + 10; ++i)
+        server.PacketReceivedInProcess(9, sticks.data(), sticks.size());
+    EXPECT_TRUE(server.ParticipantIdOf(9).has_value());
+}
+
+TEST_F(MazeServerTest, FullStateAnswersAreOutsideTheBudgetAndStateRequestsPassOncePerInterval) {
+    Join(1, "Ann");
+    // Ann spends her whole budget, then Bob joins and asks twice: Ann's full state for Bob
+    // still goes through, as an answer the server passed on.
+    const Packet sticks = EncodeSticks(NetPacketType::GameMessage, kAllParticipants, {1, 2, 3, 4});
+    Join(2, "Bob");
+    Join(3, "Cy");
+    const ParticipantId ann = server.ParticipantIdOf(1).value(), bob = server.ParticipantIdOf(2).value();
+    for (int i = 0; i < CMazeServer::kMessageBudget; ++i) Send(1, sticks);
+    out.sent.clear();
+    for (int i = 0; i < 5; ++i) Send(2, EncodeStateRequest(NetPacketType::GameMessage, ann));
+    EXPECT_EQ(KindCount(out, 1, GameMessageKind::StateRequest), 1u);  // once per interval
+    for (int i = 0; i < 2 * CMazeServer::kFullStateMessages; ++i)
+        Send(1, EncodePartFlag(NetPacketType::GameMessage, bob, 0, 1));
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::PartFlag), 2u * CMazeServer::kFullStateMessages);
+    // Beyond what was asked for, the budget counts again.
+    Send(1, EncodePartFlag(NetPacketType::GameMessage, bob, 0, 1));
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::PartFlag), 2u * CMazeServer::kFullStateMessages);
+    // The next interval passes the next request on.
+    now += 0.15;
+    Send(2, EncodeStateRequest(NetPacketType::GameMessage, ann));
+    EXPECT_EQ(KindCount(out, 1, GameMessageKind::StateRequest), 2u);
 }

@@ -188,7 +188,7 @@ TEST(Protocol, EveryGameMessageKindMatchesItsTable) {
 
 TEST(Protocol, RelayReplacesTheFirstFourBytesAndKeepsTheRest) {
     const Packet message = EncodeModelChoice(NetPacketType::GameMessage, 255, 0x0A0B0C0D);
-    EXPECT_EQ(RelayedFrom(message.data(), message.size(), 0x12345),
+    EXPECT_EQ(RelayedFrom(message.data(), message.size(), 0x2345),
               Bytes({0x04, 0, 0x45, 0x23, 1, 0, 0, 0, 0x0D, 0x0C, 0x0B, 0x0A}));
     EXPECT_TRUE(RelayedFrom(message.data(), 7, 1).empty());
 }

@@ -92,6 +92,42 @@ void WriteServerPacketCorpus(const std::string& folder) {
     std::vector<uint8_t> full;
     for (uint8_t d = 1; d <= 33; ++d) AppendStreamRecord(full, op(d, 2), {});
     WriteBytes(folder, "full_server", full);
+
+    // Disconnecting DPNID 63 moves the clock on by two bytes of milliseconds (upkeep).
+    auto clockStep = [&](std::vector<uint8_t>& s, uint16_t ms) {
+        AppendStreamRecord(s, op(63, 3), {static_cast<uint8_t>(ms), static_cast<uint8_t>(ms >> 8)});
+    };
+    // One logs in, one stays silent past the login deadline, a third comes after.
+    std::vector<uint8_t> deadline;
+    login.name = "Ann";
+    login.password = "pw";
+    AppendStreamRecord(deadline, op(1, 2), {});
+    AppendStreamRecord(deadline, op(2, 2), {});
+    AppendStreamRecord(deadline, op(1, 0), EncodeClientLogin(login));
+    clockStep(deadline, 600);
+    clockStep(deadline, 600);
+    AppendStreamRecord(deadline, op(2, 0), EncodeClientLogin(login));
+    AppendStreamRecord(deadline, op(3, 2), {});
+    AppendStreamRecord(deadline, op(3, 0), EncodeClientLogin(login));
+    AppendStreamRecord(deadline, op(1, 0), EncodeChat(G, 255, "late"));
+    WriteBytes(folder, "login_deadline", deadline);
+
+    // A participant over its budget, then far over it; an answer outside it.
+    std::vector<uint8_t> budget;
+    AppendStreamRecord(budget, op(1, 2), {});
+    AppendStreamRecord(budget, op(1, 0), EncodeClientLogin(login));
+    AppendStreamRecord(budget, op(2, 2), {});
+    login.name = "Bob";
+    AppendStreamRecord(budget, op(2, 0), EncodeClientLogin(login));
+    AppendStreamRecord(budget, op(2, 0), EncodeStateRequest(G, 32));
+    AppendStreamRecord(budget, op(1, 0), EncodeModelChoice(G, 65, 0));
+    AppendStreamRecord(budget, op(2, 0), EncodeJoin(G, 255, "Ann"));
+    const int32_t sticks[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 300; ++i) AppendStreamRecord(budget, op(1, 0), EncodeSticks(G, 255, sticks));
+    clockStep(budget, 200);
+    for (int i = 0; i < 2100; ++i) AppendStreamRecord(budget, op(1, 0), {3, 0, 0});
+    AppendStreamRecord(budget, op(2, 0), EncodeChat(G, 255, "still here"));
+    WriteBytes(folder, "message_budget", budget);
 }
 
 void WriteSessionBlockCorpus(const std::string& folder) {

@@ -6,15 +6,14 @@
 #include "servercfg/server_config_paths.h"
 #include "tools/session_server/session_server.h"
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
-// How long a pass waits when nothing happened (the relay's delay at most).
-constexpr auto kIdleWait = std::chrono::milliseconds(1);
+// The longest sleep when nothing happens: the login deadline is checked this often. A
+// packet, a connection or a shutdown signal ends the sleep at once.
+constexpr double kIdleWaitSeconds = 0.5;
 
 std::string Stamp() {
     const std::time_t now = std::time(nullptr);
@@ -59,9 +58,11 @@ int RunSessionServer(const ServerOptions& options, std::FILE* out, std::FILE* er
                    (config.flyerPassword.empty() ? "" : ", flyers need a password") +
                    (config.spectatorPassword.empty() ? "" : ", spectators need a password"));
 
+    SetShutdownWakeUp([&server] { server.Wake(); });
     while (!ShutdownRequested()) {
-        if (server.Pump() == 0) std::this_thread::sleep_for(kIdleWait);
+        if (server.Pump() == 0) server.Wait(kIdleWaitSeconds);
     }
+    SetShutdownWakeUp(nullptr);
     server.Stop();
     Print(out, "Stopped.");
     return ServerExitNormal;

@@ -20,7 +20,8 @@ bool SessionServer::Start(const SessionServerConfig& config, const NetAddress& b
     server_.SetOutbound(&host_);
     ServerHostOptions options;
     options.bind = bind;
-    // A few connections more than players: the next one still hears that the server is full.
+    // A few connections more than players: the next one still hears that the server is full
+    // (such a connection is closed once it was told).
     options.maxParticipants = static_cast<size_t>(config.maxParticipants) + 4;
     if (!host_.Start(options, error)) {
         server_.SetOutbound(nullptr);
@@ -31,6 +32,7 @@ bool SessionServer::Start(const SessionServerConfig& config, const NetAddress& b
 
 size_t SessionServer::Pump() {
     const size_t handled = host_.Running() ? host_.Pump(server_) : 0;
+    server_.Upkeep();
     FlushLog();
     return handled;
 }

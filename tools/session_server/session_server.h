@@ -1,8 +1,8 @@
 #pragma once
 // A session server on the network: the in-process server's code (CMazeServer) driven by a
 // network host (CServerHost) that takes participants' connections on the session port and
-// answers the host search. The thread that owns it calls Pump over and over; the network
-// thread only queues. The server's log lines go to a line sink (the terminal).
+// answers the host search. The thread that owns it calls Pump, and Wait when nothing
+// happened; the network thread only queues. The server's log lines go to a line sink (the terminal).
 
 #include "net/client_log.h"
 #include "net/maze_server.h"
@@ -26,9 +26,13 @@ public:
     // Sets the server up with the configuration and opens the port at bind (port 0: any
     // free one). False, with the reason in error, when the port cannot be had.
     bool Start(const SessionServerConfig& config, const NetAddress& bind, std::string& error);
-    // Hands what the network queued to the server and its log lines to the sink; returns
-    // how many network events were handled.
+    // Hands what the network queued to the server, closes connections past the login
+    // deadline, and hands the log lines to the sink; returns how many network events were
+    // handled.
     size_t Pump();
+    // Sleeps until the network has something for Pump, Wake is called or seconds pass.
+    void Wait(double seconds) { host_.WaitForEvents(seconds); }
+    void Wake() { host_.Wake(); }
     // Closes the port (connected participants are told).
     void Stop();
 

@@ -2,16 +2,14 @@
 // and a hostile server against the client. Short packets, a part index past the table,
 // names and chat without their NUL, an aircraft index of 0xFFFFFFFF, an oversized login
 // reply and a flood of 100,000 packets are dropped and logged, the queues stay bounded and
-// the session goes on.
+// the session goes on (a flooding participant is removed).
 
-#include "platform/enet/enet_host.h"
 #include "tests/tools/session_server/pilot.h"
+#include "tests/tools/session_server/raw_peer.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 
 using namespace pilot_test;
 
@@ -24,50 +22,6 @@ bool Has(const std::vector<std::string>& lines, const std::string& text) {
         if (line.find(text) != std::string::npos) return true;
     return false;
 }
-
-// A peer that speaks the connection protocol but none of the game's rules.
-class RawPeer final : public NetworkHostEvents {
-public:
-    bool Open(uint16_t port) {
-        NetworkHostOptions options;
-        options.bind = NetAddress {LoopbackIpv4(), 0};
-        options.maxPeers = 1;
-        options.acceptIncoming = false;
-        std::string error;
-        host_ = CreateEnetHost(options, *this, error);
-        if (!host_) return false;
-        peer_ = host_->Connect(NetAddress {LoopbackIpv4(), port});
-        return peer_ != 0;
-    }
-    void Send(const Packet& packet, bool reliable = true) { host_->Send(peer_, packet.data(), packet.size(), reliable); }
-    bool Connected() const { return connected_.load(); }
-    bool Disconnected() const { return disconnected_.load(); }
-    uint32_t DisconnectData() const { return data_.load(); }
-    size_t ReceivedCount() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return received_;
-    }
-
-    void HostConnected(uint32_t) override { connected_.store(true); }
-    void HostReceived(uint32_t, const uint8_t*, size_t, bool) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++received_;
-    }
-    void HostDisconnected(uint32_t, uint32_t data) override {
-        data_.store(data);
-        disconnected_.store(true);
-    }
-    bool HostDatagram(const NetAddress&, const uint8_t*, size_t, std::vector<uint8_t>&) override { return false; }
-
-private:
-    std::mutex mutex_;
-    size_t received_ = 0;
-    std::atomic<bool> connected_ {false};
-    std::atomic<bool> disconnected_ {false};
-    std::atomic<uint32_t> data_ {0xFFFFFFFFu};
-    uint32_t peer_ = 0;
-    std::unique_ptr<NetworkHost> host_;  // last: its network thread ends first
-};
 
 Packet Login(const std::string& name) {
     ClientLoginData login;
@@ -165,12 +119,18 @@ TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndIt
     mallory->Send(PartForty(NetPacketType::GameMessage, kAllParticipants));
     mallory->Send(ChatWithoutNul(NetPacketType::GameMessage, kAllParticipants));
     mallory->Send(JoinWithoutNul(NetPacketType::GameMessage, kAllParticipants));
+    // Announcing itself as another pilot, or hiding its aircraft: the server drops both.
+    mallory->Send(EncodeJoin(NetPacketType::GameMessage, kAllParticipants, "bob"));
+    mallory->Send(EncodeLeave(NetPacketType::GameMessage, kAllParticipants));
     mallory->Send(EncodeModelChoice(NetPacketType::GameMessage, kAllParticipants, 0xFFFFFFFFu));
     ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob->events.choices.empty(); }));
-    EXPECT_EQ(bob->client.DroppedPackets(), droppedBefore + 3);
+    EXPECT_EQ(bob->client.DroppedPackets(), droppedBefore + 2);
     EXPECT_TRUE(bob->Logged("Dropped a malformed 70 byte relayed message (kind 11)"));
     EXPECT_TRUE(bob->Logged("Dropped a malformed 89 byte relayed message (kind 16)"));
-    EXPECT_TRUE(bob->Logged("Dropped a malformed 24 byte relayed message (kind 0)"));
+    // A Join comes only from the server: the server drops it.
+    EXPECT_TRUE(Has(serverLines, "Dropped a Join message from a participant"));
+    EXPECT_TRUE(Has(serverLines, "Dropped a Leave message from a participant"));
+    EXPECT_TRUE(bob->events.left.empty());
     // Chat and join lines: only bob's own join line, nothing of the dropped ones.
     EXPECT_EQ(bob->events.chat, (std::vector<std::string> {"Player mallory has Joined."}));
     EXPECT_EQ(bob->events.joined.size(), 1u);
@@ -180,12 +140,12 @@ TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndIt
     // A flood while the server's thread is busy elsewhere: its queue keeps what it may.
     for (int i = 0; i < kFloodPackets; ++i) mallory->Send({3, 0, 0}, false);
     ASSERT_TRUE(WaitFor([] {}, [&] { return server.Host().DroppedPackets() > 0; }, 30.0));
-    // Once the server drains again, the participant is still served.
-    Step();
-    mallory->Send(EncodeChat(NetPacketType::GameMessage, kAllParticipants, "still here"));
-    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return bob->events.chat.back() == "mallory:still here"; }, 60.0))
+    // Once the server drains again, the flooder is far over its budget: it is removed, the
+    // others hear that it left, and their session goes on.
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob->events.left.empty() && mallory->Disconnected(); }, 60.0))
         << server.Host().DroppedPackets();
-    EXPECT_TRUE(Has(serverLines, "Dropped a 3 byte game message"));
+    EXPECT_EQ(bob->events.left[0].first, malloryId);
+    EXPECT_EQ(mallory->DisconnectData(), CMazeServer::kRejectFlooding);
     EXPECT_FALSE(bob->connection->IsSessionLost());
 }
 

@@ -1,0 +1,147 @@
+// volserve as a process against hostile peers written from the protocol tables alone, seen
+// from outside: an eavesdropper in a passworded session reads nothing, connections that
+// never log in cannot lock pilots out, and thousands of joins leave every participant
+// addressable. Each waits on what it checks (a packet, a closed connection, a pilot's
+// events), never on time.
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/volserve_process.h"
+#include "tests/tools/session_server/pilot.h"
+#include "tests/tools/session_server/raw_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pilot_test;
+
+namespace {
+
+// volserve's own login deadline, with room for a busy machine.
+constexpr double kPastTheDeadline = 40.0;
+
+class HostileVolserve : public ::testing::Test {
+protected:
+    void Start(int players, const std::string& flyerPassword = "") {
+        folder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=" + std::to_string(players) +
+                                     "\r\nPlayerPassword=" + flyerPassword + "\r\n");
+        folder.Write("server.ctl", "default.sce\ntrainer.3dm\n");
+        run = std::make_unique<VolserveRun>(VOLSERVE_PATH, folder.Path(), 240);
+        port = run->WaitForPort();
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override {
+        pilots.clear();
+        if (run) {
+            run->Stop();
+            const ProcessResult& result = run->Join();
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+        }
+    }
+    Pilot& AddPilot(const std::string& name, const std::string& password = "") {
+        pilots.push_back(std::make_unique<Pilot>(name, password, port));
+        return *pilots.back();
+    }
+    void Step() {
+        for (auto& pilot : pilots) pilot->Pump();
+    }
+    // Finds the server, connects and waits for the login's answer.
+    void Join(Pilot& pilot) {
+        ASSERT_EQ(pilot.connection->Init(), kNetOk);
+        ASSERT_EQ(pilot.connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
+        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return pilot.connection->ConnectToFoundHost() == 1; }, 30.0));
+        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !pilot.events.logins.empty(); }, 30.0));
+    }
+    std::unique_ptr<RawPeer> Connect() {
+        auto peer = std::make_unique<RawPeer>();
+        EXPECT_TRUE(peer->Open(port));
+        EXPECT_TRUE(WaitFor([] {}, [&] { return peer->ReceivedCount() >= 1; }, 30.0));
+        return peer;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<VolserveRun> run;
+    uint16_t port = 0;
+    std::vector<std::unique_ptr<Pilot>> pilots;
+};
+
+}  // namespace
+
+TEST_F(HostileVolserve, AnEavesdropperThatNeverLogsInReadsNothingOfAPasswordedSession) {
+    Start(4, "club");
+    std::unique_ptr<RawPeer> eve = Connect();
+    Pilot& alice = AddPilot("alice", "club");
+    Pilot& bob = AddPilot("bob", "club");
+    Join(alice);
+    Join(bob);
+    alice.client.SelectModel(0);
+    alice.client.SendPosition({0, 0, 0}, {0, 0, 0, 1}, {1, 2, 3});
+    alice.client.SendChat("meet at the field");
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob.events.chat.empty() && bob.events.chat.back() == "alice:meet at the field"; }, 30.0));
+    // Everything sent to the eavesdropper arrives before its connection ends, and it ends at
+    // the login deadline: by then it has had the configuration and nothing else.
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return eve->Disconnected(); }, kPastTheDeadline));
+    EXPECT_EQ(eve->DisconnectData(), CMazeServer::kRejectNoLogin);
+    const std::vector<Packet> got = eve->Received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].size(), kServerConfigSize);
+    EXPECT_EQ(eve->ServerFull(), 0);
+}
+
+TEST_F(HostileVolserve, ConnectionsThatNeverLogInCannotLockPilotsOut) {
+    const int players = 4;
+    Start(players);
+    // Every record and every spare connection taken by peers that never log in.
+    std::vector<std::unique_ptr<RawPeer>> idle;
+    for (int i = 0; i < players + 4; ++i) idle.push_back(Connect());
+    int full = 0;
+    for (auto& peer : idle) full += peer->ServerFull() == 1 ? 1 : 0;
+    EXPECT_EQ(full, 4);
+    // The ones told that the server is full are closed.
+    for (auto& peer : idle)
+        if (peer->ServerFull() == 1) {
+            ASSERT_TRUE(WaitFor([] {}, [&] { return peer->Disconnected(); }, 30.0));
+            EXPECT_EQ(peer->DisconnectData(), CMazeServer::kRejectServerFull);
+        }
+    // A pilot who tries now is told that the server is full.
+    std::unique_ptr<RawPeer> carol = Connect();
+    EXPECT_EQ(carol->ServerFull(), 1);
+    ASSERT_TRUE(WaitFor([] {}, [&] { return carol->Disconnected(); }, 30.0));
+    // The silent ones miss the login deadline, and the next pilot flies.
+    for (auto& peer : idle) ASSERT_TRUE(WaitFor([] {}, [&] { return peer->Disconnected(); }, kPastTheDeadline));
+    Pilot& dave = AddPilot("dave");
+    Join(dave);
+    EXPECT_EQ(dave.events.logins[0].versionAccepted, 1u);
+}
+
+TEST_F(HostileVolserve, AfterThousandsOfJoinsAPilotWhoJoinsSeesTheAircraftAlreadyFlying) {
+    Start(32);
+    Pilot& alice = AddPilot("alice");
+    Join(alice);
+    alice.client.SelectModel(0);
+    // A peer that reconnects over and over, many connections at a time.
+    constexpr int kJoins = 2100;
+    constexpr int kAtATime = 30;
+    std::vector<std::unique_ptr<RawPeer>> peers(kAtATime);
+    for (auto& peer : peers) {
+        peer = std::make_unique<RawPeer>();
+        ASSERT_TRUE(peer->Open(port));
+    }
+    for (int joined = 0; joined < kJoins; joined += kAtATime) {
+        if (joined > 0) {
+            for (auto& peer : peers) ASSERT_TRUE(peer->Reconnect());
+        }
+        for (auto& peer : peers) ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return peer->ReceivedCount() >= 1; }, 30.0));
+        for (auto& peer : peers) peer->Disconnect();
+        for (auto& peer : peers) ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return peer->Disconnected(); }, 30.0));
+    }
+    // Bob joins: Alice answers his join with her full state, addressed to him alone.
+    Pilot& bob = AddPilot("bob");
+    Join(bob);
+    ASSERT_FALSE(bob.events.logins.empty());
+    EXPECT_GT(bob.events.logins[0].participantId, 0u);
+    EXPECT_LE(bob.events.logins[0].participantId, 0xFFFFu);
+    EXPECT_NE(bob.events.logins[0].participantId, kAllParticipants);
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob.events.choices.empty(); }, 30.0));
+    EXPECT_EQ(bob.events.choices[0].second, 0u);
+}

@@ -58,7 +58,19 @@ void ControlPanelWindow::Open() {
 }
 
 void ControlPanelWindow::RunScripted() {
-    const std::optional<ScriptedAnswer> answer = ui_.Script()->Take("dialog", "Control Panel");
+    std::optional<ScriptedAnswer> answer = ui_.Script()->Take("dialog", "Control Panel");
+    if (answer && answer->showFrames > 0 && ui_.IsAttached()) {
+        heldAnswer_ = std::move(answer);
+        heldFrames_ = heldAnswer_->showFrames;
+        UploadPictures();
+        placed_ = false;
+        drawer_ = ui_.AddWindowDrawer([this] { Draw(); });
+        return;
+    }
+    TakeAnswer(answer);
+}
+
+void ControlPanelWindow::TakeAnswer(const std::optional<ScriptedAnswer>& answer) {
     if (answer) {
         if (const std::string* line = answer->Field("aircraft")) form_.Select(PanelSide::Aircraft, ParseInt(*line));
         if (const std::string* line = answer->Field("scene")) form_.Select(PanelSide::Scene, ParseInt(*line));
@@ -86,6 +98,7 @@ void ControlPanelWindow::Start() {
 }
 
 void ControlPanelWindow::Close() {
+    heldAnswer_.reset();
     menu_.SetEnabled(cmd::ControlPanel, true);
     if (drawer_ >= 0) ui_.RemoveWindowDrawer(drawer_);
     drawer_ = -1;
@@ -164,6 +177,12 @@ void ControlPanelWindow::Draw() {
             action = Action::Close;
     }
     ImGui::End();
+    if (heldAnswer_ && action == Action::None && --heldFrames_ <= 0) {
+        const std::optional<ScriptedAnswer> answer = std::move(heldAnswer_);
+        heldAnswer_.reset();
+        TakeAnswer(answer);
+        return;
+    }
     if (action == Action::Start) Start();
     if (action == Action::Close) Close();
 }

@@ -5,14 +5,17 @@
 // command that opens it is grayed; Escape, Cancel and the window's close box close it.
 // Under a dialog script the panel takes the answer for "dialog" "Control Panel" at once:
 // fields aircraft=N and scene=N choose lines, toggle=N clicks the check box N times, and
-// ok starts the chosen pair while cancel closes.
+// ok starts the chosen pair while cancel closes. With after=FRAMES the panel is drawn for
+// that many frames first (with a user interface on a window), then the answer is taken.
 
 #include "app/control_panel/control_panel.h"
 #include "app/services.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/ui_picture.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Menu;
 class UiShell;
@@ -38,6 +41,7 @@ public:
 
 private:
     void RunScripted();
+    void TakeAnswer(const std::optional<ScriptedAnswer>& answer);
     void UploadPictures();
     void Draw();
     void DrawSide(PanelSide side, int listX, int listY, int buttonX, int buttonY);
@@ -51,6 +55,8 @@ private:
     UiPicture scenePicture_;
     bool placed_ = false;
     int drawer_ = -1;
+    std::optional<ScriptedAnswer> heldAnswer_;  // taken once the panel was shown its frames
+    int heldFrames_ = 0;
 };
 
 // The program's control panel; mail addresses go to the desktop's mail program, web

@@ -74,6 +74,8 @@ void HintsWindow::Open() {
     if (!skin_.Empty() && ui_.IsAttached()) {
         Image picture = skin_.ToImage();
         skinTexture_.Upload(skin_.Width(), skin_.Height(), picture.bgra.data());
+        skinOpaque_ = true;
+        for (size_t i = 3; i < picture.bgra.size() && skinOpaque_; i += 4) skinOpaque_ = picture.bgra[i] == 255;
         skinned_ = skinTexture_.Ready();
         // The texture holds the skin from here on.
         if (skinned_) skin_ = bmap();
@@ -118,8 +120,13 @@ void HintsWindow::Draw() {
         const ImVec2 origin = ImGui::GetCursorScreenPos();
         ImDrawList* list = ImGui::GetWindowDrawList();
         const bool skinned = skinned_ && skinTexture_.Ready();
-        if (skinned)
-            list->AddImage(skinTexture_.Id(), origin, At(origin, skinTexture_.Width(), skinTexture_.Height()));
+        const ImVec2 skinEnd = At(origin, skinTexture_.Width(), skinTexture_.Height());
+        // A skin without transparent parts (as every 24-bit one) is drawn without blending,
+        // the same pixels for less work.
+        if (skinned && skinOpaque_)
+            skinTexture_.AddOpaque(*list, origin, skinEnd);
+        else if (skinned)
+            list->AddImage(skinTexture_.Id(), origin, skinEnd);
         const ImU32 ink = skinned ? IM_COL32(0, 0, 0, 255) : ImGui::GetColorU32(ImGuiCol_Text);
         for (const HintLine& line : lines_) {
             const std::string text = Cp1252ToUtf8(line.text);

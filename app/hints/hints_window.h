@@ -69,6 +69,7 @@ private:
     std::vector<HintLine> lines_;  // read at opening
     bool checked_ = false;
     bool skinned_ = false;
+    bool skinOpaque_ = false;  // every pixel of the skin has alpha 255
     bool placed_ = false;
     int drawer_ = -1;
 };

@@ -4,7 +4,7 @@
 // of N more trainers, half of them behind the pilot (V of them stand in view).
 //   scene_draw: auto zoom, pilot 12 m away    X frames/s (Y ms a frame)
 //   scene_draw: zoom window, pilot 60 m away  X frames/s (Y ms a frame)
-//   scene_draw: N trainers (in view V) X ms a frame
+//   scene_draw: N trainers (in view V) X ms a frame   (N = 1, 64, 256, 1024)
 // Without a display it runs on the offscreen video driver (Mesa's software renderer).
 //   scene_draw [frames per measurement]   (default 300)
 //   scene_draw --check   a few frames of each; every picture is compared with the same
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         }
 
         ViewMode = 1;
-        for (int trainers : {1, 64, 256}) {
+        for (int trainers : {1, 64, 256, 1024}) {
             std::vector<const ModelSpawn*> crowd;
             auto scene = LoadField(device, trainers, &crowd);
             scene->Render(device);  // places the camera

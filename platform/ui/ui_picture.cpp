@@ -5,6 +5,7 @@
 #define GL_GLEXT_PROTOTYPES
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <imgui.h>
 
 #include <cstdint>
 
@@ -42,3 +43,10 @@ void UiPicture::Release() {
 }
 
 void* UiPicture::Id() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(texture_)); }
+
+void UiPicture::AddOpaque(ImDrawList& list, const ImVec2& a, const ImVec2& b) const {
+    list.AddCallback([](const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }, nullptr);
+    list.AddImage(Id(), a, b);
+    // The back end sets its states again, blending on.
+    list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}

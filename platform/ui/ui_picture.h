@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+struct ImDrawList;
+struct ImVec2;
+
 class UiPicture {
 public:
     UiPicture() = default;
@@ -17,6 +20,10 @@ public:
     bool Ready() const { return texture_ != 0; }
     // The texture identifier ImGui's draw commands take.
     void* Id() const;
+    // Adds the picture to a draw list as an opaque rectangle from a to b: drawn without
+    // blending, which costs the software renderer less than a blended one.
+    // Its own alpha is not looked at, so it is for pictures without transparency.
+    void AddOpaque(ImDrawList& list, const ImVec2& a, const ImVec2& b) const;
     int Width() const { return width_; }
     int Height() const { return height_; }
 

@@ -107,3 +107,18 @@ TEST(ShippedHints, TellHowToPickAnAircraftAndTakeOff) {
 }
 
 }  // namespace
+
+// A scripted answer with after=FRAMES keeps the control panel on screen for that many
+// frames before it is taken (as the modal dialogs do), so a scripted run can see it.
+TEST_F(ToolWindowsVolsimTest, AScriptedControlPanelStaysOpenForItsFramesThenCloses) {
+    const std::string script = std::string(kAnswers) +
+                               "answer dialog \"Control Panel\" cancel after=8\n"
+                               "frame 2: command 40078\n";
+    // The panel (570 x 460) is centred; near its bottom left, its skin's light face.
+    const Image open = Frame(6, script, {"/L"});
+    const Image closed = Frame(14, script, {"/L"});
+    ASSERT_EQ(open.width, 640u);
+    ASSERT_EQ(closed.width, 640u);
+    EXPECT_LE(Distance(Pixel(open, 60, 440), 0xC0CAD9), 8) << std::hex << Pixel(open, 60, 440);
+    EXPECT_GT(Distance(Pixel(closed, 60, 440), 0xC0CAD9), 8) << std::hex << Pixel(closed, 60, 440);
+}

@@ -1,0 +1,151 @@
+// What the tool windows cost while open: volsim runs on the offscreen video driver in a
+// program folder of its own (a copy of data/), answers the join dialog from a script, opens
+// the trainer and flies (fixed steps of 16 ms) with no tool window, with the Hints window
+// (as a first start shows it), with the control panel and with the stick display open.
+// The processor time of the whole process (every thread, the OpenGL driver's included) is
+// read from the kernel at the 60th frame and at the last; per frame, medians of the runs:
+//   tool_windows: no tool window   X ms of processor time a frame
+//   tool_windows: Hints window     Y ms of processor time a frame (+D ms)
+//   ...
+//   tool_windows [runs]     (default 5; the cases take turns, so a change of load hits all)
+//   tool_windows --check    one short run of each: every frame drawn, a clean end
+
+#include "platform/system/text.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kStepMs = 16;
+constexpr long kFirstMeasuredFrame = 60;
+
+struct Case {
+    const char* name;
+    const char* settings;  // the [Main] lines beside InterfaceComm=none
+    const char* script;    // lines after those that join and open the trainer
+};
+
+const Case kCases[] = {
+    {"no tool window", "ShowHintsOnStart=0\nShowControlPanelOnStart=0\n", ""},
+    {"Hints window", "ShowHintsOnStart=1\nShowControlPanelOnStart=0\n", ""},
+    {"control panel", "ShowHintsOnStart=0\nShowControlPanelOnStart=0\n",
+     "answer dialog \"Control Panel\" cancel after=100000\nframe 3: command 40078\n"},
+    {"stick display", "ShowHintsOnStart=0\nShowControlPanelOnStart=0\n", "frame 3: command 40049\n"},
+};
+
+// Processor time of every thread of a process so far, in seconds (from the scheduler's
+// figures, in nanoseconds); -1 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(folder.c_str());
+    if (!tasks) return -1.0;
+    double seconds = 0.0;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream stat(folder + "/" + entry->d_name + "/schedstat");
+        double ns = 0.0;
+        if (stat >> ns) seconds += ns * 1e-9;
+    }
+    closedir(tasks);
+    return seconds;
+}
+
+bool IsTraceRow(std::string_view row) { return !row.empty() && row[0] >= '0' && row[0] <= '9'; }
+
+// Milliseconds of processor time a frame between the 60th frame and the last, or -1 with
+// the reason in error.
+double RunOnce(const Case& c, long frames, std::string& error) {
+    TempFolder folder;
+    std::filesystem::copy(VL_DATA_FOLDER, folder.Path(), std::filesystem::copy_options::recursive);
+    // No port dialog, no orbit of the camera around the model at rest.
+    folder.Write("VL.INI", std::string("[Main]\nInterfaceComm=none\n") + c.settings + "[Effects]\nVolantis=0\n");
+    const std::string script = folder.Write("windows.txt", std::string("answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n"
+                                                                       "answer file Open ok path=trainer.3dm\n"
+                                                                       "frame 2: command 40030\n") +
+                                                               c.script);
+    size_t scanned = 0;
+    long rows = 0;
+    double startCpu = -1.0, endCpu = -1.0;
+    const ProcessResult run = RunProcess(
+        VOLSIM_PATH,
+        {"--root", folder.Path(), "--script", script, "--frames", std::to_string(frames), "--fixed-step-ms",
+         std::to_string(kStepMs), "--trace"},
+        [&](pid_t pid, const std::string& out) {
+            size_t end;
+            while ((end = out.find('\n', scanned)) != std::string::npos) {
+                const std::string_view row(out.data() + scanned, end - scanned);
+                scanned = end + 1;
+                if (!IsTraceRow(row)) continue;
+                ++rows;
+                // The last frame is read as its row arrives, before the program ends.
+                if (rows == kFirstMeasuredFrame) startCpu = ProcessCpuSeconds(pid);
+                if (rows == frames - 1) endCpu = ProcessCpuSeconds(pid);
+            }
+        });
+    if (run.status != 0) {
+        error = std::string(c.name) + ": volsim ended with status " + std::to_string(run.status) + ": " + run.err;
+        return -1.0;
+    }
+    if (rows != frames) {
+        error = std::string(c.name) + ": volsim drew " + std::to_string(rows) + " frames of " + std::to_string(frames);
+        return -1.0;
+    }
+    if (startCpu < 0.0 || endCpu < startCpu) {
+        error = std::string(c.name) + ": the processor time could not be read";
+        return -1.0;
+    }
+    return (endCpu - startCpu) * 1000.0 / static_cast<double>(frames - 1 - kFirstMeasuredFrame);
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return -1.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc > 1 && std::string_view(argv[1]) == "--check";
+    const double asked = argc > 1 && !check ? ParseDouble(argv[1]) : 5.0;
+    const int runs = check ? 1 : std::isfinite(asked) && asked >= 1.0 && asked <= 100.0 ? static_cast<int>(asked) : 5;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+
+    const long frames = check ? kFirstMeasuredFrame + 20 : kFirstMeasuredFrame + 600;
+    constexpr size_t kCount = sizeof(kCases) / sizeof(kCases[0]);
+    std::vector<double> perFrame[kCount];
+    for (int i = 0; i < runs; ++i)
+        for (size_t c = 0; c < kCount; ++c) {
+            std::string error;
+            const double ms = RunOnce(kCases[c], frames, error);
+            if (ms < 0.0) {
+                std::fprintf(stderr, "tool_windows: %s\n", error.c_str());
+                return 1;
+            }
+            perFrame[c].push_back(ms);
+        }
+    const double none = Median(perFrame[0]);
+    for (size_t c = 0; c < kCount; ++c) {
+        const double ms = Median(perFrame[c]);
+        if (c == 0)
+            std::printf("tool_windows: %-15s %.2f ms of processor time a frame\n", kCases[c].name, ms);
+        else
+            std::printf("tool_windows: %-15s %.2f ms of processor time a frame (%+.2f ms)\n", kCases[c].name, ms, ms - none);
+    }
+    return 0;
+}

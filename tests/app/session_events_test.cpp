@@ -18,6 +18,7 @@
 #include "app/settings.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
+#include "expr/participant_slot.h"
 #include "input/serial_transmitter.h"
 #include "model/globals.h"
 #include "model/model.h"
@@ -84,7 +85,8 @@ public:
     void SetEvents(SessionEvents* events) override { client.SetEvents(events); }
     void DeliverReceived() override {
         ReceivedPacket packet;
-        while (queue.Pop(packet)) client.PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
+        while (queue.Pop(packet))
+            client.PacketReceivedAt(packet.from, packet.bytes.data(), packet.bytes.size(), packet.receivedAt);
     }
     VolantisClient* SessionClient() override { return &client; }
 
@@ -145,6 +147,7 @@ protected:
         RecordingState = 0;
         ConnectionStatus = 0;
         FollowParticipant = 0;
+        SetParticipantClockSource(nullptr);
         FlushProfileCache();
     }
     void Start() {
@@ -464,6 +467,54 @@ TEST_F(SessionEventsTest, OtherPlayersFlyFollowAndLeave) {
     for (const MenuItem& item : Skyfair().Items()) sceneItems += item.caption == "Field" ? 1 : 0;
     EXPECT_EQ(sceneItems, 1u);
     Frames(2);
+}
+
+namespace {
+double participantNow = 0.0;
+double ParticipantNow() { return participantNow; }
+}  // namespace
+
+// bob flies along x at 10 m/s and reports every 150 ms; each report arrives 6 ms before the
+// frame that drains it (the network thread queues it, the main thread drains it before the
+// frame). His aircraft, and the point the camera looks at while he is followed, move on
+// every frame between the reports, not only when a report comes.
+TEST_F(SessionEventsTest, AnotherAircraftMovesEveryFrameBetweenItsReports) {
+    Start();
+    JoinField();
+    Command(42001);  // the own trainer flies
+    Arrives(kBob, "bob");
+    Chooses(kBob, 0);
+    ASSERT_NE(RemoteOf(kBob), nullptr);
+    Command(44000);
+    ASSERT_EQ(FollowParticipant, 1);
+    SetParticipantClockSource(ParticipantNow);
+    const double start = 100.0;
+    double nextReport = start;
+    std::vector<float> seen, looked;
+    for (int frame = 0; frame < 60; ++frame) {
+        const double frameTime = start + 0.016 * frame;
+        if (frameTime >= nextReport) {
+            participantNow = frameTime - 0.006;  // it arrives
+            PositionData data;
+            data.position = {static_cast<float>(10.0 * (nextReport - start)), 5.0f, 40.0f};
+            data.senderTime = 7.0 + (nextReport - start);
+            const Packet packet = EncodePosition(NetPacketType::RelayedMessage, kBob, data);
+            ASSERT_TRUE(net->queue.Push(0, packet.data(), packet.size()));
+            nextReport += 0.150;
+        }
+        participantNow = frameTime;
+        app->Net().DeliverReceived();  // the idle pass, just before the frame
+        Frames(1);
+        seen.push_back(RemoteOf(kBob)->position.x);
+        looked.push_back(PlayerViews->ViewedPosition().x);
+    }
+    // From the third report on (frame 19) the aircraft is carried on between reports.
+    for (size_t i = 20; i < seen.size(); ++i) {
+        EXPECT_GT(seen[i], seen[i - 1]) << "frame " << i;
+        EXPECT_GT(looked[i], looked[i - 1]) << "frame " << i;
+        // Where a steady 10 m/s puts it (one frame of slack for the arrival offset).
+        EXPECT_NEAR(seen[i], 10.0 * 0.016 * static_cast<double>(i), 0.35) << "frame " << i;
+    }
 }
 
 TEST_F(SessionEventsTest, AircraftIndexesOutsideTheSessionShowNothing) {

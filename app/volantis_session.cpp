@@ -46,7 +46,7 @@ void Volantis::ParticipantLeft(uint16_t participantId, const std::string&) {
 
 void Volantis::ChatLine(const std::string& line) {
     chatLine_ = line;
-    if (chat_) chat_->AddLine(line);
+    AddChatLine(line);
 }
 
 void Volantis::ServerFull() {
@@ -178,8 +178,28 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
 }
 
 void Volantis::OpenChat() {
-    if (!chat_) chat_ = std::make_unique<ChatWindow>(Ui(), MainMenu, [this](const std::string& text) { SendChatLine(text); });
-    chat_->Open();
+    // Each choice opens one more window. Commands run outside the drawing, so a window that
+    // closed itself while drawn is let go here, never while it draws. A new window takes the
+    // lowest number no open one has, so the user interface's windows are reused.
+    std::erase_if(chats_, [](const std::unique_ptr<ChatWindow>& chat) { return !chat->IsOpen(); });
+    int number = 0;
+    for (bool taken = true; taken; number += taken ? 1 : 0) {
+        taken = false;
+        for (const std::unique_ptr<ChatWindow>& chat : chats_) taken = taken || chat->Number() == number;
+    }
+    chats_.push_back(std::make_unique<ChatWindow>(
+        Ui(), MainMenu, [this](const std::string& text) { SendChatLine(text); }, number));
+    chats_.back()->Open();
+}
+
+void Volantis::AddChatLine(const std::string& line) {
+    for (const std::unique_ptr<ChatWindow>& chat : chats_) chat->AddLine(line);
+}
+
+size_t Volantis::OpenChatCount() const {
+    size_t open = 0;
+    for (const std::unique_ptr<ChatWindow>& chat : chats_) open += chat->IsOpen() ? 1 : 0;
+    return open;
 }
 
 void Volantis::SendChatLine(const std::string& text) {

@@ -38,6 +38,7 @@
 #include "tools/makedata/wave_writer.h"
 
 #include "platform/window/event_injection.h"
+#include "platform/window/key_map.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -585,7 +586,7 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     Command(cmd::Chat);
     ChatWindow& chat = *app->Chat();
     ASSERT_TRUE(chat.IsOpen());
-    EXPECT_FALSE(app->MainMenu.IsEnabled(cmd::Chat));
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));  // never grayed
     EXPECT_TRUE(chat.Lines().empty());
     // The accelerator's repeat of the last chat line.
     Command(cmd::ChatLineReady);
@@ -607,10 +608,11 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     std::string text;
     ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
     EXPECT_EQ(text, std::string(79, 'x'));
-    // An empty line is sent and echoed too.
+    // An empty line is neither sent nor echoed.
+    const size_t lines = chat.LineCount();
     chat.Send();
-    EXPECT_EQ(chat.Lines().back(), "alice:");
-    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 2u);
+    EXPECT_EQ(chat.LineCount(), lines);
+    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
     Frames(2);
 
     // Closing forgets the lines; reopening starts empty.
@@ -618,11 +620,82 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));
     FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "unseen"));
     Command(cmd::Chat);
-    EXPECT_TRUE(chat.Lines().empty());
+    ChatWindow& again = *app->Chat();
+    EXPECT_TRUE(again.Lines().empty());
     // A flood keeps the newest lines only.
-    for (size_t i = 0; i < kChatLineLimit + 10; ++i) chat.AddLine(std::to_string(i));
-    EXPECT_EQ(chat.Lines().size(), kChatLineLimit);
-    EXPECT_EQ(chat.Lines().front(), "10");
+    for (size_t i = 0; i < kChatLineLimit + 10; ++i) again.AddLine(std::to_string(i));
+    EXPECT_EQ(again.LineCount(), kChatLineLimit);
+    EXPECT_EQ(again.Lines().front(), "10");
+    Frames(2);
+}
+
+// Each choice of the Chat command opens one more window, the command is never grayed, and
+// every open window gets each line; at 640 x 480 the whole window, Send and Close
+// included, is inside the main window; Enter in the field sends the typed line.
+TEST_F(SessionEventsTest, EachChatCommandOpensAWindowThatFitsAndSendsOnEnter) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=640\nHeight=480\n");
+    Start();
+    JoinField();
+    app->Ui().SetScript(nullptr);
+    Arrives(kBob, "bob");
+    Command(cmd::Chat);
+    ChatWindow* first = app->Chat();
+    Command(cmd::Chat);
+    ChatWindow* second = app->Chat();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(app->OpenChatCount(), 2u);
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));
+    FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "to both"));
+    EXPECT_EQ(first->Lines(), (std::vector<std::string>{"bob:to both"}));
+    EXPECT_EQ(second->Lines(), (std::vector<std::string>{"bob:to both"}));
+    Frames(2);
+    const float displayWidth = ImGui::GetIO().DisplaySize.x;
+    ASSERT_LE(displayWidth, 640.0f);
+    for (ChatWindow* chat : {first, second}) {
+        ImGuiWindow* window = ImGui::FindWindowByName(chat->WindowName().c_str());
+        ASSERT_NE(window, nullptr) << chat->WindowName();
+        EXPECT_TRUE(window->Active);
+        EXPECT_GE(window->Pos.x, 0.0f);
+        EXPECT_LE(window->Pos.x + window->Size.x, displayWidth + 0.5f);
+    }
+    second->Close();
+    Frames(1);
+    EXPECT_EQ(app->OpenChatCount(), 1u);
+
+    // Close, as a person clicks it at the window's right edge, at 640 wide.
+    ImGuiWindow* window = ImGui::FindWindowByName(first->WindowName().c_str());
+    ASSERT_NE(window, nullptr);
+    const float right = window->Pos.x + window->Size.x;
+    EXPECT_LE(right, displayWidth + 0.5f);
+
+    // Typing a line and pressing Enter sends it and empties the field.
+    JoiningPlayerName = "alice";
+    const ImVec2 field = ImVec2(window->DC.CursorStartPos.x + 40, window->DC.CursorStartPos.y + 166);
+    Click(field);
+    InjectText(app->MainWindow(), "hi bob");
+    Frames(2);
+    EXPECT_EQ(first->Input(), "hi bob");
+    InjectKey(app->MainWindow(), vk::Return, true);
+    Frames(1);
+    InjectKey(app->MainWindow(), vk::Return, false);
+    Frames(2);
+    EXPECT_EQ(first->Lines().back(), "alice:hi bob");
+    EXPECT_EQ(first->Input(), "");
+    const std::vector<Packet> sent = SentOfKind(GameMessageKind::Chat);
+    ASSERT_EQ(sent.size(), 1u);
+    std::string text;
+    ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
+    EXPECT_EQ(text, "hi bob");
+    // Enter on an empty field sends nothing.
+    InjectKey(app->MainWindow(), vk::Return, true);
+    Frames(1);
+    InjectKey(app->MainWindow(), vk::Return, false);
+    Frames(2);
+    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
+    // Close, clicked as a person does, is inside the window at 640 wide.
+    Click(ImVec2(right - 8 - 35, window->DC.CursorStartPos.y + 59));
+    EXPECT_FALSE(first->IsOpen());
+    app->Ui().SetScript(&script);
 }
 
 TEST_F(SessionEventsTest, ChatWindowButtonsAsAPersonUsesThem) {

@@ -205,6 +205,10 @@ private:
     std::vector<std::unique_ptr<ChatWindow>> chats_;  // closed ones go when the next opens
     void AddChatLine(const std::string& line);
     uint32_t sessionAircraftCount_ = 0;
+    // The session joined (until its participants are cleared) and its description.
+    bool joined_ = false;
+    bool joinedSpectator_ = false;
+    std::vector<uint8_t> joinedBlock_;
     uint16_t eventPlayerId_ = 0;
     uint32_t eventModelIndex_ = 0;
     std::string chatLine_;

@@ -56,6 +56,8 @@ void Volantis::ServerFull() {
 void Volantis::LoginAnswered(const LoginReplyData& reply, bool mayFly) { JoinSession(reply, !mayFly); }
 
 void Volantis::ParticipantsCleared() {
+    // The next login reply (a new session) joins afresh.
+    joined_ = false;
     // Every other participant's aircraft goes, and with them the players and following.
     if (VolantisClient* client = net_->SessionClient(); client && scene_)
         for (int slot = 0; slot < VolantisClient::kSlotCount; ++slot) scene_->RemoveRemotePlayer(&client->Slot(slot).thing);
@@ -114,6 +116,14 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
         ServerFull();
         return;
     }
+    // A reply that repeats the description this session joined with changes nothing: the
+    // scene, the flown aircraft and the list stay.
+    if (scene_ && joined_ && joinedSpectator_ == spectator && reply.sessionBlock == joinedBlock_) {
+        scene_->SetServerStart(reply.start);
+        ConnectionStatus = 3;
+        return;
+    }
+    joined_ = false;
 
     // The scene goes, with the other participants' aircraft in it.
     if (scene_) {
@@ -173,6 +183,9 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     if (GetDevice()) ResetDevice();
     SkipNextStep = 1;
     ConnectionStatus = 3;
+    joined_ = true;
+    joinedSpectator_ = spectator;
+    joinedBlock_ = reply.sessionBlock;
     // The parsed scenery and aircraft files are not needed once they are loaded.
     FlushProfileCache();
 }

@@ -303,6 +303,21 @@ TEST_F(SessionEventsTest, JoinLoadsTheSessionSceneryAndListsItsAircraft) {
     EXPECT_EQ(index, 1u);
     Frames(3);
 
+    // A reply that repeats the session's description changes nothing: the scene and the
+    // flown aircraft stay.
+    const void* sceneBefore = app->Scene();
+    const ModelSpawn* flownBefore = TheScene().mainInstance;
+    JoinField();
+    EXPECT_EQ(app->Scene(), sceneBefore);
+    EXPECT_EQ(TheScene().mainInstance, flownBefore);
+    EXPECT_EQ(TheScene().mainTitle, "Glider");
+    // After the participants are cleared (a lost session) the same description joins afresh.
+    app->Net().ClearThings();
+    JoinField();
+    EXPECT_EQ(TheScene().mainInstance, nullptr);
+    Command(42001);
+    Frames(2);
+
     // A second join replaces the list and its items.
     Login("field\\field.sce", {"glider\\glider.3dm"});
     EXPECT_EQ(AircraftItems(), (std::vector<std::string>{"Glider=42001"}));

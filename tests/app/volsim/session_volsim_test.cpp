@@ -116,7 +116,7 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     const std::string aliceScript = scriptFor(alice, "alice"), bobScript = scriptFor(bob, "bob");
 
     // alice takes the one place and flies on until bob is done.
-    std::atomic<bool> aliceIn {false}, bobDone {false};
+    std::atomic<bool> aliceIn {false}, bobDone {false}, aliceTold {false};
     std::atomic<pid_t> alicePid {0};
     setenv("TMPDIR", aliceLogs.Path().c_str(), 1);
     ProcessResult aliceRun;
@@ -127,7 +127,8 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
                 alicePid.store(pid);
                 if (!aliceIn.load() && ClientLogs(aliceLogs.Path()).find("Server assigned ID") != std::string::npos)
                     aliceIn.store(true);
-                if (bobDone.load()) kill(pid, SIGTERM);
+                // Once: a second signal ends the run at once.
+                if (bobDone.load() && !aliceTold.exchange(true)) kill(pid, SIGTERM);
             },
             120);
         aliceIn.store(true);  // ended: bob goes on either way
@@ -144,6 +145,7 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
             connected = connected || log.find("Connected to server.  Host enumeration stopped.") != std::string::npos;
             toldFull = toldFull || log.find("Server is full.") != std::string::npos;
             const size_t full = out.find("Failed to Connect - Retrying");
+            if (disconnected) return;  // told to end once
             disconnected = toldFull && full != std::string::npos && log.find("Intentional disconnect.") != std::string::npos;
             if (disconnected) kill(pid, SIGTERM);
         },

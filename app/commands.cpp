@@ -241,7 +241,7 @@ bool Volantis::RunCommand(int command) {
             RemoveRemoteAircraft(eventPlayerId_);
             return true;
         case cmd::ChatLineReady:
-            if (chat_) chat_->AddLine(chatLine_);
+            AddChatLine(chatLine_);
             return true;
         case cmd::Chat:
             OpenChat();

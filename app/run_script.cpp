@@ -60,8 +60,20 @@ bool ParseTimedActions(std::string_view text, std::vector<TimedAction>& actions,
         size_t colon = line.find(':');
         if (colon == std::string_view::npos) return fail("\"frame N:\" needs a colon");
         TimedAction action;
-        if (!ParseNumber(TrimBlanks(line.substr(5, colon - 5)), 0, 1000000000L, action.frame))
-            return fail("bad frame number");
+        std::string_view when = TrimBlanks(line.substr(5, colon - 5));
+        const size_t blank = when.find_first_of(" \t");
+        if (blank != std::string_view::npos) {
+            const std::vector<std::string> condition = Words(when.substr(blank));
+            when = when.substr(0, blank);
+            if (condition.size() != 2 || condition[0] != "when") return fail("expected \"when joined\" or \"when listed\"");
+            if (condition[1] == "joined")
+                action.condition = TimedAction::Condition::Joined;
+            else if (condition[1] == "listed")
+                action.condition = TimedAction::Condition::Listed;
+            else
+                return fail("unknown condition \"" + condition[1] + "\"");
+        }
+        if (!ParseNumber(when, 0, 1000000000L, action.frame)) return fail("bad frame number");
         std::vector<std::string> words = Words(line.substr(colon + 1));
         if (words.empty()) return fail("nothing to do");
         size_t next = 0;

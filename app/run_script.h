@@ -1,7 +1,10 @@
 #pragma once
 // Timed actions of a scripted run: commands by id and key presses and releases by
 // virtual-key code, each before a given frame (0 is the first). Script lines:
-//   frame N: ID | command ID | keydown KEY [MODS] | keyup KEY [MODS] | key KEY [MODS]
+//   frame N [when joined|listed]: ID | command ID | keydown KEY [MODS] | keyup KEY [MODS] | key KEY [MODS]
+// "when joined" holds the action (and every later one) from frame N on until the program
+// has joined a session; "when listed" until the players submenu lists another player. A
+// run with other programs waits on these states, not on frame counts.
 // KEY is a decimal or 0x-hex virtual-key code (1 to 255), a letter or digit, or F1 to F24;
 // MODS are shift, ctrl, alt (held with the key) and repeat (a key-down sent by key repeat).
 // Lines that do not start with "frame" are left to other readers (dialog answers).
@@ -13,11 +16,13 @@
 
 struct TimedAction {
     enum class Kind { Command, KeyDown, KeyUp, KeyPress };
+    enum class Condition { None, Joined, Listed };
     long frame = 0;
     Kind kind = Kind::Command;
     int value = 0;           // command id or virtual-key code
     uint32_t modifiers = 0;  // KeyModifier bits
     bool repeat = false;
+    Condition condition = Condition::None;
 };
 
 // Every timed action of a script text, sorted by frame (stable). False with the line

@@ -104,7 +104,9 @@ public:
     // The players submenu and the views on other players (made by the one-time set-up).
     GhostView* PlayerViewsMenu() const { return playerViews_.get(); }
     // The chat window (made when first opened).
-    ChatWindow* Chat() const { return chat_.get(); }
+    // The chat window opened last (null before the first); every open one gets each line.
+    ChatWindow* Chat() const { return chats_.empty() ? nullptr : chats_.back().get(); }
+    size_t OpenChatCount() const;
     long FramesDrawn() const { return framesDrawn_; }
     bool ScreenshotWritten() const { return screenshotWritten_; }
     const std::string& ScreenshotError() const { return screenshotError_; }
@@ -200,8 +202,13 @@ private:
     // window, the number of the session's aircraft and the last event's data (the
     // accelerator of the session events repeats them).
     std::unique_ptr<GhostView> playerViews_;
-    std::unique_ptr<ChatWindow> chat_;
+    std::vector<std::unique_ptr<ChatWindow>> chats_;  // closed ones go when the next opens
+    void AddChatLine(const std::string& line);
     uint32_t sessionAircraftCount_ = 0;
+    // The session joined (until its participants are cleared) and its description.
+    bool joined_ = false;
+    bool joinedSpectator_ = false;
+    std::vector<uint8_t> joinedBlock_;
     uint16_t eventPlayerId_ = 0;
     uint32_t eventModelIndex_ = 0;
     std::string chatLine_;

@@ -10,6 +10,7 @@
 #include "platform/system/shutdown_signals.h"
 #include "platform/window/event_injection.h"
 #include "platform/window/screenshot.h"
+#include "scene/globals.h"
 
 #include <cmath>
 #include <thread>
@@ -30,6 +31,9 @@ uint32_t RandomSeed() {
 
 void Volantis::RunTimedActions(long frame) {
     while (nextAction_ < run_.actions.size() && run_.actions[nextAction_].frame <= frame) {
+        const TimedAction& next = run_.actions[nextAction_];
+        if (next.condition == TimedAction::Condition::Joined && ConnectionStatus != 3) return;
+        if (next.condition == TimedAction::Condition::Listed && (!playerViews_ || playerViews_->LastIndex() < 0)) return;
         const TimedAction& action = run_.actions[nextAction_++];
         switch (action.kind) {
             case TimedAction::Kind::Command:

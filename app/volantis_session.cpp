@@ -46,7 +46,7 @@ void Volantis::ParticipantLeft(uint16_t participantId, const std::string&) {
 
 void Volantis::ChatLine(const std::string& line) {
     chatLine_ = line;
-    if (chat_) chat_->AddLine(line);
+    AddChatLine(line);
 }
 
 void Volantis::ServerFull() {
@@ -56,6 +56,8 @@ void Volantis::ServerFull() {
 void Volantis::LoginAnswered(const LoginReplyData& reply, bool mayFly) { JoinSession(reply, !mayFly); }
 
 void Volantis::ParticipantsCleared() {
+    // The next login reply (a new session) joins afresh.
+    joined_ = false;
     // Every other participant's aircraft goes, and with them the players and following.
     if (VolantisClient* client = net_->SessionClient(); client && scene_)
         for (int slot = 0; slot < VolantisClient::kSlotCount; ++slot) scene_->RemoveRemotePlayer(&client->Slot(slot).thing);
@@ -114,6 +116,14 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
         ServerFull();
         return;
     }
+    // A reply that repeats the description this session joined with changes nothing: the
+    // scene, the flown aircraft and the list stay.
+    if (scene_ && joined_ && joinedSpectator_ == spectator && reply.sessionBlock == joinedBlock_) {
+        scene_->SetServerStart(reply.start);
+        ConnectionStatus = 3;
+        return;
+    }
+    joined_ = false;
 
     // The scene goes, with the other participants' aircraft in it.
     if (scene_) {
@@ -173,13 +183,36 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     if (GetDevice()) ResetDevice();
     SkipNextStep = 1;
     ConnectionStatus = 3;
+    joined_ = true;
+    joinedSpectator_ = spectator;
+    joinedBlock_ = reply.sessionBlock;
     // The parsed scenery and aircraft files are not needed once they are loaded.
     FlushProfileCache();
 }
 
 void Volantis::OpenChat() {
-    if (!chat_) chat_ = std::make_unique<ChatWindow>(Ui(), MainMenu, [this](const std::string& text) { SendChatLine(text); });
-    chat_->Open();
+    // Each choice opens one more window. Commands run outside the drawing, so a window that
+    // closed itself while drawn is let go here, never while it draws. A new window takes the
+    // lowest number no open one has, so the user interface's windows are reused.
+    std::erase_if(chats_, [](const std::unique_ptr<ChatWindow>& chat) { return !chat->IsOpen(); });
+    int number = 0;
+    for (bool taken = true; taken; number += taken ? 1 : 0) {
+        taken = false;
+        for (const std::unique_ptr<ChatWindow>& chat : chats_) taken = taken || chat->Number() == number;
+    }
+    chats_.push_back(std::make_unique<ChatWindow>(
+        Ui(), MainMenu, [this](const std::string& text) { SendChatLine(text); }, number));
+    chats_.back()->Open();
+}
+
+void Volantis::AddChatLine(const std::string& line) {
+    for (const std::unique_ptr<ChatWindow>& chat : chats_) chat->AddLine(line);
+}
+
+size_t Volantis::OpenChatCount() const {
+    size_t open = 0;
+    for (const std::unique_ptr<ChatWindow>& chat : chats_) open += chat->IsOpen() ? 1 : 0;
+    return open;
 }
 
 void Volantis::SendChatLine(const std::string& text) {

@@ -64,5 +64,18 @@ struct ClientThing {
 // single-precision float and multiplied by the single-precision 0.001.
 double ParticipantClockSeconds();
 // Test hook: replaces the program clock under ParticipantClockSeconds (seconds); nullptr
-// restores it.
+// restores it. Any thread may read the clock (the network thread stamps arrivals).
 void SetParticipantClockSource(double (*source)());
+
+// Where a participant's aircraft stands now, from its slot: the last reported position and
+// orientation of its centre of gravity while fewer than two states are reported, else
+// extrapolated along the velocity and turning between the last two reports for the time
+// since the last one arrived. Timing that cannot be used (no time between the two reports,
+// or now before the last one arrived) restarts the count and gives the last report.
+// now: the clock of the slot's receive times. The one rule for every reader (the scene's
+// remote instances and the views on other players).
+struct RemotePose {
+    Vector3 position;
+    Quaternion orientation;
+};
+RemotePose ExtrapolateRemotePose(ClientThing& slot, double now);

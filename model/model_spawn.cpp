@@ -221,25 +221,9 @@ bool ModelSpawn::UpdateRemote() {
     const Matrix previousRotation = rotation;
 
     pivot = slot.centreOfGravity;
-    if (slot.updateCount < 2) {
-        position = slot.position;
-        rotation = MatrixRotationQuaternion(slot.orientation);
-    } else {
-        const double now = ParticipantClockSeconds();
-        const double d = ((slot.senderTime - slot.previousSenderTime) + (slot.receiveTime - slot.previousReceiveTime)) / 2.0;
-        const double c = now - slot.receiveTime;
-        const double e = c + d;
-        if (d <= 0.0 || c <= 0.0 || e <= 0.0) {
-            position = slot.position;
-            rotation = MatrixRotationQuaternion(slot.orientation);
-            slot.updateCount = 0;
-        } else {
-            rotation = MatrixRotationQuaternion(
-                QuaternionSlerp(slot.previousOrientation, slot.orientation, static_cast<float>(e / d)));
-            position = slot.position +
-                       (slot.position - slot.previousPosition) * static_cast<float>(1.0 / d) * static_cast<float>(c);
-        }
-    }
+    const RemotePose pose = ExtrapolateRemotePose(slot, ParticipantClockSeconds());
+    position = pose.position;
+    rotation = MatrixRotationQuaternion(pose.orientation);
     // Numbers from the network that are not finite never reach the pose.
     const bool poseFinite = IsFinite(pivot) && IsFinite(position) && IsFinite(rotation);
     if (!poseFinite) {

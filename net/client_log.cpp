@@ -68,31 +68,39 @@ void ClientLog::StopWriter() {
 }
 
 void ClientLog::WriterLoop() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::string batch;
     for (;;) {
-        wake_.wait(lock, [this] { return event_; });
-        event_ = false;
-        if (quit_) {
-            CloseFile();
-            return;
-        }
-        while (count_ > 0) {
-            if (file_) {
-                std::fprintf(file_, "%s %s\r\n", timestamp_.c_str(), ring_[readIndex_]);
-                const double now = clock_();
-                if (!flushClockStarted_) {
-                    flushClockStarted_ = true;
-                    lastFlush_ = now;
-                } else if (now - lastFlush_ > kFlushSeconds) {
-                    std::fflush(file_);
-                    lastFlush_ = now;
-                }
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return event_; });
+            event_ = false;
+            if (quit_) break;
+            // The queued lines are taken out under the lock and written without it: a
+            // caller queuing a line never waits on the disk.
+            batch.clear();
+            while (count_ > 0) {
+                batch += timestamp_;
+                batch += ' ';
+                batch += ring_[readIndex_];
+                batch += "\r\n";
+                readIndex_ = (readIndex_ + 1) % kRingLines;
+                --count_;
             }
-            readIndex_ = (readIndex_ + 1) % kRingLines;
-            --count_;
         }
-        if (file_) std::fflush(file_);
+        std::lock_guard<std::mutex> fileLock(fileMutex_);
+        if (file_ && !batch.empty()) {
+            std::fwrite(batch.data(), 1, batch.size(), file_);
+            std::fflush(file_);
+        }
     }
+    std::lock_guard<std::mutex> fileLock(fileMutex_);
+    CloseFile();
+}
+
+void ClientLog::UseFile(std::FILE* file) {
+    std::lock_guard<std::mutex> fileLock(fileMutex_);
+    CloseFile();
+    file_ = file;
 }
 
 void ClientLog::CloseFile() {
@@ -193,8 +201,11 @@ bool ClientLog::OpenFile(const std::string& tempFolder) {
             QueueLocked("File logging disabled");
             fileLogging_ = false;
         } else {
-            CloseFile();
-            file_ = file;
+            {
+                std::lock_guard<std::mutex> fileLock(fileMutex_);
+                CloseFile();
+                file_ = file;
+            }
             filePath_ = folder + "/" + name;
             std::snprintf(line, sizeof line, "Logging to temp file: '%s'", name.c_str());
             QueueLocked(line);

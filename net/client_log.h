@@ -59,6 +59,9 @@ public:
     std::string FilePath() const;   // the file opened ("" before)
     std::string Folder() const;     // the log folder (once OpenFile ran)
 
+    // Tests: the writer writes into file (taken over, closed with the log) in place of a
+    // file OpenFile made.
+    void UseFile(std::FILE* file);
     // Tests: the lines queued now, oldest first.
     std::vector<std::string> QueuedLines() const;
     size_t QueuedCount() const;
@@ -73,7 +76,10 @@ private:
     void CloseFile();
 
     std::function<double()> clock_;
-    mutable std::mutex mutex_;  // the ring, its indices, the stamp and the file
+    mutable std::mutex mutex_;  // the ring, its indices, the stamp, the file's name
+    // The file itself: the writer holds it (not mutex_) while writing, so lines are queued
+    // while the disk is slow. Taken after mutex_ when both are held.
+    std::mutex fileMutex_;
     std::condition_variable wake_;
     bool event_ = false;
     bool quit_ = false;
@@ -86,7 +92,5 @@ private:
     std::string filePath_;
     std::string folder_;
     bool fileLogging_ = true;
-    bool flushClockStarted_ = false;
-    double lastFlush_ = 0.0;
     std::thread writer_;
 };

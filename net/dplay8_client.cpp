@@ -228,7 +228,7 @@ void CDPlay8Client::Pump() {
     ReceivedPacket packet;
     // Only what was queued on entry: a flood cannot keep the main thread here.
     for (size_t waiting = queue_.Size(); waiting > 0 && queue_.Pop(packet); --waiting) {
-        if (owner_ != nullptr) owner_->PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
+        if (owner_ != nullptr) owner_->PacketReceivedAt(packet.from, packet.bytes.data(), packet.bytes.size(), packet.receivedAt);
     }
     if (lost && owner_ != nullptr) owner_->SessionLost(reason);
 }

@@ -16,6 +16,11 @@ class INetClient {
 public:
     virtual ~INetClient() = default;
     virtual int PacketReceived(uint32_t senderId, const uint8_t* data, size_t size) = 0;
+    // The same, for a packet drained from a PacketQueue: receivedAt is when it arrived.
+    virtual int PacketReceivedAt(uint32_t senderId, const uint8_t* data, size_t size, double receivedAt) {
+        (void)receivedAt;
+        return PacketReceived(senderId, data, size);
+    }
     virtual void SessionLost(uint32_t reason) = 0;
 };
 

@@ -1,8 +1,11 @@
 #include "net/packet_queue.h"
 
+#include "expr/participant_slot.h"
+
 PacketQueue::PacketQueue(size_t maxPackets) : maxPackets_(maxPackets == 0 ? 1 : maxPackets) {}
 
 bool PacketQueue::Push(uint32_t from, const uint8_t* data, size_t size) {
+    const double now = ParticipantClockSeconds();
     std::lock_guard<std::mutex> lock(mutex_);
     if (data == nullptr || size == 0 || size > kMaxPacketBytes || packets_.size() >= maxPackets_) {
         ++dropped_;
@@ -11,6 +14,7 @@ bool PacketQueue::Push(uint32_t from, const uint8_t* data, size_t size) {
     ReceivedPacket packet;
     packet.from = from;
     packet.bytes.assign(data, data + size);
+    packet.receivedAt = now;
     packets_.push_back(std::move(packet));
     return true;
 }

@@ -13,6 +13,7 @@
 struct ReceivedPacket {
     uint32_t from = 0;  // the sending participant (or connection) id
     std::vector<uint8_t> bytes;
+    double receivedAt = 0.0;  // when it was pushed (ParticipantClockSeconds)
 };
 
 class PacketQueue {
@@ -23,7 +24,8 @@ public:
     explicit PacketQueue(size_t maxPackets = kDefaultMaxPackets);
 
     // False (and the packet is dropped and counted) when it is empty, over
-    // kMaxPacketBytes, or the queue is full.
+    // kMaxPacketBytes, or the queue is full. The packet is stamped with the time it
+    // arrived, so a receiver drained later still knows it.
     bool Push(uint32_t from, const uint8_t* data, size_t size);
     // False when nothing is queued.
     bool Pop(ReceivedPacket& out);

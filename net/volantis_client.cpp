@@ -66,7 +66,12 @@ bool VolantisClient::Due(double stored, double now, double intervalMs) const {
 
 // --- receiving -------------------------------------------------------------------------
 
-int VolantisClient::PacketReceived(uint32_t, const uint8_t* data, size_t size) {
+int VolantisClient::PacketReceived(uint32_t senderId, const uint8_t* data, size_t size) {
+    return PacketReceivedAt(senderId, data, size, ParticipantClockSeconds());
+}
+
+int VolantisClient::PacketReceivedAt(uint32_t, const uint8_t* data, size_t size, double receivedAt) {
+    receivedAt_ = receivedAt;
     uint16_t type = 0;
     if (!DecodePacketType(data, size, type) || size > 4096) {
         Drop("packet", data ? size : 0, 0, 0);
@@ -102,6 +107,9 @@ void VolantisClient::OnServerConfig(const uint8_t* data, size_t size) {
         return;
     }
     if (config.serverFull != 0) {
+        // The server keeps nobody it cannot take: this connection is ended, and the pilot told.
+        disconnectRequested_ = true;
+        if (log_) log_->LogLine(2, "Server is full.");
         events_->ServerFull();
         return;
     }
@@ -269,7 +277,7 @@ void VolantisClient::OnRelayed(const uint8_t* data, size_t size) {
             thing.centreOfGravity = position.centreOfGravity;
             thing.orientation = position.orientation;
             thing.position = position.position;
-            thing.receiveTime = ParticipantClockSeconds();
+            thing.receiveTime = receivedAt_;
             thing.senderTime = position.senderTime;
             if (thing.updateCount < 2) ++thing.updateCount;
             thing.updated = 1;
@@ -449,8 +457,14 @@ void VolantisClient::RequestFullState(uint16_t participantId) {
 
 void VolantisClient::SendFullState(uint16_t participantId) {
     if (ownModelIndex_ < 0) return;
+    const double now = clock_();
+    if (ParticipantSlot* slot = FindSlotForWrite(participantId)) {
+        if (slot->fullStateAnswered && !Due(slot->fullStateTime, now, IntervalMs())) return;
+        slot->fullStateAnswered = true;
+        slot->fullStateTime = now;
+    }
     Send(EncodeModelChoice(NetPacketType::GameMessage, participantId, static_cast<uint32_t>(ownModelIndex_)));
-    PositionData data {ownCentreOfGravity_, ownOrientation_, ownPosition_, clock_()};
+    PositionData data {ownCentreOfGravity_, ownOrientation_, ownPosition_, now};
     Send(EncodePosition(NetPacketType::GameMessage, participantId, data));
     Send(EncodeSoundState(NetPacketType::GameMessage, participantId, lastSound_));
     for (int32_t i = 0; i <= highestPartIndex_ && i < kPartStateCount; ++i)
@@ -458,6 +472,8 @@ void VolantisClient::SendFullState(uint16_t participantId) {
 }
 
 // --- upkeep ----------------------------------------------------------------------------
+
+void VolantisClient::SessionLost(uint32_t) { ForgetOwnAircraft(); }
 
 void VolantisClient::Reset() {
     lastPositionSend_ = lastSoundSend_ = lastSticksTest_ = 0.0;

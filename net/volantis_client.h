@@ -31,6 +31,8 @@ struct ParticipantSlot {
     uint8_t active = 0;           // the participant has announced its aircraft
     std::string name;             // at most 15 characters
     int32_t sticks[4] = {};
+    bool fullStateAnswered = false;  // a full state went to this participant at fullStateTime
+    double fullStateTime = 0.0;
 };
 
 class VolantisClient final : public INetClient, public PlayerStateSender {
@@ -53,9 +55,12 @@ public:
     // The name and password of the next login (the first 8 characters of each travel).
     void SetLogin(std::string name, std::string password);
 
-    // INetClient: one received packet; returns 0.
+    // INetClient: one received packet; returns 0. Without an arrival time the packet is
+    // taken as arriving now.
     int PacketReceived(uint32_t senderId, const uint8_t* data, size_t size) override;
-    void SessionLost(uint32_t) override {}
+    int PacketReceivedAt(uint32_t senderId, const uint8_t* data, size_t size, double receivedAt) override;
+    // The session ended: the own aircraft is no longer announced (see ForgetOwnAircraft).
+    void SessionLost(uint32_t) override;
 
     // PlayerStateSender: the own aircraft.
     void SendPosition(const Vector3& centreOfGravity, const Quaternion& orientation, const Vector3& position) override;
@@ -72,6 +77,9 @@ public:
     // The user chose an aircraft (its index in the session's aircraft).
     void SelectModel(int32_t modelIndex);
     void RequestFullState(uint16_t participantId);
+    // The whole own state to one participant (after its Join or StateRequest), at most once
+    // per participant and update interval: requests in between are answered by the state
+    // already sent, so a flood of requests cannot fill the send queue.
     void SendFullState(uint16_t participantId);
 
     // The slot of a participant; null when it has none.
@@ -81,11 +89,16 @@ public:
 
     // Before the main loop: send times, own part records, model choice, sticks, repeat flag.
     void Reset();
+    // The own aircraft belongs to the session that chose it: after a lost session, and
+    // before a connection to a server, nothing is announced (no model choice, no full
+    // state) until the pilot flies an aircraft again.
+    void ForgetOwnAircraft() { Reset(); }
     // Every slot freed (the application is told, so it removes the remote aircraft).
     void ClearThings();
     void DropAllThings() { ClearThings(); }
 
-    // Set when the server's configuration message is unusable: the main loop disconnects.
+    // Set when the server's configuration message is unusable, or says the server is full:
+    // the main loop disconnects.
     bool DisconnectRequested() const { return disconnectRequested_; }
     void ClearDisconnectRequest() { disconnectRequested_ = false; }
 
@@ -112,6 +125,7 @@ private:
 
     ClientLog* log_;
     std::function<double()> clock_;
+    double receivedAt_ = 0.0;  // the arrival time of the packet being handled
     IOutboundClient* outbound_ = nullptr;
     SessionEvents* events_;
     bool installed_ = false;

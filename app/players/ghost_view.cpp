@@ -119,19 +119,9 @@ void GhostView::StickValues(int32_t& leftX, int32_t& leftY, int32_t& rightX, int
 }
 
 Vector3 ExtrapolatedPoint(ClientThing& slot, double now) {
-    Vector3 position = slot.position;
-    Quaternion rotation = slot.orientation;
-    if (slot.updateCount >= 2) {
-        const double d = ((slot.senderTime - slot.previousSenderTime) + (slot.receiveTime - slot.previousReceiveTime)) / 2.0;
-        const double c = now - slot.receiveTime;
-        if (!(d > 0.0) || !(c > 0.0) || !(c + d > 0.0)) {
-            slot.updateCount = 0;
-        } else {
-            rotation = QuaternionSlerp(slot.previousOrientation, slot.orientation, static_cast<float>((c + d) / d));
-            const Vector3 velocity = (slot.position - slot.previousPosition) * static_cast<float>(1.0 / d);
-            position = slot.position + velocity * static_cast<float>(c);
-        }
-    }
+    const RemotePose pose = ExtrapolateRemotePose(slot, now);
+    const Vector3 position = pose.position;
+    const Quaternion rotation = pose.orientation;
     const Matrix placement = MatrixMultiply(
         MatrixMultiply(MatrixTranslation(-slot.centreOfGravity.x, -slot.centreOfGravity.y, -slot.centreOfGravity.z),
                        MatrixRotationQuaternion(rotation)),

@@ -85,9 +85,7 @@ private:
     int32_t selectedId_ = -1;  // the participant id of the selection, -1 for none
 };
 
-// The point a participant's aircraft stands at now, from its slot: its last reported
-// position (fewer than two reports, or timing that cannot be used, which restarts the
-// count), else extrapolated along the last velocity and turning beyond the last
-// orientation for the time since the last report; its centre of gravity turned by the
-// orientation is taken off. now: the clock of the slot's receive times.
+// The point a participant's aircraft stands at now, from its slot: its pose as the scene
+// places it (ExtrapolateRemotePose), with its centre of gravity turned by the orientation
+// taken off. now: the clock of the slot's receive times.
 Vector3 ExtrapolatedPoint(ClientThing& slot, double now);

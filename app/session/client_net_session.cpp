@@ -31,6 +31,8 @@ void ClientNetSession::OpenLogFile() { log_.OpenFile(ClientLog::UserTempFolder()
 
 void ClientNetSession::PrepareConnect() {
     client_.ClearThings();
+    // The aircraft flown before belongs to the session it was chosen in.
+    client_.ForgetOwnAircraft();
     if (resetScene_) resetScene_();
     // What the in-process server left unread is not the new session's; the attempt's own
     // packets arrive after this.

@@ -61,6 +61,8 @@ void ConnectionUpkeep::GoOffline(float now) {
             net_.LogLine(2, kUpdateAddress);
         }
         nextSearchBase_ = now - retrySeconds + kLostRetrySeconds;
+        // No longer connected: the status line says so until the next search starts.
+        if (ConnectionStatus >= 2) ConnectionStatus = 1;
     } else {
         sessionLostBefore_ = true;
     }

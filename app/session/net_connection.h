@@ -57,7 +57,7 @@ public:
     void Deliver() override {
         ReceivedPacket packet;
         for (size_t waiting = queue_.Size(); waiting > 0 && queue_.Pop(packet); --waiting)
-            if (owner_ != nullptr) owner_->PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
+            if (owner_ != nullptr) owner_->PacketReceivedAt(packet.from, packet.bytes.data(), packet.bytes.size(), packet.receivedAt);
     }
 
 private:

@@ -154,6 +154,8 @@ TEST_F(ConnectionUpkeepTest, AFoundHostConnectsAndALostSessionSearchesAgainTenSe
     EXPECT_EQ(net.Count("Disconnected from server"), 1u);
     EXPECT_EQ(net.Count("Disconnected because MazeClient is out of date."), 1u);
     EXPECT_EQ(net.Count("Please get updated version"), 1u);
+    // Refused or lost, it is no longer "Connected - Initializing...".
+    EXPECT_EQ(ConnectionStatus, 1);
     EXPECT_EQ(sceneResets, 2);
     EXPECT_EQ(OfflineMode, 1);
     EXPECT_EQ(net.searches, 1);
@@ -161,6 +163,7 @@ TEST_F(ConnectionUpkeepTest, AFoundHostConnectsAndALostSessionSearchesAgainTenSe
     EXPECT_EQ(net.searches, 1);
     upkeep.Idle(110.1f);
     EXPECT_EQ(net.searches, 2);
+    EXPECT_EQ(ConnectionStatus, 0);
 }
 
 TEST_F(ConnectionUpkeepTest, ASessionLostBeforeAnyPassSawItStillFallsBack) {

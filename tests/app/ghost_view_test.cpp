@@ -152,10 +152,16 @@ TEST(ExtrapolatedPoint, FollowsTheLastVelocityBetweenReports) {
     ClientThing same = Reported(2, 1.0, 1.0);
     EXPECT_EQ(ExtrapolatedPoint(same, 2.0).x, 2.0f);
     EXPECT_EQ(same.updateCount, 0);
-    // No time since the report: the last report as well.
+    // No time since the report (a frame in the millisecond it arrived): the last report,
+    // and the count stands, so the next frame carries the pose on.
     ClientThing now = Reported(2, 0.0, 1.0);
     EXPECT_EQ(ExtrapolatedPoint(now, 1.0).x, 2.0f);
-    EXPECT_EQ(now.updateCount, 0);
+    EXPECT_EQ(now.updateCount, 2);
+    EXPECT_NEAR(ExtrapolatedPoint(now, 1.25).x, 2.5f, 1e-5f);
+    // The clock before the last report: the last report, and the count starts again.
+    ClientThing early = Reported(2, 0.0, 1.0);
+    EXPECT_EQ(ExtrapolatedPoint(early, 0.5).x, 2.0f);
+    EXPECT_EQ(early.updateCount, 0);
 
     // The centre of gravity turned by the orientation is taken off: a quarter turn about y
     // takes a centre 1 m forward (z) to 1 m along x.

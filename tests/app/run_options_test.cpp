@@ -76,6 +76,23 @@ TEST(RunScriptTest, TimedCommandsAndKeys) {
     EXPECT_EQ(actions[5].value, 40006);
 }
 
+TEST(RunScriptTest, ActionsThatWaitOnAState) {
+    std::vector<TimedAction> actions;
+    std::string error;
+    ASSERT_TRUE(ParseTimedActions("frame 300 when joined: 42001\nframe 700 when  listed: 44000\nframe 5: 40006\n", actions,
+                                  error))
+        << error;
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].condition, TimedAction::Condition::None);
+    EXPECT_EQ(actions[1].frame, 300);
+    EXPECT_EQ(actions[1].condition, TimedAction::Condition::Joined);
+    EXPECT_EQ(actions[1].value, 42001);
+    EXPECT_EQ(actions[2].condition, TimedAction::Condition::Listed);
+    for (const char* line : {"frame 3 when: 1", "frame 3 when flying: 1", "frame 3 if joined: 1", "frame 3 when joined x: 1"}) {
+        EXPECT_FALSE(ParseTimedActions(line, actions, error)) << line;
+    }
+}
+
 TEST(RunScriptTest, KeyNames) {
     struct Case {
         const char* text;

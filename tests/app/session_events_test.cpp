@@ -18,6 +18,7 @@
 #include "app/settings.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
+#include "expr/participant_slot.h"
 #include "input/serial_transmitter.h"
 #include "model/globals.h"
 #include "model/model.h"
@@ -37,6 +38,7 @@
 #include "tools/makedata/wave_writer.h"
 
 #include "platform/window/event_injection.h"
+#include "platform/window/key_map.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -84,7 +86,8 @@ public:
     void SetEvents(SessionEvents* events) override { client.SetEvents(events); }
     void DeliverReceived() override {
         ReceivedPacket packet;
-        while (queue.Pop(packet)) client.PacketReceived(packet.from, packet.bytes.data(), packet.bytes.size());
+        while (queue.Pop(packet))
+            client.PacketReceivedAt(packet.from, packet.bytes.data(), packet.bytes.size(), packet.receivedAt);
     }
     VolantisClient* SessionClient() override { return &client; }
 
@@ -145,6 +148,7 @@ protected:
         RecordingState = 0;
         ConnectionStatus = 0;
         FollowParticipant = 0;
+        SetParticipantClockSource(nullptr);
         FlushProfileCache();
     }
     void Start() {
@@ -298,6 +302,21 @@ TEST_F(SessionEventsTest, JoinLoadsTheSessionSceneryAndListsItsAircraft) {
     ASSERT_TRUE(DecodeModelChoice(choices[2].data(), choices[2].size(), index));
     EXPECT_EQ(index, 1u);
     Frames(3);
+
+    // A reply that repeats the session's description changes nothing: the scene and the
+    // flown aircraft stay.
+    const void* sceneBefore = app->Scene();
+    const ModelSpawn* flownBefore = TheScene().mainInstance;
+    JoinField();
+    EXPECT_EQ(app->Scene(), sceneBefore);
+    EXPECT_EQ(TheScene().mainInstance, flownBefore);
+    EXPECT_EQ(TheScene().mainTitle, "Glider");
+    // After the participants are cleared (a lost session) the same description joins afresh.
+    app->Net().ClearThings();
+    JoinField();
+    EXPECT_EQ(TheScene().mainInstance, nullptr);
+    Command(42001);
+    Frames(2);
 
     // A second join replaces the list and its items.
     Login("field\\field.sce", {"glider\\glider.3dm"});
@@ -466,6 +485,54 @@ TEST_F(SessionEventsTest, OtherPlayersFlyFollowAndLeave) {
     Frames(2);
 }
 
+namespace {
+double participantNow = 0.0;
+double ParticipantNow() { return participantNow; }
+}  // namespace
+
+// bob flies along x at 10 m/s and reports every 150 ms; each report arrives 6 ms before the
+// frame that drains it (the network thread queues it, the main thread drains it before the
+// frame). His aircraft, and the point the camera looks at while he is followed, move on
+// every frame between the reports, not only when a report comes.
+TEST_F(SessionEventsTest, AnotherAircraftMovesEveryFrameBetweenItsReports) {
+    Start();
+    JoinField();
+    Command(42001);  // the own trainer flies
+    Arrives(kBob, "bob");
+    Chooses(kBob, 0);
+    ASSERT_NE(RemoteOf(kBob), nullptr);
+    Command(44000);
+    ASSERT_EQ(FollowParticipant, 1);
+    SetParticipantClockSource(ParticipantNow);
+    const double start = 100.0;
+    double nextReport = start;
+    std::vector<float> seen, looked;
+    for (int frame = 0; frame < 60; ++frame) {
+        const double frameTime = start + 0.016 * frame;
+        if (frameTime >= nextReport) {
+            participantNow = frameTime - 0.006;  // it arrives
+            PositionData data;
+            data.position = {static_cast<float>(10.0 * (nextReport - start)), 5.0f, 40.0f};
+            data.senderTime = 7.0 + (nextReport - start);
+            const Packet packet = EncodePosition(NetPacketType::RelayedMessage, kBob, data);
+            ASSERT_TRUE(net->queue.Push(0, packet.data(), packet.size()));
+            nextReport += 0.150;
+        }
+        participantNow = frameTime;
+        app->Net().DeliverReceived();  // the idle pass, just before the frame
+        Frames(1);
+        seen.push_back(RemoteOf(kBob)->position.x);
+        looked.push_back(PlayerViews->ViewedPosition().x);
+    }
+    // From the third report on (frame 19) the aircraft is carried on between reports.
+    for (size_t i = 20; i < seen.size(); ++i) {
+        EXPECT_GT(seen[i], seen[i - 1]) << "frame " << i;
+        EXPECT_GT(looked[i], looked[i - 1]) << "frame " << i;
+        // Where a steady 10 m/s puts it (one frame of slack for the arrival offset).
+        EXPECT_NEAR(seen[i], 10.0 * 0.016 * static_cast<double>(i), 0.35) << "frame " << i;
+    }
+}
+
 TEST_F(SessionEventsTest, AircraftIndexesOutsideTheSessionShowNothing) {
     Start();
     // Before any join, nothing can be shown.
@@ -534,7 +601,7 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     Command(cmd::Chat);
     ChatWindow& chat = *app->Chat();
     ASSERT_TRUE(chat.IsOpen());
-    EXPECT_FALSE(app->MainMenu.IsEnabled(cmd::Chat));
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));  // never grayed
     EXPECT_TRUE(chat.Lines().empty());
     // The accelerator's repeat of the last chat line.
     Command(cmd::ChatLineReady);
@@ -556,10 +623,11 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     std::string text;
     ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
     EXPECT_EQ(text, std::string(79, 'x'));
-    // An empty line is sent and echoed too.
+    // An empty line is neither sent nor echoed.
+    const size_t lines = chat.LineCount();
     chat.Send();
-    EXPECT_EQ(chat.Lines().back(), "alice:");
-    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 2u);
+    EXPECT_EQ(chat.LineCount(), lines);
+    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
     Frames(2);
 
     // Closing forgets the lines; reopening starts empty.
@@ -567,11 +635,82 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));
     FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "unseen"));
     Command(cmd::Chat);
-    EXPECT_TRUE(chat.Lines().empty());
+    ChatWindow& again = *app->Chat();
+    EXPECT_TRUE(again.Lines().empty());
     // A flood keeps the newest lines only.
-    for (size_t i = 0; i < kChatLineLimit + 10; ++i) chat.AddLine(std::to_string(i));
-    EXPECT_EQ(chat.Lines().size(), kChatLineLimit);
-    EXPECT_EQ(chat.Lines().front(), "10");
+    for (size_t i = 0; i < kChatLineLimit + 10; ++i) again.AddLine(std::to_string(i));
+    EXPECT_EQ(again.LineCount(), kChatLineLimit);
+    EXPECT_EQ(again.Lines().front(), "10");
+    Frames(2);
+}
+
+// Each choice of the Chat command opens one more window, the command is never grayed, and
+// every open window gets each line; at 640 x 480 the whole window, Send and Close
+// included, is inside the main window; Enter in the field sends the typed line.
+TEST_F(SessionEventsTest, EachChatCommandOpensAWindowThatFitsAndSendsOnEnter) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=640\nHeight=480\n");
+    Start();
+    JoinField();
+    app->Ui().SetScript(nullptr);
+    Arrives(kBob, "bob");
+    Command(cmd::Chat);
+    ChatWindow* first = app->Chat();
+    Command(cmd::Chat);
+    ChatWindow* second = app->Chat();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(app->OpenChatCount(), 2u);
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::Chat));
+    FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "to both"));
+    EXPECT_EQ(first->Lines(), (std::vector<std::string>{"bob:to both"}));
+    EXPECT_EQ(second->Lines(), (std::vector<std::string>{"bob:to both"}));
+    Frames(2);
+    const float displayWidth = ImGui::GetIO().DisplaySize.x;
+    ASSERT_LE(displayWidth, 640.0f);
+    for (ChatWindow* chat : {first, second}) {
+        ImGuiWindow* window = ImGui::FindWindowByName(chat->WindowName().c_str());
+        ASSERT_NE(window, nullptr) << chat->WindowName();
+        EXPECT_TRUE(window->Active);
+        EXPECT_GE(window->Pos.x, 0.0f);
+        EXPECT_LE(window->Pos.x + window->Size.x, displayWidth + 0.5f);
+    }
+    second->Close();
+    Frames(1);
+    EXPECT_EQ(app->OpenChatCount(), 1u);
+
+    // Close, as a person clicks it at the window's right edge, at 640 wide.
+    ImGuiWindow* window = ImGui::FindWindowByName(first->WindowName().c_str());
+    ASSERT_NE(window, nullptr);
+    const float right = window->Pos.x + window->Size.x;
+    EXPECT_LE(right, displayWidth + 0.5f);
+
+    // Typing a line and pressing Enter sends it and empties the field.
+    JoiningPlayerName = "alice";
+    const ImVec2 field = ImVec2(window->DC.CursorStartPos.x + 40, window->DC.CursorStartPos.y + 166);
+    Click(field);
+    InjectText(app->MainWindow(), "hi bob");
+    Frames(2);
+    EXPECT_EQ(first->Input(), "hi bob");
+    InjectKey(app->MainWindow(), vk::Return, true);
+    Frames(1);
+    InjectKey(app->MainWindow(), vk::Return, false);
+    Frames(2);
+    EXPECT_EQ(first->Lines().back(), "alice:hi bob");
+    EXPECT_EQ(first->Input(), "");
+    const std::vector<Packet> sent = SentOfKind(GameMessageKind::Chat);
+    ASSERT_EQ(sent.size(), 1u);
+    std::string text;
+    ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
+    EXPECT_EQ(text, "hi bob");
+    // Enter on an empty field sends nothing.
+    InjectKey(app->MainWindow(), vk::Return, true);
+    Frames(1);
+    InjectKey(app->MainWindow(), vk::Return, false);
+    Frames(2);
+    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
+    // Close, clicked as a person does, is inside the window at 640 wide.
+    Click(ImVec2(right - 8 - 35, window->DC.CursorStartPos.y + 59));
+    EXPECT_FALSE(first->IsOpen());
+    app->Ui().SetScript(&script);
 }
 
 TEST_F(SessionEventsTest, ChatWindowButtonsAsAPersonUsesThem) {

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,4 +179,45 @@ TEST(ClientLog, LinesFromSeveralThreadsReachTheFile) {
     log.LogLine(2, "last");
     ASSERT_TRUE(WaitForText(log.FilePath(), "] last\r\n"));
     log.StopWriter();
+}
+
+// The writer stuck on a disk that takes nothing (a pipe nobody reads): lines are still
+// queued at once from any thread; once the disk takes bytes again they are written.
+TEST(ClientLogWriter, QueuingALineNeverWaitsOnTheDisk) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::FILE* disk = fdopen(ends[1], "w");
+    ASSERT_NE(disk, nullptr);
+    std::setvbuf(disk, nullptr, _IONBF, 0);
+    const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    ClientLog log;
+    log.UseFile(disk);
+    log.StartWriter();
+    std::atomic<bool> queued {false}, release {false};
+    std::thread caller([&] {
+        // Until the pipe is mostly full, then more than it can take: the writer blocks in
+        // its write while lines keep coming.
+        const std::string big(200, 'x');
+        int held = 0;
+        while (held < capacity * 3 / 4) {
+            for (int i = 0; i < 50; ++i) log.LogLine(2, "%s", big.c_str());
+            ioctl(ends[0], FIONREAD, &held);
+        }
+        for (int i = 0; i < 2000; ++i) log.LogLine(2, "line %d %s", i, big.c_str());
+        queued.store(true);
+    });
+    // Waits for the caller (at most 5 s) while the disk takes nothing.
+    for (int i = 0; i < 5000 && !queued.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(queued.load()) << "a line waited on the disk";
+    release.store(true);
+    std::thread reader([&] {
+        char buffer[65536];
+        while (read(ends[0], buffer, sizeof buffer) > 0) {
+        }
+    });
+    caller.join();
+    log.StopWriter();
+    reader.join();
+    close(ends[0]);
 }

@@ -1,5 +1,7 @@
 #include "net/packet_queue.h"
 
+#include "expr/participant_slot.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -44,4 +46,27 @@ TEST(PacketQueue, APushingThreadAndADrainingThreadLoseNothingBelowTheBound) {
     }
     producer.join();
     EXPECT_EQ(queue.Dropped(), 0u);
+}
+
+namespace {
+double queueClock = 0.0;
+double QueueClock() { return queueClock; }
+}  // namespace
+
+// Each packet carries the time it was pushed (it arrived), whenever it is drained.
+TEST(PacketQueue, StampsEachPacketWhenItArrives) {
+    SetParticipantClockSource(QueueClock);
+    PacketQueue queue;
+    const uint8_t a[] = {1};
+    queueClock = 3.5;
+    ASSERT_TRUE(queue.Push(1, a, sizeof a));
+    queueClock = 3.625;
+    ASSERT_TRUE(queue.Push(1, a, sizeof a));
+    queueClock = 9.0;
+    ReceivedPacket packet;
+    ASSERT_TRUE(queue.Pop(packet));
+    EXPECT_NEAR(packet.receivedAt, 3.5, 1e-6);
+    ASSERT_TRUE(queue.Pop(packet));
+    EXPECT_NEAR(packet.receivedAt, 3.625, 1e-6);
+    SetParticipantClockSource(nullptr);
 }

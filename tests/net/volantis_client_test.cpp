@@ -284,6 +284,83 @@ TEST_F(ClientTest, AModelChoiceClearsTheOwnPartsAndTheFullStateAnswersRequestsAn
     EXPECT_EQ(ParticipantOf(out.sent[0].bytes), 97);
 }
 
+// A flood of state requests (or relayed joins) from one participant: one full state per
+// requester and update interval, whatever arrives in between; another requester is
+// answered on its own.
+TEST_F(ClientTest, AFullStateGoesAtMostOncePerRequesterAndInterval) {
+    Configure();  // 150 ms
+    float scale[3] = {1, 1, 1}, rotation[3] = {0, 0, 0}, position[3] = {0, 0, 0};
+    now = 1.0;
+    client.SelectModel(0);
+    for (int part = 0; part < kPartStateCount; ++part)
+        client.SendPartState(part, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);
+    out.sent.clear();
+    const size_t fullState = 3 + kPartStateCount;  // choice, position, sound, every part
+
+    for (int i = 0; i < 1000; ++i) Receive(Relayed(EncodeStateRequest(G, 32), 65));
+    for (int i = 0; i < 1000; ++i) Receive(EncodeJoin(R, 65, "Bob"));
+    EXPECT_EQ(out.sent.size(), fullState);
+    Receive(Relayed(EncodeStateRequest(G, 32), 66));
+    EXPECT_EQ(out.sent.size(), 2 * fullState);
+    for (size_t i = 0; i < out.sent.size(); ++i) EXPECT_EQ(ParticipantOf(out.sent[i].bytes), i < fullState ? 65 : 66);
+
+    // Inside the interval nothing more; once it has passed, one more answer.
+    now = 1.15;
+    for (int i = 0; i < 100; ++i) Receive(Relayed(EncodeStateRequest(G, 32), 65));
+    EXPECT_EQ(out.sent.size(), 2 * fullState);
+    now = 1.151;
+    for (int i = 0; i < 100; ++i) Receive(Relayed(EncodeStateRequest(G, 32), 65));
+    EXPECT_EQ(out.sent.size(), 3 * fullState);
+}
+
+// A position report keeps the time it arrived (stamped when it was queued), not the time
+// the main thread drained it.
+TEST_F(ClientTest, APositionKeepsItsArrivalTime) {
+    PositionData data;
+    data.position = {1, 2, 3};
+    data.senderTime = 4.0;
+    const Packet packet = Relayed(EncodePosition(G, kAllParticipants, data), 65);
+    client.PacketReceivedAt(1, packet.data(), packet.size(), 12.25);
+    ASSERT_NE(client.GetThing(65), nullptr);
+    EXPECT_EQ(client.GetThing(65)->receiveTime, 12.25);
+    data.senderTime = 4.15;
+    const Packet second = Relayed(EncodePosition(G, kAllParticipants, data), 65);
+    client.PacketReceivedAt(1, second.data(), second.size(), 12.4);
+    EXPECT_EQ(client.GetThing(65)->previousReceiveTime, 12.25);
+    EXPECT_EQ(client.GetThing(65)->receiveTime, 12.4);
+    EXPECT_EQ(client.GetThing(65)->updateCount, 2);
+}
+
+// After a lost session the aircraft flown before is not announced: a join or a state
+// request of the next session is not answered until the pilot flies again.
+TEST_F(ClientTest, AfterALostSessionNoAircraftIsAnnouncedUntilOneIsFlown) {
+    Configure();
+    now = 1.0;
+    client.SelectModel(1);
+    client.SendPosition({}, Quaternion {}, {50, 0, 60});
+    client.SessionLost(0);
+    EXPECT_EQ(client.OwnModelIndex(), -1);
+    out.sent.clear();
+    Configure();
+    now = 5.0;
+    Receive(EncodeJoin(R, 65, "Bob"));
+    Receive(Relayed(EncodeStateRequest(G, 32), 65));
+    EXPECT_TRUE(out.sent.empty()) << out.sent.size() << " packets";
+    client.SelectModel(0);
+    now = 5.2;
+    Receive(Relayed(EncodeStateRequest(G, 32), 65));
+    EXPECT_EQ(Kinds().front(), kModelChoice);
+}
+
+// A server that is full says so in its configuration: no login, the pilot is told and the
+// connection is ended.
+TEST_F(ClientTest, AFullServerEndsTheConnection) {
+    Receive(EncodeServerConfig({0, 0, 15, 150, 150, 1}));
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_EQ(events.lines, std::vector<std::string>({"full"}));
+    EXPECT_TRUE(client.DisconnectRequested());
+}
+
 TEST_F(ClientTest, RelayedMessagesFillTheSenderSlotAndRaiseEvents) {
     Configure();
     Receive(EncodeJoin(R, 65, "Bob"));

@@ -114,8 +114,8 @@ struct Pilot {
             "script.txt", "answer dialog \"Join Skyfair\" ok name=" + name + " password= lan=0 address=127.0.0.1\n"
                           "answer dialog \"Select Interface Port\" ok port=none\n"
                           "answer message * ok repeat\n"
-                          "frame " + std::to_string(kChooseFrame) + ": 42001\n"
-                          "frame " + std::to_string(kFollowFrame) + ": 44000\n");
+                          "frame " + std::to_string(kChooseFrame) + " when joined: 42001\n"
+                          "frame " + std::to_string(kFollowFrame) + " when listed: 44000\n");
         shot = program.File(name + ".png");
     }
 };

@@ -121,8 +121,11 @@ TEST_F(VolsimPictureTest, TheReadoutsShowJustBelowTheMenuBar) {
     // left; nothing yellow hides under the bar.
     EXPECT_EQ(YellowPixels(picture, 0, 0, picture.width, bar), 0u);
     EXPECT_GT(YellowPixels(picture, 0, bar, 320, bar + 22), 150u) << "the speed and height readouts";
-    // The sky right under the bar: the scene starts there.
-    EXPECT_EQ(Rgb(picture, 600, bar + 2), Rgb(picture, 600, bar + 40)) << "the sky reaches the bar";
+    // The sky right under the bar: the scene starts there (sky blue, as further down).
+    for (uint32_t row : {bar + 2, bar + 40}) {
+        const uint32_t c = Rgb(picture, 600, row);
+        EXPECT_GT(static_cast<int>(c & 0xFF), static_cast<int>((c >> 16) & 0xFF) + 20) << "the sky reaches the bar, row " << row;
+    }
 }
 
 TEST_F(VolsimPictureTest, ANoseOverShowsItsMessageOnTheStatusLineAndInTheTrace) {

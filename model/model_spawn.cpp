@@ -1,6 +1,7 @@
 #include "model/model_spawn.h"
 
 #include "expr/multiplayer_client.h"
+#include "expr/published_values.h"
 #include "model/globals.h"
 #include "model/model.h"
 
@@ -186,13 +187,37 @@ bool ModelSpawn::FinishFrame() {
     }
 
     const Matrix world = WorldMatrix();
+    const uint8_t crashedBefore = CrashLatched;
     CrashTest();
+    if (CrashLatched == 1 && crashedBefore != 1) StopWreck();
 
     for (size_t i = 0; i < model->Sounds.size(); ++i) {
         CurrentModelInstance = this;
         model->Sounds[i]->Update(world, rotation, i == 0 && isPlayer == 1);
     }
     return true;
+}
+
+// A crash freezes the flight: the wreck lies still. Its motion is zeroed, so the readouts
+// (written again here, as the frozen frames write none), the sounds' Doppler, the trace and
+// what other players are sent show a model at rest, not the speed it crashed with.
+void ModelSpawn::StopWreck() {
+    velocity = {};
+    angularVelocity = {};
+    if (!isPlayer) return;
+    // The published motion, as the readouts read it: at rest.
+    ModelVariables& out = PublishedModelVariables;
+    out.SpeedX = out.SpeedY = out.SpeedZ = 0.0;
+    out.AngularSpeedX = out.AngularSpeedY = out.AngularSpeedZ = 0.0;
+    const Vector3 still = Vec3TransformCoord(Vector3{0.0f, 0.0f, 1.0f}, MatrixTranspose(rotation));  // orthonormal
+    out.SpeedVectorX = still.x;
+    out.SpeedVectorY = still.y;
+    out.SpeedVectorZ = still.z;
+    ScreenDisplayText.clear();
+    for (BaseScreenDisplay& display : model->ScreenDisplays) {
+        CurrentModelInstance = this;
+        display.AppendText(ScreenDisplayText);
+    }
 }
 
 void ModelSpawn::CrashTest() {

@@ -192,6 +192,7 @@ private:
     bool FinishFrame();
     void SetInitialUserValues();
     void CrashTest();
+    void StopWreck();  // after this instance's crash: at rest, readouts written again
 
     // One sub-step of the frame, guarded: a sub-step that leaves a non-finite state is
     // undone (velocities zeroed, one message per run).

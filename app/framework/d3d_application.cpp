@@ -52,8 +52,11 @@ FrameworkStatus CD3DApplication::CreateMainWindow() {
     settings.visible = false;
     settings.depthBits = UseDepthBuffer ? MinDepthBits : 0;
     settings.stencilBits = MinStencilBits;
-    settings.multisampleSamples =
-        adapters_.adapters.empty() ? 0 : adapters_.adapters[adapters_.current].multisampleType;
+    // Before the devices are listed the window asks for the count devices start with where
+    // the context offers 4 samples (refused, it is made without), so that the device's own
+    // count seldom needs a second window and context at start-up.
+    settings.multisampleSamples = adapters_.adapters.empty() ? DefaultMultisampleType(4)
+                                                             : adapters_.adapters[adapters_.current].multisampleType;
     if (!window_.Create(settings, error) || !ui_.Attach(window_, error)) {
         DebugOutput("No window: " + error);
         window_.Destroy();

@@ -107,6 +107,7 @@ FrameworkStatus EnumerateDevices(const std::vector<DisplayInfo>& displays, const
             adapter.canRenderWindowed = true;
             adapter.windowed = true;
         }
+        adapter.multisampleType = DefaultMultisampleType(capabilities.maxSamples);
         if (!adapter.modes.empty()) table.adapters.push_back(std::move(adapter));
     }
     if (table.adapters.empty()) return kNoCompatibleDevices;
@@ -117,4 +118,9 @@ FrameworkStatus EnumerateDevices(const std::vector<DisplayInfo>& displays, const
         }
     }
     return kNoWindowableDevices;
+}
+
+int DefaultMultisampleType(int maxSamples) {
+    if (maxSamples >= 4) return 4;
+    return maxSamples >= 2 ? 2 : 0;
 }

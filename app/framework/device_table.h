@@ -77,6 +77,11 @@ constexpr size_t kMaxCollectedModes = 100;
 // Orders modes: format descending, then width, then height ascending.
 bool CompareDisplayModes(const DeviceMode& a, const DeviceMode& b);
 
+// The multisample count a device starts with: 4 where the context offers it, else 2 where
+// it offers that, else none. Smooth edges are on by default wherever the device has them;
+// the device dialog can still turn them off or up.
+int DefaultMultisampleType(int maxSamples);
+
 // Builds the table. Every display's desktop mode counts as one of its modes. Returns 0, or
 // kNoCompatibleDevices when no display keeps a mode, or kNoWindowableDevices when none can
 // show a window (its desktop format is refused). The first display that can show a window

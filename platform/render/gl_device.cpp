@@ -663,6 +663,9 @@ void GlDevice::ApplyRenderStates() {
         default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
     }
     glShadeModel(rs(RenderState::ShadeMode) == ShadeMode::Flat ? GL_FLAT : GL_SMOOTH);
+    // Multisampling shows only on a multisampled back buffer; elsewhere the switch is inert.
+    if (rs(RenderState::MultisampleAntialias)) glEnable(GL_MULTISAMPLE);
+    else glDisable(GL_MULTISAMPLE);
     if (rs(RenderState::DitherEnable)) glEnable(GL_DITHER);
     else glDisable(GL_DITHER);
     if (rs(RenderState::Lighting)) glEnable(GL_LIGHTING);

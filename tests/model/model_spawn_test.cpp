@@ -256,6 +256,31 @@ TEST_F(ModelSpawnTest, CrashFreezesAndResetRestoresTheLoadTimeStatic) {
     EXPECT_LT(other.position.y, before.y) << "moving again";
 }
 
+// The wreck lies still: the crash stops the instance that crashed, and the flown model's
+// readouts show it at rest in the frame of the crash and after it, not the speed it hit with.
+TEST_F(ModelSpawnTest, ACrashStopsTheWreckAndItsSpeedReadout) {
+    Model& crashing = Box("[Colliders]\nBody\n[Body]\nRadius=0.1\nMessage=Bump\n"
+                          "[ScreenDisplays]\nSpeed\n[Speed]\nFormat=%4.1f\n"
+                          "Value=sqrt((_SpeedX*_SpeedX)+(_SpeedY*_SpeedY)+(_SpeedZ*_SpeedZ))\n");
+    ModelSpawn flown(&crashing);
+    flown.isPlayer = 1;
+    flown.startPosition = {0, 2, 0};
+    flown.startVelocity = {0, -20, 15};
+    flown.Reset();
+    Frame(flown);
+    EXPECT_EQ(CrashLatched, 0);
+    EXPECT_NE(ScreenDisplayText, " 0.0") << "flying: its speed";
+    int frames = 1;
+    for (; frames < 60 && CrashLatched == 0; ++frames) Frame(flown);
+    ASSERT_EQ(CrashLatched, 1) << "no crash";
+    EXPECT_EQ(flown.velocity, (Vector3{}));
+    EXPECT_EQ(flown.angularVelocity, (Vector3{}));
+    EXPECT_EQ(ScreenDisplayText, " 0.0") << "the readout of the crash frame";
+    for (int i = 0; i < 5; ++i) Frame(flown);
+    EXPECT_EQ(ScreenDisplayText, " 0.0");
+    EXPECT_EQ(flown.velocity, (Vector3{}));
+}
+
 TEST_F(ModelSpawnTest, ModelWithoutPhysicsKeepsItsPoseButStillCrashes) {
     Model& model = LoadText("fixed.3dm",
                             "[UserVariables]\nTicks\n[Ticks]\nValue=Ticks+1\n"

@@ -17,12 +17,18 @@ namespace {
 const std::string kDataFolder = std::string(VL_SOURCE_DIR) + "/data";
 
 const char* const kSampleFiles[] = {
-    "MODELS/trainer.3df",    "MODELS/trainer_prop.3df", "MODELS/glider.3df",     "MODELS/glider_canopy.x",
-    "MODELS/hangar.3df",     "MODELS/windsock.3df",     "MODELS/treeline.3dm",   "MAPS/trainer_wing.bmp",
-    "MAPS/glider_skin.bmp",  "MAPS/vl_roundel.bmp",     "MAPS/grass.bmp",        "MAPS/runway.bmp",
-    "MAPS/tree.bmp",         "MAPS/paint_white.bmp",    "MAPS/paint_red.bmp",    "MAPS/paint_dark.bmp",
-    "MAPS/paint_canopy.bmp", "MAPS/paint_blue.bmp",     "MAPS/paint_wall.bmp",   "MAPS/paint_roof.bmp",
-    "MAPS/paint_door.bmp",   "MAPS/paint_orange.bmp"};
+    "MODELS/trainer.3df",           "MODELS/trainer_prop.3df",      "MODELS/glider.3df",
+    "MODELS/glider_canopy.x",       "SCENES/default/hangar.3df",    "SCENES/default/windsock.3df",
+    "SCENES/default/wood.3dm",      "SCENES/default/wood1.3df",     "SCENES/default/wood2.3df",
+    "SCENES/default/wood3.3df",     "SCENES/default/wood4.3df",     "SCENES/default/wood5.3df",
+    "SCENES/default/wood6.3df",     "SCENES/default/sky.3df",       "MAPS/sky.bmp",
+    "MAPS/trainer_wing.bmp",        "MAPS/glider_skin.bmp",         "MAPS/vl_roundel.bmp",
+    "MAPS/grass.bmp",               "MAPS/runway.bmp",              "MAPS/paint_white.bmp",
+    "MAPS/paint_red.bmp",           "MAPS/paint_dark.bmp",          "MAPS/paint_canopy.bmp",
+    "MAPS/paint_blue.bmp",          "MAPS/paint_wall.bmp",          "MAPS/paint_roof.bmp",
+    "MAPS/paint_door.bmp",          "MAPS/paint_orange.bmp",        "MAPS/paint_concrete.bmp",
+    "MAPS/paint_bark.bmp",          "MAPS/paint_spruce.bmp",        "MAPS/paint_leaf.bmp",
+    "MAPS/paint_leaf_dark.bmp",     "MAPS/paint_poplar.bmp"};
 
 // Data files are looked up in the shipped program folder.
 class SampleDataTest : public SceneTest {
@@ -52,9 +58,12 @@ TEST_F(SampleDataTest, ShippedFilesAreWhatTheGeneratorMakes) {
 }
 
 TEST_F(SampleDataTest, MeshesImportCleanlyAndFaceOutwards) {
-    for (const char* name : {"trainer.3df", "trainer_prop.3df", "glider.3df", "hangar.3df", "windsock.3df"}) {
+    for (const char* name : {"MODELS/trainer.3df", "MODELS/trainer_prop.3df", "MODELS/glider.3df",
+                             "SCENES/default/hangar.3df", "SCENES/default/windsock.3df", "SCENES/default/wood1.3df",
+                             "SCENES/default/wood2.3df", "SCENES/default/wood3.3df", "SCENES/default/wood4.3df",
+                             "SCENES/default/wood5.3df", "SCENES/default/wood6.3df"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ImportMeshFile(kDataFolder + "/MODELS/" + name, nullptr), 0);
+        EXPECT_EQ(ImportMeshFile(kDataFolder + "/" + name, nullptr), 0);
         EXPECT_GE(MeshPartTable.Count, 1);
         for (int32_t i = 0; i < MeshPartTable.Count; ++i) {
             const Object3DMesh& part = *MeshPartTable.Parts[static_cast<size_t>(i)];
@@ -76,6 +85,21 @@ TEST_F(SampleDataTest, MeshesImportCleanlyAndFaceOutwards) {
         }
     }
     EXPECT_TRUE(messages.Messages().empty());
+
+    // The cloud layer is seen from below: its faces look down, and its normals look up, to
+    // the sun that lights it.
+    ASSERT_EQ(ImportMeshFile(kDataFolder + "/SCENES/default/sky.3df", nullptr), 0);
+    ASSERT_EQ(MeshPartTable.Count, 1);
+    const Object3DMesh& clouds = *MeshPartTable.Parts[0];
+    ASSERT_GT(clouds.IndexCount, 0u);
+    EXPECT_TRUE(clouds.HasTexture);
+    for (uint32_t f = 0; f < clouds.IndexCount; f += 3) {
+        const MeshVertex& a = clouds.Vertices[clouds.Indices[f]];
+        const Vector3 facing = Vec3Cross(clouds.Vertices[clouds.Indices[f + 1]].position - a.position,
+                                         clouds.Vertices[clouds.Indices[f + 2]].position - a.position);
+        EXPECT_LT(facing.y, 0.0f) << "face " << f / 3;
+        EXPECT_GT(a.normal.y, 0.99f) << "face " << f / 3;
+    }
 
     XMeshData canopy;
     std::string error;

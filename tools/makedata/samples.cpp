@@ -27,6 +27,16 @@ void Save(const std::string& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// A fixed number in 0..1 from a seed (no random generator: the same files every time).
+float Hash01(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return static_cast<float>(h & 0xFFFFFFu) / 16777215.0f;
+}
+
 // A mesh in program axes (x right, y up, z forward) with faces clockwise seen from the
 // side their normals point to, as the drawing device wants them.
 struct ProgramMesh {
@@ -69,6 +79,49 @@ struct ProgramMesh {
     void Box(const Vector3& lo, const Vector3& hi) {
         Solid({Vector3{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                Vector3{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}});
+    }
+    // A three-sided solid along z between z0 and z1, its section the triangle a, b, c given
+    // as (x, y) points.
+    void Prism(std::array<float, 2> a, std::array<float, 2> b, std::array<float, 2> c, float z0, float z1) {
+        const Vector3 inside{(a[0] + b[0] + c[0]) / 3.0f, (a[1] + b[1] + c[1]) / 3.0f, (z0 + z1) * 0.5f};
+        for (float z : {z0, z1}) {
+            const Vector3 n{0.0f, 0.0f, z < inside.z ? -1.0f : 1.0f};
+            Triangle(Add({a[0], a[1], z}, n), Add({b[0], b[1], z}, n), Add({c[0], c[1], z}, n));
+        }
+        const std::array<std::array<float, 2>, 3> corners = {a, b, c};
+        for (size_t i = 0; i < 3; ++i) {
+            const auto& p = corners[i];
+            const auto& q = corners[(i + 1) % 3];
+            Face({p[0], p[1], z0}, {q[0], q[1], z0}, {q[0], q[1], z1}, {p[0], p[1], z1}, inside);
+        }
+    }
+    // A lumpy ellipsoid round a centre, smooth-shaded: rings from the bottom pole to the top
+    // one, each point pushed out or in a little by a fixed pattern (lumps 0 gives a plain
+    // ellipsoid).
+    void Ellipsoid(const Vector3& centre, const Vector3& radii, uint16_t around, uint16_t rings, float lumps, uint32_t seed) {
+        const uint16_t first = static_cast<uint16_t>(positions.size());
+        for (uint16_t j = 0; j <= rings; ++j) {
+            const float phi = -kPi / 2 + kPi * j / rings;
+            for (uint16_t i = 0; i < around; ++i) {
+                const float theta = 2 * kPi * (i + 0.5f * (j % 2)) / around;
+                const Vector3 unit{std::cos(theta) * std::cos(phi), std::sin(phi), std::sin(theta) * std::cos(phi)};
+                const bool pole = j == 0 || j == rings;
+                const float bulge = pole ? 1.0f : 1.0f + lumps * (Hash01(seed + j * 131u + i * 17u) - 0.5f);
+                const Vector3 p{centre.x + radii.x * unit.x * bulge, centre.y + radii.y * unit.y * bulge,
+                                centre.z + radii.z * unit.z * bulge};
+                Add(p, Vec3Normalize({unit.x / radii.x, unit.y / radii.y, unit.z / radii.z}));
+            }
+        }
+        for (uint16_t j = 0; j < rings; ++j)
+            for (uint16_t i = 0; i < around; ++i) {
+                const uint16_t a = static_cast<uint16_t>(first + j * around + i);
+                const uint16_t b = static_cast<uint16_t>(first + j * around + (i + 1) % around);
+                const uint16_t c = static_cast<uint16_t>(first + (j + 1) * around + i);
+                const uint16_t d = static_cast<uint16_t>(first + (j + 1) * around + (i + 1) % around);
+                // The bottom ring's first corners and the top ring's last ones are the poles.
+                if (j > 0) Triangle(a, b, d);
+                if (j + 1 < rings) Triangle(a, d, c);
+            }
     }
     // A solid tapered along z: a rear section and a front section, each given by its x
     // half-width and its y range.
@@ -187,6 +240,8 @@ const Paint kPaints[] = {
     {"paint_white.bmp", 240, 240, 235}, {"paint_red.bmp", 200, 30, 30},   {"paint_dark.bmp", 60, 60, 62},
     {"paint_canopy.bmp", 50, 70, 110},  {"paint_blue.bmp", 40, 80, 200},  {"paint_wall.bmp", 184, 184, 178},
     {"paint_roof.bmp", 140, 56, 46},    {"paint_door.bmp", 70, 76, 84},   {"paint_orange.bmp", 255, 115, 15},
+    {"paint_concrete.bmp", 172, 170, 160}, {"paint_bark.bmp", 92, 72, 54},  {"paint_spruce.bmp", 38, 82, 50},
+    {"paint_leaf.bmp", 78, 128, 48},    {"paint_leaf_dark.bmp", 58, 104, 44}, {"paint_poplar.bmp", 118, 150, 60},
 };
 
 Mesh3dfMap PaintMap(uint16_t mapIndex, const char* file) { return Mesh3dfMap{mapIndex, file}; }
@@ -266,15 +321,58 @@ std::string GliderMesh() {
     return Write3df(file);
 }
 
-// The hangar: a 14 m x 6 m x 10 m shed under a roof, its door on the front (+z) side.
+// The hangar: a 14 m x 10 m shed with 5 m walls under a pitched roof (ridge 7.5 m, along
+// z), its two-leaf sliding door on the front (+z) gable under a dark header, windows along
+// both sides, a small office against its left (-x) wall and a concrete apron before the
+// door, its top a hair below the ground plane where the flat shadows fall.
 std::string HangarMesh() {
-    ProgramMesh shed, roof, door;
-    shed.Box({-7.0f, 0.0f, -5.0f}, {7.0f, 6.0f, 5.0f});
-    roof.Box({-7.3f, 6.0f, -5.3f}, {7.3f, 6.3f, 5.3f});
-    door.Box({-4.5f, 0.0f, 5.0f}, {4.5f, 5.0f, 5.05f});
+    ProgramMesh shed, roof, door, trim, glass, apron;
+    shed.Box({-7.0f, 0.0f, -5.0f}, {7.0f, 5.0f, 5.0f});
+    // The gables: a triangle of wall on each end, up to the ridge.
+    for (float z : {-5.0f, 5.0f}) {
+        const float back = z < 0.0f ? z + 0.2f : z - 0.2f;
+        shed.Prism({-7.0f, 5.0f}, {7.0f, 5.0f}, {0.0f, 7.5f}, std::min(z, back), std::max(z, back));
+    }
+    // The two roof slopes, eaves to ridge, overhanging the walls.
+    for (float side : {-1.0f, 1.0f}) {
+        const float eaveX = side * 7.4f, eaveY = 4.94f, ridgeY = 7.62f, t = 0.16f;
+        std::array<Vector3, 8> c = {Vector3{0.0f, ridgeY - t, -5.4f}, {eaveX, eaveY - t, -5.4f}, {eaveX, eaveY, -5.4f},
+                                    {0.0f, ridgeY, -5.4f},           Vector3{0.0f, ridgeY - t, 5.4f},
+                                    {eaveX, eaveY - t, 5.4f},        {eaveX, eaveY, 5.4f},
+                                    {0.0f, ridgeY, 5.4f}};
+        roof.Solid(c);
+    }
+    trim.Box({-0.12f, 7.45f, -5.45f}, {0.12f, 7.7f, 5.45f});  // ridge cap
+    // The door: two leaves with a gap between them, battens across them, a header above.
+    door.Box({-4.6f, 0.0f, 5.0f}, {-0.04f, 4.5f, 5.08f});
+    door.Box({0.04f, 0.0f, 5.0f}, {4.6f, 4.5f, 5.08f});
+    for (float x : {-3.5f, -2.3f, -1.15f, 1.15f, 2.3f, 3.5f}) trim.Box({x - 0.06f, 0.05f, 5.08f}, {x + 0.06f, 4.45f, 5.12f});
+    for (float y : {1.5f, 3.0f}) trim.Box({-4.55f, y - 0.05f, 5.08f}, {4.55f, y + 0.05f, 5.11f});
+    trim.Box({-4.9f, 4.5f, 5.0f}, {4.9f, 4.85f, 5.2f});  // the door's rail and header
+    // Corner posts.
+    for (float x : {-7.05f, 6.85f})
+        for (float z : {-5.05f, 4.85f}) trim.Box({x, 0.0f, z}, {x + 0.2f, 5.0f, z + 0.2f});
+    // Windows along both sides, each in a dark frame.
+    for (float side : {-1.0f, 1.0f})
+        for (float z : {-3.2f, -0.4f, 2.4f}) {
+            if (side < 0.0f && z > 1.0f) continue;  // the office stands there
+            const float face = side * 7.0f;
+            trim.Box({std::min(face, face + side * 0.06f), 2.55f, z - 0.85f}, {std::max(face, face + side * 0.06f), 3.75f, z + 0.85f});
+            glass.Box({std::min(face, face + side * 0.09f), 2.65f, z - 0.75f}, {std::max(face, face + side * 0.09f), 3.65f, z + 0.75f});
+        }
+    // The office: a low block against the left wall with a flat roof, a door and a window.
+    shed.Box({-10.0f, 0.0f, 1.0f}, {-7.0f, 3.0f, 4.8f});
+    roof.Box({-10.2f, 3.0f, 0.8f}, {-6.95f, 3.2f, 5.0f});
+    door.Box({-9.4f, 0.0f, 4.8f}, {-8.4f, 2.1f, 4.86f});
+    trim.Box({-8.05f, 1.15f, 4.8f}, {-7.25f, 2.05f, 4.86f});
+    glass.Box({-7.95f, 1.25f, 4.8f}, {-7.35f, 1.95f, 4.9f});
+    // The apron before the door.
+    apron.Box({-8.0f, -0.12f, 5.0f}, {8.0f, -0.015f, 15.0f});
     Mesh3dfFile file{{PaintMap(30, "paint_wall.bmp"), PaintMap(31, "paint_roof.bmp"), PaintMap(32, "paint_door.bmp"),
-                      SolidMap(30, 30), SolidMap(31, 31), SolidMap(32, 32), Part("Shed", shed, 30),
-                      Part("Roof", roof, 31), Part("Door", door, 32)}};
+                      PaintMap(33, "paint_dark.bmp"), PaintMap(34, "paint_canopy.bmp"), PaintMap(35, "paint_concrete.bmp"),
+                      SolidMap(30, 30), SolidMap(31, 31), SolidMap(32, 32), SolidMap(33, 33), SolidMap(34, 34),
+                      SolidMap(35, 35), Part("Shed", shed, 30), Part("Roof", roof, 31), Part("Door", door, 32),
+                      Part("Trim", trim, 33), Part("Windows", glass, 34), Part("Apron", apron, 35)}};
     return Write3df(file);
 }
 
@@ -286,6 +384,160 @@ std::string WindsockMesh() {
     sock.Tube({0.0f, 5.6f, 0.0f}, {0.0f, 5.6f, -1.6f}, 0.35f, 0.12f, 12, true);
     Mesh3dfFile file{{PaintMap(40, "paint_white.bmp"), PaintMap(41, "paint_orange.bmp"), SolidMap(40, 40),
                       SolidMap(41, 41), Part("Pole", pole, 40), Part("Sock", sock, 41)}};
+    return Write3df(file);
+}
+
+// The trees of the default field: solid trees of three kinds (spruce, a broad-leaved tree
+// of two shades, poplar), in irregular groups round the field and a few copses within it.
+// They are built into a few meshes, one per sector round the field, so the whole wood is a
+// handful of objects: one recording entry each per frame, and the sectors behind the
+// camera are left out of the drawing.
+enum class TreeKind { Spruce, Broadleaf, DarkBroadleaf, Poplar };
+struct TreeSpot {
+    TreeKind kind;
+    float x, z, height;
+};
+
+// Every tree of the field, a fixed pattern: groups along a ring some 230 m from the middle
+// of the field with gaps between them, a looser belt beyond, and copses inside the field.
+std::vector<TreeSpot> FieldTrees() {
+    std::vector<TreeSpot> trees;
+    uint32_t seed = 1;
+    auto next = [&seed]() { return Hash01(seed++ * 2654435761u); };
+    auto kindFrom = [](float r) {
+        return r < 0.35f ? TreeKind::Spruce : r < 0.6f ? TreeKind::Broadleaf : r < 0.8f ? TreeKind::DarkBroadleaf : TreeKind::Poplar;
+    };
+    auto heightOf = [](TreeKind kind, float r) {
+        switch (kind) {
+            case TreeKind::Spruce: return 11.0f + 9.0f * r;
+            case TreeKind::Poplar: return 14.0f + 8.0f * r;
+            default: return 8.0f + 7.0f * r;
+        }
+    };
+    const float cx = 10.0f, cz = 60.0f;
+    // The ring: groups of 3 to 12 trees, each of a main kind with others mixed in.
+    float angle = 0.0f;
+    while (angle < 2 * kPi - 0.05f) {
+        const float spread = 0.05f + 0.1f * next();
+        const int count = 2 + static_cast<int>(7.0f * next());
+        const TreeKind main = kindFrom(next());
+        const float radius = 215.0f + 30.0f * next();
+        for (int i = 0; i < count; ++i) {
+            const float a = angle + spread * next();
+            const float r = radius + 22.0f * (next() - 0.5f);
+            const TreeKind kind = next() < 0.7f ? main : kindFrom(next());
+            trees.push_back({kind, cx + r * std::cos(a), cz + r * std::sin(a), heightOf(kind, next())});
+        }
+        angle += spread + 0.04f + 0.14f * next();
+    }
+    // A looser belt beyond, so the wood has depth.
+    for (int i = 0; i < 36; ++i) {
+        const float a = 2 * kPi * (i + next()) / 36.0f;
+        const float r = 275.0f + 90.0f * next();
+        const TreeKind kind = kindFrom(next());
+        trees.push_back({kind, cx + r * std::cos(a), cz + r * std::sin(a), heightOf(kind, next())});
+    }
+    // The copses in the field (the scene's colliders stand in their crowns).
+    const TreeSpot copses[] = {
+        {TreeKind::Broadleaf, -60.0f, -40.0f, 11.0f}, {TreeKind::Spruce, -66.0f, -33.0f, 14.0f},
+        {TreeKind::Poplar, -53.0f, -47.0f, 16.0f},    {TreeKind::DarkBroadleaf, -70.0f, -46.0f, 9.0f},
+        {TreeKind::Broadleaf, 55.0f, 10.0f, 10.0f},   {TreeKind::Poplar, 20.0f, 160.0f, 17.0f},
+        {TreeKind::Spruce, 27.0f, 166.0f, 12.0f},     {TreeKind::DarkBroadleaf, 14.0f, 170.0f, 10.0f},
+        {TreeKind::Spruce, -45.0f, 95.0f, 13.0f},     {TreeKind::Spruce, -50.0f, 101.0f, 9.0f},
+    };
+    trees.insert(trees.end(), std::begin(copses), std::end(copses));
+    return trees;
+}
+
+constexpr int kWoodSectors = 6;
+
+// The meshes of the sectors of the field's wood: sector s holds the trees whose direction
+// from the middle of the field lies in the s-th sixth of the circle.
+std::vector<std::string> WoodMeshes() {
+    std::vector<std::array<ProgramMesh, 5>> sectors(kWoodSectors);  // bark, spruce, leaf, dark leaf, poplar
+    uint32_t seed = 7;
+    for (const TreeSpot& tree : FieldTrees()) {
+        float angle = std::atan2(tree.z - 60.0f, tree.x - 10.0f);
+        if (angle < 0.0f) angle += 2 * kPi;
+        const int sector = std::min(kWoodSectors - 1, static_cast<int>(angle / (2 * kPi) * kWoodSectors));
+        auto& meshes = sectors[static_cast<size_t>(sector)];
+        const float h = tree.height;
+        const Vector3 foot{tree.x, -0.1f, tree.z};
+        const float turn = 2 * kPi * Hash01(seed * 97u);
+        ++seed;
+        switch (tree.kind) {
+            case TreeKind::Spruce: {
+                meshes[0].Tube(foot, foot + Vector3{0, 0.3f * h, 0}, 0.025f * h, 0.02f * h, 5, false);
+                for (int tier = 0; tier < 3; ++tier) {
+                    const float base = h * (0.14f + 0.24f * tier), top = tier == 2 ? h : base + 0.46f * h;
+                    meshes[1].Tube(foot + Vector3{0, base, 0}, foot + Vector3{0, top, 0}, 0.27f * h * (1.0f - 0.26f * tier), 0.0f,
+                                   7, false);
+                }
+                break;
+            }
+            case TreeKind::Broadleaf:
+            case TreeKind::DarkBroadleaf: {
+                ProgramMesh& leaves = meshes[tree.kind == TreeKind::Broadleaf ? 2 : 3];
+                meshes[0].Tube(foot, foot + Vector3{0, 0.5f * h, 0}, 0.05f * h, 0.03f * h, 5, false);
+                leaves.Ellipsoid(foot + Vector3{0, 0.66f * h, 0}, {0.3f * h, 0.27f * h, 0.3f * h}, 7, 4, 0.3f, seed * 31u);
+                const Vector3 lobe{0.2f * h * std::cos(turn), 0.5f * h, 0.2f * h * std::sin(turn)};
+                leaves.Ellipsoid(foot + lobe, {0.22f * h, 0.19f * h, 0.22f * h}, 6, 4, 0.3f, seed * 53u);
+                break;
+            }
+            case TreeKind::Poplar:
+                meshes[0].Tube(foot, foot + Vector3{0, 0.25f * h, 0}, 0.03f * h, 0.02f * h, 5, false);
+                meshes[4].Ellipsoid(foot + Vector3{0, 0.58f * h, 0}, {0.13f * h, 0.43f * h, 0.13f * h}, 6, 5, 0.18f, seed * 71u);
+                break;
+        }
+    }
+    std::vector<std::string> files;
+    const char* const names[] = {"Trunks", "Spruces", "Leaves", "DarkLeaves", "Poplars"};
+    for (const auto& meshes : sectors) {
+        Mesh3dfFile file{{PaintMap(50, "paint_bark.bmp"), PaintMap(51, "paint_spruce.bmp"), PaintMap(52, "paint_leaf.bmp"),
+                          PaintMap(53, "paint_leaf_dark.bmp"), PaintMap(54, "paint_poplar.bmp"), SolidMap(50, 50),
+                          SolidMap(51, 51), SolidMap(52, 52), SolidMap(53, 53), SolidMap(54, 54)}};
+        for (uint16_t i = 0; i < 5; ++i)
+            if (!meshes[i].faces.empty()) file.records.push_back(Part(names[i], meshes[i], static_cast<uint16_t>(50 + i)));
+        files.push_back(Write3df(file));
+    }
+    return files;
+}
+
+// The wood round the default field: one mesh object per sector.
+std::string WoodModel() {
+    std::string text =
+        "; Wood: the trees of the default field, spruces, broad-leaved trees and poplars in\n"
+        "; groups round the field and in a few copses (written by tools/makedata). The trees of\n"
+        "; a sixth of the circle round the field make one mesh each.\n\n"
+        "[Main]\nShortTitle=Wood\nModelNumber=0\n\n[3DObjects]\n";
+    for (int i = 0; i < kWoodSectors; ++i) text += "Sector" + std::to_string(i + 1) + "\n";
+    for (int i = 0; i < kWoodSectors; ++i)
+        text += "\n[Sector" + std::to_string(i + 1) + "]\nMeshFile=wood" + std::to_string(i + 1) + ".3df\n";
+    return text;
+}
+
+// The sky: a cloud layer 1000 m up, 60 km square, seen from below. Its faces look down; its
+// normals look up, so the sun lights it from above as it lights the clouds, and the layer
+// shows its map's own colours. The scene's fog turns it into the haze towards the horizon.
+std::string SkyMesh() {
+    ProgramMesh layer;
+    // Cells of 2.5 km: the fog is worked out at their corners.
+    constexpr int cells = 24;
+    constexpr float half = 30000.0f, height = 1000.0f, step = 2 * half / cells;
+    const Vector3 down{0, -1, 0};
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const float x0 = -half + step * i, z0 = -half + step * j;
+            const uint16_t a = layer.Add({x0, height, z0}, down), b = layer.Add({x0 + step, height, z0}, down);
+            const uint16_t c = layer.Add({x0 + step, height, z0 + step}, down), d = layer.Add({x0, height, z0 + step}, down);
+            layer.Triangle(a, b, c);
+            layer.Triangle(a, c, d);
+        }
+    for (Vector3& n : layer.normals) n = Vector3{0, 1, 0};
+    Mesh3dfMaterial clouds = WingMap(60, 60, 2 * half, 2 * half);
+    clouds.shininess41 = 1.0f;
+    clouds.repeatU = clouds.repeatV = 12;
+    Mesh3dfFile file{{Mesh3dfMap{60, "sky.bmp"}, clouds, Part("Clouds", layer, 60)}};
     return Write3df(file);
 }
 
@@ -411,50 +663,46 @@ Image Runway() {
     });
 }
 
-// A tree seen from the side for billboards: a round, speckled crown on a brown trunk, clear
-// (alpha 0 and black) around it. The top row is the top of the tree.
-Image TreePicture() {
-    return Picture(64, [](float u, float v) -> Argb {
-        const float s = Speckle(u, v);
-        // Clear at the picture's edges: the map repeats, and its filtering would carry the
-        // trunk's foot to the top of the crown.
-        const float dx = (u - 0.5f) / 0.45f, dy = (v - 0.41f) / 0.37f;
-        if (dx * dx + dy * dy <= 1.0f) {
-            // Lighter towards the sunny top left.
-            const float light = 0.8f + 0.25f * (0.5f - v) + 0.15f * (0.5f - u) + 0.2f * s;
-            return MakeArgb(255, Channel(80 * light), Channel(150 * light), Channel(60 * light));
+// Smooth noise in 0..1 that repeats every `period` cells: values at the lattice points,
+// blended with a smooth step between them.
+float TiledNoise(float x, float y, int period, uint32_t seed) {
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const float fx = x - x0, fy = y - y0;
+    auto at = [&](int i, int j) {
+        const uint32_t u = static_cast<uint32_t>(((i % period) + period) % period);
+        const uint32_t v = static_cast<uint32_t>(((j % period) + period) % period);
+        return Hash01(seed * 0x9E3779B9u + u * 73856093u + v * 19349663u);
+    };
+    auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
+    const float sx = smooth(fx), sy = smooth(fy);
+    const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+// The cloud layer's map, 128 x 128, tiling: blue sky with soft white heaps of cloud.
+Image SkyPicture() {
+    constexpr uint32_t size = 128;
+    Image image = MakeImage(size, size);
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            float cloud = 0.0f, weight = 0.5f;
+            for (int octave = 0; octave < 4; ++octave) {
+                const int period = 4 << octave;
+                cloud += weight * TiledNoise(x * period / static_cast<float>(size), y * period / static_cast<float>(size),
+                                             period, 11u + static_cast<uint32_t>(octave));
+                weight *= 0.5f;
+            }
+            const float cover = std::clamp((cloud / 0.9375f - 0.5f) * 4.5f, 0.0f, 1.0f);
+            const float blue = 1.0f - cover;
+            image.SetPixel(x, y, MakeArgb(255, Channel(72 * blue + 246 * cover), Channel(128 * blue + 246 * cover),
+                                          Channel(222 * blue + 250 * cover)));
         }
-        if (std::fabs(u - 0.5f) < 0.05f && v > 0.6f && v < 0.96f) return MakeArgb(255, Channel(115 + 20 * s), Channel(85 + 15 * s), 55);
-        return MakeArgb(0, 0, 0, 0);
-    });
+    return image;
 }
 
 // A solid colour, 8 x 8.
 Image SolidPicture(uint8_t r, uint8_t g, uint8_t b) { return MakeImage(8, 8, MakeArgb(255, r, g, b)); }
-
-// The tree line round the default field: a ring of billboard trees some 230 m from the
-// middle of the field, each a little off the ring and of its own size (a fixed pattern).
-std::string TreeLineModel() {
-    constexpr int kTrees = 150;
-    std::string text =
-        "; Tree line: a ring of billboard trees round the default field (written by tools/makedata).\n"
-        "; Each billboard turns to the camera and stands on its position, 2 x ScaleX wide and\n"
-        "; 2 x ScaleY tall.\n\n"
-        "[Main]\nShortTitle=Tree line\nModelNumber=0\n\n[3DObjects]\n";
-    for (int i = 0; i < kTrees; ++i) text += "Tree" + std::to_string(i + 1) + "\n";
-    for (int i = 0; i < kTrees; ++i) {
-        const float a = Speckle(i * 0.0137f, 0.31f), b = Speckle(0.77f, i * 0.0211f), c = Speckle(i * 0.0173f, 0.59f);
-        const float angle = 2 * kPi * (i + 0.5f * a) / kTrees;
-        const float radius = 225.0f + 24.0f * (b - 0.5f);
-        const float width = 11.0f + 6.0f * c, height = width * (1.0f + 0.3f * a);
-        auto number = [](float value) { return FormatFixed(std::round(value * 10.0f) / 10.0f, 1); };
-        text += "\n[Tree" + std::to_string(i + 1) + "]\nType=Billboard\nMapFile=tree.bmp\nMeshXRes=1\nMeshYRes=1\n";
-        text += "PositionX=" + number(10.0f + radius * std::cos(angle)) + "\n";
-        text += "PositionZ=" + number(60.0f + radius * std::sin(angle)) + "\n";
-        text += "ScaleX=" + number(width * 0.5f) + "\nScaleY=" + number(height * 0.5f) + "\n";
-    }
-    return text;
-}
 
 // The splash picture: a rounded blue plate with a red and white roundel and stripes on a
 // black (transparent) ground.
@@ -527,10 +775,16 @@ Image DefaultThumbnail() {
 void WriteSampleData(const std::string& dataFolder) {
     Save(dataFolder + "/MODELS/trainer.3df", TrainerMesh());
     Save(dataFolder + "/MODELS/trainer_prop.3df", TrainerPropellerMesh());
-    Save(dataFolder + "/MODELS/hangar.3df", HangarMesh());
-    Save(dataFolder + "/MODELS/windsock.3df", WindsockMesh());
-    Save(dataFolder + "/MODELS/treeline.3dm", TreeLineModel());
-    Save(dataFolder + "/MAPS/tree.bmp", WriteBmp(TreePicture(), true));
+    // The scenery of the default field lives beside its scene, so that the models folder
+    // holds only aircraft.
+    const std::string field = dataFolder + "/SCENES/default/";
+    Save(field + "hangar.3df", HangarMesh());
+    Save(field + "windsock.3df", WindsockMesh());
+    Save(field + "wood.3dm", WoodModel());
+    const std::vector<std::string> wood = WoodMeshes();
+    for (size_t i = 0; i < wood.size(); ++i) Save(field + "wood" + std::to_string(i + 1) + ".3df", wood[i]);
+    Save(field + "sky.3df", SkyMesh());
+    Save(dataFolder + "/MAPS/sky.bmp", WriteBmp(SkyPicture(), false));
     for (const Paint& paint : kPaints)
         Save(dataFolder + "/MAPS/" + paint.file, WriteBmp(SolidPicture(paint.r, paint.g, paint.b), false));
     Save(dataFolder + "/MODELS/glider.3df", GliderMesh());

@@ -1,21 +1,29 @@
-; Default field: a flat grass field ringed by a tree line, with a hangar, a windsock and
-; three trees across the runway from the pilot, lit by the afternoon sun. A light breeze blows down the runway (towards -z, so an aircraft starting
+; Default field: a flat grass field with a hangar and a windsock across the runway from the
+; pilot, trees in groups round it and in a few copses, under a layer of cloud and lit by the
+; afternoon sun. A light breeze blows down the runway (towards -z, so an aircraft starting
 ; towards +z takes off into the wind) and a thermal rises over the far corner of the field.
+; The ground and the sky reach out 30 km; the haze hides where they end.
 ;
 ; World axes: x to the right of the runway, y up, z along the runway; lengths in metres.
 ; Expressions have no operator precedence: products inside sums are bracketed.
+;
+; The scenery models live beside this file, so the models folder holds only aircraft.
 
 [Main]
 ShortTitle=Default Field
-WindowBackgroundColorR=0.55
-WindowBackgroundColorG=0.70
-WindowBackgroundColorB=0.95
+; The background shows only beyond the far clipping distance (10 km), where everything is
+; fully fogged: it is the fog's colour (181, 181, 255), so the horizon shows no edge.
+WindowBackgroundColorR=0.71
+WindowBackgroundColorG=0.71
+WindowBackgroundColorB=1.0
 ZoomWindowBackgroundColorR=0.55
 ZoomWindowBackgroundColorG=0.70
 ZoomWindowBackgroundColorB=0.95
+; The haze: clear over the field and its trees, thickening over the next kilometres until
+; ground and sky fade into the fog's colour at 6 km.
 FogPresent=1
-FogStart=200
-FogEnd=900
+FogStart=250
+FogEnd=6000
 FOV=0.75
 TimeFactor=1.0
 MinimumCalcsPerSecond=120
@@ -38,8 +46,8 @@ RotationY=0
 Ground
 Hangar
 Windsock
-Tree
-TreeLine
+Wood
+Sky
 
 [Ground]
 FileName=ground.3dm
@@ -47,26 +55,26 @@ FileName=ground.3dm
 FileName=hangar.3dm
 [Windsock]
 FileName=windsock.3dm
-[Tree]
-FileName=tree.3dm
-[TreeLine]
-FileName=treeline.3dm
+[Wood]
+FileName=wood.3dm
+[Sky]
+FileName=sky.3dm
 
 ; The pilot looks across the runway (+x): the hangar, its door towards the runway, and the
-; windsock stand on the far side, in view.
+; windsock stand on the far side, in view. The scenery stands still, each piece one
+; instance: the wood is a handful of meshes, not an object per tree, so a recording holds
+; a few entries a frame for it.
 [SpawnList]
 Field
 Trees
 HangarAcross
 WindsockAcross
-TreeWest
-TreeEast
-TreeFar
+Clouds
 
 [Field]
 ModelName=Ground
 [Trees]
-ModelName=TreeLine
+ModelName=Wood
 [HangarAcross]
 ModelName=Hangar
 PositionX=45
@@ -76,20 +84,8 @@ RotationY=-90
 ModelName=Windsock
 PositionX=30
 PositionZ=14
-[TreeWest]
-ModelName=Tree
-PositionX=-60
-PositionZ=-40
-[TreeEast]
-ModelName=Tree
-PositionX=55
-PositionZ=10
-RotationY=40
-[TreeFar]
-ModelName=Tree
-PositionX=20
-PositionZ=160
-RotationY=75
+[Clouds]
+ModelName=Sky
 
 [Lights]
 Sun
@@ -133,11 +129,20 @@ Radius=30
 Length=400
 WindVectorX=-1.5*(1-(((_VectorY*_VectorY)+(_VectorZ*_VectorZ))/900))
 
+; The hangar and the crowns of the trees in the field (the trees of wood.3dm that stand
+; inside the ring).
 [Colliders]
 HangarBlock
 TreeWestCrown
+TreeWestSpruce
+TreeWestPoplar
+TreeWestSmall
 TreeEastCrown
 TreeFarCrown
+TreeFarSpruce
+TreeFarSmall
+SpruceLeft
+SpruceLeftSmall
 
 [HangarBlock]
 PositionX=45
@@ -147,19 +152,61 @@ Radius=7
 Message=You flew into the hangar!
 [TreeWestCrown]
 PositionX=-60
-PositionY=5
+PositionY=6.5
 PositionZ=-40
+Radius=3.5
+Message=You hit a tree!
+[TreeWestSpruce]
+PositionX=-66
+PositionY=6
+PositionZ=-33
+Radius=4
+Message=You hit a tree!
+[TreeWestPoplar]
+PositionX=-53
+PositionY=9
+PositionZ=-47
+Radius=3.5
+Message=You hit a tree!
+[TreeWestSmall]
+PositionX=-70
+PositionY=5.5
+PositionZ=-46
 Radius=3
 Message=You hit a tree!
 [TreeEastCrown]
 PositionX=55
-PositionY=5
+PositionY=6
 PositionZ=10
-Radius=3
+Radius=3.5
 Message=You hit a tree!
 [TreeFarCrown]
 PositionX=20
-PositionY=5
+PositionY=9.5
 PositionZ=160
+Radius=4
+Message=You hit a tree!
+[TreeFarSpruce]
+PositionX=27
+PositionY=5.5
+PositionZ=166
+Radius=3.5
+Message=You hit a tree!
+[TreeFarSmall]
+PositionX=14
+PositionY=6
+PositionZ=170
+Radius=3.2
+Message=You hit a tree!
+[SpruceLeft]
+PositionX=-45
+PositionY=6
+PositionZ=95
+Radius=4
+Message=You hit a tree!
+[SpruceLeftSmall]
+PositionX=-50
+PositionY=4
+PositionZ=101
 Radius=3
 Message=You hit a tree!

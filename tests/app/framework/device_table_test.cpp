@@ -46,9 +46,29 @@ TEST(DeviceTable, KeepsDistinct32BitModesOfAtLeast640x400Sorted) {
     EXPECT_EQ(adapter.currentMode, 5u);
     EXPECT_TRUE(adapter.canRenderWindowed);
     EXPECT_TRUE(adapter.windowed);
-    EXPECT_EQ(adapter.multisampleType, 0);
+    EXPECT_EQ(adapter.multisampleType, 0);  // the context offers no multisampling
     EXPECT_EQ(adapter.modes[0].behavior, kHardwareVertexProcessing);
     EXPECT_EQ(adapter.description, "Monitor");
+}
+
+// Every device starts multisampled where the context offers it: 4 samples, or 2 where that
+// is the most there is, else none.
+TEST(DeviceTable, DevicesStartMultisampledWhereTheContextOffersIt) {
+    const struct {
+        int maxSamples;
+        int expected;
+    } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 4}, {8, 4}, {16, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxSamples);
+        DeviceCapabilities capabilities;
+        capabilities.maxSamples = c.maxSamples;
+        AdapterTable table;
+        ASSERT_EQ(EnumerateDevices({Display("0", Mode(1024, 768), {Mode(640, 480)}), Display("1", Mode(800, 600), {})},
+                                   capabilities, nullptr, table),
+                  0);
+        ASSERT_EQ(table.adapters.size(), 2u);
+        for (const Adapter& adapter : table.adapters) EXPECT_EQ(adapter.multisampleType, c.expected);
+    }
 }
 
 TEST(DeviceTable, TheDesktopModeCountsWhenTheListIsEmpty) {

@@ -177,6 +177,10 @@ TEST_F(FrameworkTest, MultisampleChangeMakesANewContextAndDevice) {
     std::string error;
     int samples = app.MainWindow().MaxSamples();
     ASSERT_GE(samples, 2);
+    // The device starts multisampled: ask for another count than its own.
+    ASSERT_EQ(app.Adapters().adapters[0].multisampleType, DefaultMultisampleType(samples));
+    EXPECT_EQ(app.MainWindow().Samples() > 0, app.Adapters().adapters[0].multisampleType > 0);
+    if (samples == app.Adapters().adapters[0].multisampleType) samples = samples > 2 ? 2 : 0;
     ScriptedAnswer answer;
     ASSERT_TRUE(ParseScriptedAnswer("answer dialog \"Select Device\" ok multisample=" + std::to_string(samples), answer,
                                     error));
@@ -191,7 +195,7 @@ TEST_F(FrameworkTest, MultisampleChangeMakesANewContextAndDevice) {
     EXPECT_EQ(app.hooks.restore, 2);
     EXPECT_EQ(app.hooks.invalidate, 1);
     EXPECT_NE(app.MainWindow().GlContext(), context);
-    EXPECT_GE(app.MainWindow().Samples(), 2);
+    EXPECT_EQ(app.MainWindow().Samples() >= 2, samples >= 2);
     EXPECT_EQ(app.device.last.samples, app.MainWindow().Samples());
     EXPECT_EQ(app.Adapters().adapters[0].multisampleType, samples);
     EXPECT_TRUE(app.Ready);

@@ -24,7 +24,8 @@ constexpr const char* kStart =
 
 // Throttle open, a pull on the elevator for the lift-off, a climb, then the stick pushed
 // forward and held: the trainer dives into the ground nose first.
-constexpr const char* kNoseOver =
+// Take off, climb, then hold the stick forward: a steep dive into the ground.
+constexpr const char* kDive =
     "frame 10: keydown Q\n"
     "frame 200: keydown M\n"
     "frame 240: keyup M\n"
@@ -121,34 +122,42 @@ TEST_F(VolsimPictureTest, TheReadoutsShowJustBelowTheMenuBar) {
     // left; nothing yellow hides under the bar.
     EXPECT_EQ(YellowPixels(picture, 0, 0, picture.width, bar), 0u);
     EXPECT_GT(YellowPixels(picture, 0, bar, 320, bar + 22), 150u) << "the speed and height readouts";
-    // The sky right under the bar: the scene starts there.
-    EXPECT_EQ(Rgb(picture, 600, bar + 2), Rgb(picture, 600, bar + 40)) << "the sky reaches the bar";
+    // The sky right under the bar: the scene starts there (sky blue, as further down).
+    for (uint32_t row : {bar + 2, bar + 40}) {
+        const uint32_t c = Rgb(picture, 600, row);
+        EXPECT_GT(static_cast<int>(c & 0xFF), static_cast<int>((c >> 16) & 0xFF) + 20) << "the sky reaches the bar, row " << row;
+    }
 }
 
-TEST_F(VolsimPictureTest, ANoseOverShowsItsMessageOnTheStatusLineAndInTheTrace) {
+TEST_F(VolsimPictureTest, ADiveIntoTheGroundShowsItsMessageOnTheStatusLineAndInTheTrace) {
     constexpr int kFrames = 650;
     std::vector<Image> pictures;
-    std::vector<TraceRow> rows = Run(kNoseOver, kFrames, {100, kFrames - 1}, pictures);
+    std::vector<TraceRow> rows = Run(kDive, kFrames, {100, kFrames - 1}, pictures);
     ASSERT_EQ(rows.size(), static_cast<size_t>(kFrames));
     ASSERT_EQ(pictures.size(), 2u);
-    Keep("shot" + std::to_string(kFrames - 1) + ".png", "volsim_status_after_nose_over.png");
+    Keep("shot" + std::to_string(kFrames - 1) + ".png", "volsim_status_after_dive.png");
 
     // Flying alone the status line gives the search for a server until the crash; from then on
     // the crash message, which the trace prints as drawn.
-    const std::string crash = "Status:Collision-Nose-over - Press F12 to Reload";
+    // A steep dive is told as such, not as a nose-over.
+    const std::string crash = "Status:Collision-Dived into the ground - Press F12 to Reload";
     size_t crashed = rows.size();
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].status == crash) {
             crashed = i;
             break;
         }
-    ASSERT_LT(crashed, rows.size()) << "no nose-over; last status: " << rows.back().status;
+    ASSERT_LT(crashed, rows.size()) << "no crash; last status: " << rows.back().status;
     EXPECT_GT(crashed, 400u);
     for (size_t i = 0; i < crashed; ++i)
         EXPECT_TRUE(rows[i].status == "Connecting to Skyfair Server..." ||
                     rows[i].status == "Failed to Connect - Retrying every 3 Minutes...")
             << "frame " << i << ": " << rows[i].status;
     for (size_t i = crashed; i < rows.size(); ++i) EXPECT_EQ(rows[i].status, crash) << "frame " << i;
+    // It hit fast and steeply; from the crash on the wreck lies still.
+    EXPECT_GT(rows[crashed - 2].speed, 15.0);
+    EXPECT_GT(rows[crashed - 2].orientation[0], 25.0) << "nose down (rotation about x)";
+    for (size_t i = crashed; i < rows.size(); ++i) EXPECT_EQ(rows[i].speed, 0.0) << "frame " << i;
 
     // In the picture the status line at the bottom left is the longer crash message.
     const Image& before = pictures[0];

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -116,6 +117,35 @@ TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
     };
     EXPECT_EQ(yellow(0, bar), 0u) << "nothing hidden under the menu bar";
     EXPECT_GT(yellow(bar, bar + 22), 80u) << "PLAYBACK MODE below the menu bar";
+}
+
+// A recording of the default field stays small: the trainer takes off and climbs away while
+// the pilot's view follows it across the field, and the whole file (headers, sounds,
+// listeners, frames and the placements of every drawn object) takes at most 3 KB a frame.
+TEST(VolsimRecording, TheDefaultFieldTakesAtMostThreeKilobytesAFrame) {
+    TempFolder folder;
+    std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\nShowHintsOnStart=0\n[Effects]\nVolantis=0\n");
+    const std::string record = folder.Write("record.txt", std::string(kStart) +
+                                                              "answer file \"Save As\" ok path=flight\n"
+                                                              "frame 4: keydown Q\n"
+                                                              "frame 5: command 40046\n"
+                                                              "frame 200: keydown M\n"
+                                                              "frame 230: keyup M\n"
+                                                              "frame 365: command 40047\n");
+    ProcessResult recorded = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", record, "--frames", "370",
+                                                      "--fixed-step-ms", "16", "/L"});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const std::string bytes = folder.Read("flight.rec");
+    const std::vector<int> types = EntryTypes(bytes);
+    std::map<int, int> counts;
+    for (int type : types) ++counts[type];
+    EXPECT_EQ(counts[-1], 0);
+    ASSERT_EQ(counts[3], 360);  // frames 5 to 364
+    EXPECT_GT(counts[4], 360 * 6) << "the field's objects and the trainer's are recorded";
+    const double perFrame = static_cast<double>(bytes.size()) / counts[3];
+    std::printf("recording of the default field: %.0f bytes a frame\n", perFrame);
+    EXPECT_LE(perFrame, 3072.0);
 }
 
 // A disk that fills during a recording: files may grow to a limit that the recording

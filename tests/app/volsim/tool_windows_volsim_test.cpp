@@ -91,8 +91,9 @@ TEST_F(ToolWindowsVolsimTest, AFirstStartShowsTheHintsWindow) {
     EXPECT_NE(folder.Read("VL.INI").find("ShowHintsOnStart=1"), std::string::npos);
 }
 
-// The shipped hint text tells a new pilot how to choose an aircraft and take off, and all
-// of it fits above the window's check box (line i at y = 50 + 15 i, the box at y = 358).
+// The shipped hint text tells a new pilot how to choose an aircraft and take off, and how
+// the glider starts and flies, and all of it fits above the window's check box (line i at
+// y = 50 + 15 i, the box at y = 358).
 TEST(ShippedHints, TellHowToPickAnAircraftAndTakeOff) {
     std::ifstream file(VOLSIM_DATA "/genhint.txt");
     std::string text, line;
@@ -102,7 +103,7 @@ TEST(ShippedHints, TellHowToPickAnAircraftAndTakeOff) {
         ++lines;
     }
     EXPECT_LE(50 + 15 * lines, 358) << lines << " lines";
-    for (const char* part : {"File > Open Model", "trainer.3dm", "full throttle", "Q"})
+    for (const char* part : {"File > Open Model", "trainer.3dm", "full throttle", "Q", "glider.3dm", "40 m up", "thermal"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 

@@ -91,8 +91,11 @@ TEST_F(DefaultScenePicture, TheSkyAtTheTopAndTheYellowStatusLineAtTheBottomLeft)
     const Image picture = Draw();
     WritePicture(picture, "default_scene.png");
 
-    // The sky: the background colour across the top (away from the screen-display text).
-    for (uint32_t x = 100; x < kWidth; x += 60) EXPECT_TRUE(ColorNear(picture.Pixel(x, 30), Sky())) << x;
+    // The sky across the top (away from the screen-display text): blue, bluer than it is red.
+    for (uint32_t x = 100; x < kWidth; x += 60) {
+        const Argb c = picture.Pixel(x, 30);
+        EXPECT_GT(c & 0xFF, ((c >> 16) & 0xFF) + 30) << x;
+    }
 
     if (!fontReady) GTEST_SKIP() << "needs the glyph font";
     // The trainer's screen displays at the top left and the status line at the bottom left,
@@ -249,23 +252,36 @@ TEST_F(DefaultFieldLook, TheGrassIsAsBrightAsMownGrassAndTheRunwayLighter) {
         << "the mown runway strip is lighter than the grass";
 }
 
-TEST_F(DefaultFieldLook, ATreeLineRingsTheFieldAndTheHangarAndWindsockAreInView) {
+// A tree's green: clearly greener than it is red or blue (sky and haze are bluest).
+bool Leafy(Argb c) {
+    const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+    return g > r + 15 && g > b + 15;
+}
+
+TEST_F(DefaultFieldLook, WoodsRingTheFieldAndTheHangarAndWindsockAreInView) {
     if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
     const Image picture = Draw();
-    // At the height of the crowns of the tree line ahead, most columns show trees, not sky.
+    // Just above the horizon ahead, in the band of the crowns, the wood is drawn in groups:
+    // many columns show trees, yet gaps between the groups show the sky.
     int fx = 0, fy = 0;
     ASSERT_TRUE(Screen({230, 0, 0}, fx, fy));
+    ASSERT_NE(scene->ModelInSlot(503), nullptr) << "no wood";
+    Model& wood = *scene->ModelInSlot(503);
+    ASSERT_EQ(wood.ShortTitle, "Wood");
     auto wooded = [&](const Image& p) {
         uint32_t columns = 0;
         for (uint32_t x = 0; x < kWidth; ++x)
-            if (!ColorNear(p.Pixel(x, static_cast<uint32_t>(fy - 20)), Sky(), 12)) ++columns;
+            for (int y = fy - 24; y < fy - 4; y += 2)
+                if (Leafy(p.Pixel(x, static_cast<uint32_t>(y)))) {
+                    ++columns;
+                    break;
+                }
         return columns;
     };
-    EXPECT_GT(wooded(picture), kWidth * 3 / 4) << "row " << fy - 20;
-    ASSERT_NE(scene->ModelInSlot(504), nullptr) << "no tree line";
-    Model& treeLine = *scene->ModelInSlot(504);
-    ASSERT_EQ(treeLine.ShortTitle, "Tree line");
-    EXPECT_GT(wooded(picture), wooded(DrawWithout(treeLine)) + kWidth / 3) << "without the tree line: sky between";
+    const uint32_t withTrees = wooded(picture);
+    EXPECT_GT(withTrees, kWidth / 3) << "rows " << fy - 24 << " to " << fy - 4;
+    EXPECT_LT(withTrees, kWidth - 20) << "the groups have gaps between them";
+    EXPECT_GT(withTrees, wooded(DrawWithout(wood)) + kWidth / 4) << "without the wood: sky between";
 
     // The hangar and the windsock: their points are in the picture, and the picture differs
     // there from the one drawn without them.
@@ -332,6 +348,104 @@ TEST_F(DefaultFieldLook, NoFaceIsPureBlackSeenFromTheShadySide) {
                 if (PureBlack(picture.Pixel(x, y))) ++black;
         EXPECT_LT(black, 10u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A pixel of grass: green over red and blue (the haze is bluish, the sky blue).
+bool Grassy(Argb c) {
+    const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+    return g > r + 10 && g > b + 10;
+}
+
+using DefaultFieldEdges = DefaultFieldLook;
+
+// A model flown far out and coming in to land, watched from close by (as an aircraft view
+// watches it): the ground still lies under it and reaches the hazy horizon, with no edge or
+// empty band between.
+TEST_F(DefaultFieldEdges, FarOutInEveryDirectionTheGroundLiesUnderTheModelUpToTheHorizon) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    ViewMode = 0;
+    struct Place {
+        const char* name;
+        Vector3 model;
+        Vector3 heading;  // where the camera looks, level
+    };
+    const Place places[] = {
+        {"1.5 km up the runway", {0, 8, 1500}, {0, 0, 1}},
+        {"8 km up the runway", {0, 8, 8000}, {0, 0, 1}},
+        {"8 km behind the pilot", {0, 8, -8000}, {0, 0, -1}},
+        {"8 km to the right", {8000, 8, 0}, {1, 0, 0}},
+        {"8 km to the left, looking back", {-8000, 8, 300}, {1, 0, 0}},
+        {"12 km out on a diagonal", {-8500, 10, 8500}, {-0.7071f, 0, 0.7071f}},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        // The camera 25 m behind the model and 6 m above it, looking at it.
+        scene->eye = place.model - place.heading * 25.0f + Vector3{0, 6, 0};
+        scene->target = place.model;
+        const Image picture = Draw();
+        if (&place == &places[3]) WritePicture(picture, "default_scene_far_out.png");
+        int x = 0, y = 0;
+        ASSERT_TRUE(Screen(place.model + Vector3{0, -place.model.y, 0}, x, y)) << "the ground under the model in view";
+        EXPECT_TRUE(Grassy(picture.Pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y))))
+            << "ground under the model at " << x << "," << y;
+        // Every row from the bottom of the picture up to a little below the horizon is
+        // grass across the whole width: no edge of the world and no empty band.
+        int hx = 0, hy = 0;
+        ASSERT_TRUE(Screen(scene->eye + place.heading * 9000.0f + Vector3{0, -scene->eye.y, 0}, hx, hy));
+        for (uint32_t row = kHeight - 40; row > static_cast<uint32_t>(hy) + 25; row -= 10) {
+            uint32_t grassy = 0;
+            for (uint32_t column = 0; column < kWidth; column += 8)
+                if (Grassy(picture.Pixel(column, row))) ++grassy;
+            EXPECT_GE(grassy, kWidth / 8 - 2) << "row " << row;
+        }
+        // Beyond, up to the horizon, the ground fades into the haze with no band of another
+        // colour: each row is at least as hazy (as blue against green) as the one below it.
+        auto haze = [&](uint32_t row) {
+            const Mean m = MeanAround(picture, static_cast<int>(kWidth / 2), static_cast<int>(row), 2);
+            return m.b - m.g;
+        };
+        for (uint32_t row = static_cast<uint32_t>(hy) + 24; row > static_cast<uint32_t>(std::max(hy - 2, 0)); --row)
+            EXPECT_GE(haze(row - 1), haze(row) - 3.0) << "row " << row - 1;
+    }
+}
+
+// The sky is not one colour: clouds across it, and a haze that thickens towards the horizon.
+TEST_F(DefaultFieldEdges, TheSkyHasCloudsAndFadesIntoHazeAtTheHorizon) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    ViewMode = 0;
+    // The pilot looks up the runway and a little up, as when the trainer climbs away.
+    scene->eye = scene->viewerStart;
+    scene->target = scene->eye + Vector3{0, 70, 400};
+    const Image picture = Draw();
+    WritePicture(picture, "default_scene_sky.png");
+    int hx = 0, hy = 0;
+    ASSERT_TRUE(Screen(scene->eye + Vector3{0, 0, 9000}, hx, hy));
+    ASSERT_GT(hy, 200) << "the horizon low in the picture";
+    // Clouds: along a row high in the sky the colour changes from blue to white and back.
+    uint32_t blue = 0, white = 0;
+    for (uint32_t row = 60; row < 160; row += 20)
+        for (uint32_t x = 0; x < kWidth; x += 4) {
+            const Argb c = picture.Pixel(x, row);
+            const int r = static_cast<int>((c >> 16) & 0xFF), b = static_cast<int>(c & 0xFF);
+            if (b > r + 80) ++blue;
+            if (b < r + 50 && r > 190) ++white;
+        }
+    EXPECT_GT(blue, 40u) << "blue sky between the clouds";
+    EXPECT_GT(white, 40u) << "white clouds";
+    // Towards the horizon the sky turns to the haze: a little above it (over the trees) the
+    // sky is the fog's colour, and overhead it is not.
+    const uint32_t lowRow = static_cast<uint32_t>(hy - 50);
+    uint32_t hazy = 0;
+    for (uint32_t x = 0; x < kWidth; ++x)
+        if (ColorNear(picture.Pixel(x, lowRow), 0xFFB5B5FFu, 14)) ++hazy;
+    EXPECT_GT(hazy, kWidth * 3 / 4) << "row " << lowRow;
+    const Mean high = MeanAround(picture, static_cast<int>(kWidth / 2), 40, 20);
+    EXPECT_GT(std::fabs(high.r - 181.0) + std::fabs(high.g - 181.0) + std::fabs(high.b - 255.0), 40.0)
+        << "the sky overhead differs from the haze at the horizon";
 }
 
 }  // namespace

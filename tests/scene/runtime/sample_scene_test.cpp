@@ -5,6 +5,11 @@
 #include "scene/object3d_maker.h"
 #include "tests/scene/runtime/scene_fixture.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace {
 
 class SampleSceneTest : public SceneTest {
@@ -28,20 +33,22 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
     EXPECT_EQ(s.shortTitle, "Default Field");
     EXPECT_EQ(s.fogOff, 0);
     EXPECT_EQ(s.nextFreeSlot, 505);
-    const char* names[] = {"Ground", "Hangar", "Windsock", "Tree", "TreeLine"};
-    const size_t objects[] = {2, 1, 1, 1, 150};
+    // The scenery: a handful of objects in all (each drawn object is an entry a frame in a
+    // recording), the wood a few meshes rather than an object per tree.
+    const char* names[] = {"Ground", "Hangar", "Windsock", "Wood", "Sky"};
+    const size_t objects[] = {6, 1, 1, 6, 1};
     for (int i = 0; i < 5; ++i) {
         Model* model = s.ModelInSlot(500 + i);
         ASSERT_NE(model, nullptr) << names[i];
         EXPECT_EQ(model->sectionName, names[i]);
-        EXPECT_EQ(model->ShortTitle, i == 4 ? "Tree line" : names[i]);
+        EXPECT_EQ(model->ShortTitle, names[i]);
         EXPECT_EQ(model->Static, 1);
         EXPECT_EQ(model->NoPhysics, 1);
         EXPECT_EQ(model->Objects3D.size(), objects[i]) << names[i];
     }
     EXPECT_EQ(s.lights.size(), 1u);
     EXPECT_EQ(s.winds.size(), 2u);
-    EXPECT_EQ(s.colliders.size(), 4u);
+    EXPECT_EQ(s.colliders.size(), 11u);
     EXPECT_EQ(s.viewerStart, (Vector3{-12.0f, 1.7f, 0.0f}));
 
     s.FrameMove(1.0 / 60.0);
@@ -76,7 +83,7 @@ TEST_F(SampleSceneTest, TheTrainerRestsOnTheDefaultFieldAndTheCameraWatchesIt) {
     Scene& s = *scene;
     ASSERT_NE(s.flownInstance, nullptr);
     EXPECT_EQ(s.mainTitle, "Trainer");
-    EXPECT_EQ(s.instances.size(), 8u);  // seven scenery instances and the trainer
+    EXPECT_EQ(s.instances.size(), 6u);  // five scenery instances and the trainer
     for (int i = 0; i < 120; ++i) s.FrameMove(1.0 / 60.0);
     const ModelSpawn& trainer = *s.flownInstance;
     const Vector3 settled = trainer.worldCg;
@@ -134,6 +141,38 @@ TEST_F(SampleSceneTest, ABallDroppedAboveTheTrainerInTheFrameStepIsPlacedBeforeI
     EXPECT_EQ(s.instances.size(), instancesAfterTheDrop);  // dropped once
     EXPECT_EQ(CrashLatched, 0);
     EXPECT_EQ(StatusText, "Status:Normal");
+    for (const auto& m : messages.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
+}
+
+}  // namespace
+
+namespace {
+
+// The models folder, where File > Open Model opens, holds the aircraft and nothing else: the
+// scenery of the default field lives beside its scene.
+TEST(SampleModelsFolder, HoldsOnlyTheAircraft) {
+    std::vector<std::string> models;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VL_DATA_FOLDER) + "/MODELS"))
+        if (entry.path().extension() == ".3dm") models.push_back(entry.path().filename().string());
+    std::sort(models.begin(), models.end());
+    EXPECT_EQ(models, (std::vector<std::string>{"glider.3dm", "trainer.3dm"}));
+}
+
+// The glider starts high enough to be flown: hands off it glides for more than a minute
+// before it reaches the ground.
+TEST_F(SampleSceneTest, TheGliderGlidesHandsOffForAMinute) {
+    scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
+    scene->Load();
+    scene->LoadMainModel("glider.3dm");
+    for (int stick = 1; stick <= 3; ++stick) TransmitterChannels[stick].store(0.5f);  // centred, hands off
+    Scene& s = *scene;
+    ASSERT_NE(s.flownInstance, nullptr);
+    EXPECT_GT(s.flownInstance->position.y, 30.0f);
+    int frame = 0;
+    for (; frame < 60 * 60 && CrashLatched == 0; ++frame) s.FrameMove(1.0 / 60.0);
+    EXPECT_EQ(CrashLatched, 0) << StatusText << " at frame " << frame << " y " << s.flownInstance->position.y;
+    EXPECT_EQ(s.flownInstance->contactState, Airborne);
+    EXPECT_GT(s.flownInstance->worldCg.y, 3.0f);
     for (const auto& m : messages.Messages()) ADD_FAILURE() << m.title << ": " << m.text;
 }
 

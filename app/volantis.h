@@ -80,8 +80,8 @@ public:
     // The check marks of the menus from the settings.
     void SetMenuChecks();
     // The tool windows that the settings ask for at start: the hints window when
-    // ShowHintsOnStart is on; the control panel when ShowControlPanelOnStart is on and it has
-    // an aircraft list and a scene list, each with an entry, to choose from.
+    // ShowHintsOnStart is on; the control panel when ShowControlPanelOnStart is on and the
+    // scenery list has an entry to choose from.
     void OpenStartUpWindows();
 
     // Options of scripted and test runs, set before Run.

@@ -86,6 +86,10 @@ int Volantis::Run() {
 
     for (;;) {
         RunTimedActions(framesDrawn_);
+        // Requested before the window's messages are handled: a dialog that a command of this
+        // frame opens is in the picture, over what is kept behind it.
+        if (!screenshotRequested_ && run_.screenshotFrame >= 0 && framesDrawn_ >= run_.screenshotFrame)
+            RequestScreenshot();
         if (ShutdownRequested()) Close();
         if (!PumpMessages(true)) break;
         if (!scene_) break;
@@ -103,8 +107,6 @@ int Volantis::Run() {
             Close();
             continue;
         }
-        if (!screenshotRequested_ && run_.screenshotFrame >= 0 && framesDrawn_ >= run_.screenshotFrame)
-            RequestScreenshot();
         const long before = framesDrawn_;
         if (Failed(DoFrame())) {
             Close();

@@ -1,5 +1,6 @@
 #include "expr/model_function.h"
 
+#include "expr/source_context.h"
 #include "platform/system/ini.h"
 #include "platform/system/messages.h"
 #include "platform/system/text.h"
@@ -72,6 +73,7 @@ void Function::MakeInvalid(const std::string& dataFilePath, const std::string& m
 }
 
 std::unique_ptr<MathLine> Function::ReadExpression(const std::string& dataFilePath, const char* key) {
+    const SourceContext source(dataFilePath, Name(), key);
     return std::make_unique<MathLine>(ReadProfileString(dataFilePath, Name(), key, "0.0"), Name());
 }
 

@@ -1,5 +1,7 @@
 #include "expr/symbol_table.h"
 
+#include "expr/source_context.h"
+
 #include "expr/operators.h"
 #include "platform/system/messages.h"
 #include "platform/system/text.h"
@@ -74,7 +76,8 @@ bool SysObjectCalcTable::Enter(std::shared_ptr<ObjCalc> node, const NodeOwner* o
         return true;
     }
     if (Count() >= kCapacity) {
-        ShowMessageBox("Too many names: '" + replacement.name + "' is not registered", "Syntax Error");
+        ShowMessageBox("Too many names: '" + replacement.name + "' is not registered" + SourceContext::Describe(),
+                       "Syntax Error");
         return false;
     }
     index_.emplace(replacement.name, Count());
@@ -106,6 +109,6 @@ std::shared_ptr<ObjCalc> SysObjectCalcTable::Lookup(std::string_view token, bool
     }
 
     if (reported) *reported = true;
-    ShowMessageBox("Token '" + std::string(token) + "' Undefined or Illegal", "Syntax Error");
+    ShowMessageBox("Token '" + std::string(token) + "' Undefined or Illegal" + SourceContext::Describe(), "Syntax Error");
     return ZeroNode();
 }

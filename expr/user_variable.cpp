@@ -1,6 +1,7 @@
 #include "expr/user_variable.h"
 
 #include "expr/current_instance.h"
+#include "expr/source_context.h"
 #include "platform/system/ini.h"
 
 namespace {
@@ -15,7 +16,11 @@ ObjCalcUserVarLocal::ObjCalcUserVarLocal(std::string name, int32_t slot)
 bool ObjCalcUserVarLocal::Load(const std::string& dataFilePath) {
     std::string initialText = ReadProfileString(dataFilePath, Name(), "InitialValue", "0.0");
     std::string valueText = ReadProfileString(dataFilePath, Name(), "Value", "0.0");
-    initialExpression_ = std::make_unique<MathLine>(std::move(initialText));
+    {
+        const SourceContext source(dataFilePath, Name(), "InitialValue");
+        initialExpression_ = std::make_unique<MathLine>(std::move(initialText));
+    }
+    const SourceContext source(dataFilePath, Name(), "Value");
     valueExpression_ = std::make_unique<MathLine>(std::move(valueText));
     return true;
 }

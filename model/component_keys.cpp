@@ -1,5 +1,6 @@
 #include "model/component_keys.h"
 
+#include "expr/source_context.h"
 #include "platform/system/ini.h"
 
 std::string ReadComponentText(const BaseComponent& component, std::string_view key, std::string_view defaultText) {
@@ -8,6 +9,7 @@ std::string ReadComponentText(const BaseComponent& component, std::string_view k
 
 std::unique_ptr<MathLine> ReadComponentExpression(const BaseComponent& component, std::string_view key,
                                                   std::string_view defaultText) {
+    const SourceContext source(component.dataFilePath, component.sectionName, std::string(key));
     return std::make_unique<MathLine>(ReadComponentText(component, key, defaultText));
 }
 

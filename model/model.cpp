@@ -1,6 +1,7 @@
 #include "model/model.h"
 
 #include "expr/math_line.h"
+#include "expr/source_context.h"
 #include "model/globals.h"
 #include "model/scene_services.h"
 #include "platform/system/ini.h"
@@ -52,6 +53,7 @@ void Model::ReadMainKeys() {
         return finiteOr(key, ParseDouble(text(key, defaultText)), std::isfinite(fallback) ? fallback : 0.0);
     };
     auto expression = [&](const char* key, double factor = 1.0) {
+        const SourceContext source(dataFilePath, "Main", key);
         MathLine line(text(key, "0.0"));
         return finiteOr(key, line.Evaluate() * factor, 0.0);
     };

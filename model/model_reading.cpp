@@ -1,6 +1,7 @@
 // Reading a model file: the order of the readers and the list readers.
 
 #include "expr/symbol_table.h"
+#include "expr/source_context.h"
 #include "input/input_var.h"
 #include "model/globals.h"
 #include "model/model.h"
@@ -8,6 +9,8 @@
 #include "model/view.h"
 
 bool Model::ReadFile() {
+    // Messages about what is read name this file.
+    const SourceContext source(dataFilePath);
     ReadMainKeys();
     ReadInputVariables();
     LoadQuickParameters();

@@ -1,6 +1,7 @@
 // Reading a scene file: [Main], [Viewer] and the lists, in this order.
 
 #include "expr/published_values.h"
+#include "expr/source_context.h"
 #include "model/globals.h"
 #include "model/model.h"
 #include "model/sound.h"
@@ -42,6 +43,7 @@ uint32_t PackSceneColour(double red, double green, double blue) {
 
 bool Scene::Load() {
     const ProfileReadBatch batch;  // each file is checked on disk once for the whole load
+    const SourceContext source(dataFilePath);  // messages about what is read name the file
     MakeCurrent();
     slotOverflowReported_ = false;
     LoadQuickParameters();
@@ -112,7 +114,10 @@ void Scene::ReadMainSection() {
     auto text = [this](const char* key, std::string_view defaultText) {
         return ReadProfileString(dataFilePath, "Main", key, defaultText);
     };
-    auto value = [&](const char* key, std::string_view defaultText) { return MathLine(text(key, defaultText)).Evaluate(); };
+    auto value = [&](const char* key, std::string_view defaultText) {
+        const SourceContext source(dataFilePath, "Main", key);
+        return MathLine(text(key, defaultText)).Evaluate();
+    };
 
     shortTitle = text("ShortTitle", "0");
     if (shortTitle == "0") shortTitle = sectionName;

@@ -35,8 +35,9 @@ int AdvancedConfigDialog::Confirm() {
 
 int AdvancedConfigDialog::Draw() {
     const float width = ImGui::GetFontSize() * 20.0f;
-    ImGui::Checkbox(UiLabel(std::string(kConfigurationText) + "##configuration").c_str(), &configurationDisabled_);
-    ImGui::Checkbox(UiLabel(std::string(kLevelText) + "##level").c_str(), &levelDisabled_);
+    // The hidden ids go after the shown text is made safe (its own "#" stay text).
+    ImGui::Checkbox((UiLabel(kConfigurationText) + "##configuration").c_str(), &configurationDisabled_);
+    ImGui::Checkbox((UiLabel(kLevelText) + "##level").c_str(), &levelDisabled_);
     ImGui::Spacing();
     ImGui::PushTextWrapPos(width);
     TextProgram(kManualText);

@@ -292,6 +292,12 @@ int32_t ReadProfileInt(std::string_view file, std::string_view section, std::str
     return ParseInt(Unquote(*entry->value));
 }
 
+int ProfileKeyLine(std::string_view file, std::string_view section, std::string_view key) {
+    auto parsed = ParsedFor(file);
+    const Entry* entry = FindEntry(*parsed, section, key);
+    return entry && entry->value ? static_cast<int>(entry->line + 1) : 0;
+}
+
 std::vector<std::string> ReadProfileKeys(std::string_view file, std::string_view section) {
     auto parsed = ParsedFor(file);
     std::vector<std::string> keys;

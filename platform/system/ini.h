@@ -45,6 +45,10 @@ private:
 int32_t ReadProfileInt(std::string_view file, std::string_view section, std::string_view key,
                        int32_t defaultValue);
 
+// The line (from 1) that gives the key's value, as ReadProfileString finds it; 0 when the
+// key has no value there (missing file, section or key). For messages about a value.
+int ProfileKeyLine(std::string_view file, std::string_view section, std::string_view key);
+
 // Names of the keys of a section in file order (first section of that name only).
 std::vector<std::string> ReadProfileKeys(std::string_view file, std::string_view section);
 

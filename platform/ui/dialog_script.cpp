@@ -160,6 +160,13 @@ std::optional<ScriptedAnswer> DialogScript::Take(std::string_view kind, std::str
     return std::nullopt;
 }
 
+bool DialogScript::Names(std::string_view kind, std::string_view title) const {
+    std::lock_guard lock(mutex_);
+    for (const ScriptedAnswer& answer : answers_)
+        if (answer.kind == kind && answer.title == title) return true;
+    return false;
+}
+
 size_t DialogScript::Remaining() const {
     std::lock_guard lock(mutex_);
     return answers_.size();

@@ -63,6 +63,10 @@ public:
     // recorded as unexpected.
     std::optional<ScriptedAnswer> Take(std::string_view kind, std::string_view title, std::string_view text = {});
 
+    // An answer not yet used names this dialog by its kind and title (not by "*"): for a
+    // window that opens of itself only when a script expects it.
+    bool Names(std::string_view kind, std::string_view title) const;
+
     size_t Remaining() const;       // answers not yet used (repeating ones included)
     std::vector<Record> Log() const;         // every dialog met, in order
     std::vector<Record> Unexpected() const;  // the dialogs that found no answer

@@ -168,16 +168,11 @@ void UiShell::CloseMenus() { state_->closeMenusRequest = true; }
 
 void UiShell::SceneDrawn() {
     State& s = *state_;
-    s.sceneInBackBuffer = true;
-    s.heldCurrent = false;
-    // The held image is older than this scene and never shown again (a frame without the
-    // scene keeps a new one first): its texture, as large as the window, goes now.
-    if (s.attached && s.heldTexture) {
-        DeleteUiTexture(s.heldTexture);
-        s.heldTexture = 0;
-        s.heldWidth = s.heldHeight = 0;
-        s.held = false;
-    }
+    // Each scene is kept as it is drawn, alone in the back buffer: a dialog may open at any
+    // moment (an accelerator, a message raised inside the frame), and the presented frame
+    // cannot be read back on every window system (an X server gives black), so that image is
+    // what the held frames show. One copy on the graphics side per frame.
+    CaptureScene();
 }
 
 void UiShell::CaptureScene() {
@@ -202,11 +197,6 @@ void UiShell::HoldPresentedFrame() {
     s.held = true;
     s.heldCurrent = true;
     ++s.heldCaptures;
-}
-
-bool UiShell::SceneAboutToBeHeld() const {
-    const State& s = *state_;
-    return s.menuOpen || !s.modals.empty() || commands_.Size() > 0 || messages_.Pending() > 0;
 }
 
 bool UiShell::HasHeldScene() const { return state_->held; }
@@ -288,6 +278,7 @@ void UiShell::DrawModalLevel(size_t level) {
                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         return;
     modal.opened = true;
+    ++modal.framesDrawn;
     int result = modal.dialog->Draw();
     if (top) {
         if (modal.holdFrames > 0) result = DialogOpen;
@@ -338,9 +329,6 @@ void UiShell::RenderFrame(bool showHeldScene) {
     }
     if (!s.modals.empty()) DrawModalLevel(0);
 
-    // The scene is still alone in the back buffer: keep it if it is about to be held.
-    if (s.sceneInBackBuffer && SceneAboutToBeHeld()) CaptureScene();
-    s.sceneInBackBuffer = false;
     ImGui::Render();
     RenderUiDrawData();
     s.inFrame = false;
@@ -359,7 +347,10 @@ void UiShell::RenderFrame(bool showHeldScene) {
 void UiShell::Present() {
     State& s = *state_;
     if (!s.attached) return;
-    if (!s.captures.empty()) {
+    // A dialog that has just opened is not in the picture yet (an auto-sized window shows
+    // from its second frame): a capture waits for the frame that shows it.
+    const bool dialogShowing = s.modals.empty() || s.modals.back().framesDrawn >= 2 || s.modals.back().result != DialogOpen;
+    if (!s.captures.empty() && dialogShowing) {
         RgbaImage image = ReadBackBuffer(s.window->DrawableWidth(), s.window->DrawableHeight());
         std::vector<std::function<void(const RgbaImage&)>> captures;
         captures.swap(s.captures);

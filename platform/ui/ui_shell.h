@@ -70,11 +70,9 @@ public:
     // and nothing pending, waits for the next event first.
     void PumpEvents(std::vector<WindowEvent>& out, bool wait);
 
-    // The scene was drawn into the back buffer (before the user interface of the frame).
-    // The image is kept only when the scene is about to be held: when this frame opens a
-    // menu, or a command, a message or a dialog is waiting. A dialog that opens otherwise
-    // keeps the last presented frame instead (as it opens, before its first frame). An image
-    // kept before is let go: it is older than this scene.
+    // The scene was drawn into the back buffer (before the user interface of the frame): its
+    // image is kept, to be shown under any menu or dialog that holds the scene from now on
+    // (also one that opens inside this frame, before the scene is drawn again).
     void SceneDrawn();
     // Keeps the back buffer's scene image now, to be shown while the scene is held.
     void CaptureScene();
@@ -130,8 +128,6 @@ private:
     void ModalFrame();
     // Keeps the last presented frame as the held image.
     void HoldPresentedFrame();
-    // A menu is open, or a dialog, a command or a message is waiting.
-    bool SceneAboutToBeHeld() const;
 
     std::unique_ptr<State> state_;
     CommandQueue commands_;

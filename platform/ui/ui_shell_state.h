@@ -20,6 +20,7 @@ struct ModalLevel {
     int forcedResult = DialogOpen;  // ends the dialog with this on its next frame
     int holdFrames = 0;             // scripted: frames the dialog stays up first
     bool opened = false;
+    int framesDrawn = 0;            // frames the dialog was drawn in (it shows from the second)
 };
 
 struct WindowDrawer {
@@ -63,7 +64,6 @@ struct UiShell::State {
     // The held image shows the latest scene (false once a newer scene was drawn).
     bool heldCurrent = true;
     // The back buffer holds a scene that no user interface was drawn over yet.
-    bool sceneInBackBuffer = false;
     long heldCaptures = 0;
 
     std::vector<ui_detail::WindowDrawer> drawers;

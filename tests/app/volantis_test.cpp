@@ -305,6 +305,7 @@ struct CountingControlPanel final : ControlPanel {
 };
 
 TEST_F(VolantisTest, TheHintsAndTheControlPanelOpenAtStartWhenTheSettingsAskForThem) {
+    // The panel needs the scenery list only: the aircraft list comes with a joined session.
     struct Case {
         const char* settings;
         bool aircraftList;
@@ -312,7 +313,7 @@ TEST_F(VolantisTest, TheHintsAndTheControlPanelOpenAtStartWhenTheSettingsAskForT
         bool panel;
     };
     const Case cases[] = {
-        {"", false, true, false},  // a first start: hints; no aircraft list for the panel
+        {"", false, true, true},  // a first start: hints and the panel, before any session
         {"", true, true, true},
         {"ShowHintsOnStart=0\nShowControlPanelOnStart=0\n", true, false, false},
         {"ShowHintsOnStart=5\nShowControlPanelOnStart=0\n", true, true, false},
@@ -328,6 +329,15 @@ TEST_F(VolantisTest, TheHintsAndTheControlPanelOpenAtStartWhenTheSettingsAskForT
         AppServices services = MakeIdleServices();
         services.controlPanel = std::make_unique<CountingControlPanel>(opened);
         Start(std::move(services));
+        DialogScript namesThePanel;
+        app->Ui().SetScript(&namesThePanel);
+        // A scripted run meets the start-up panel only when its script names it.
+        app->OpenStartUpWindows();
+        EXPECT_EQ(opened, 0);
+        ScriptedAnswer answer;
+        std::string error;
+        ASSERT_TRUE(ParseScriptedAnswer("answer dialog \"Control Panel\" cancel", answer, error)) << error;
+        namesThePanel.Add(answer);
         app->OpenStartUpWindows();
         EXPECT_EQ(!app->MainMenu.IsEnabled(cmd::Hints), c.hints);
         EXPECT_EQ(opened, c.panel ? 1 : 0);

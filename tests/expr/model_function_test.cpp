@@ -128,8 +128,9 @@ TEST_F(ModelFunctions, AFunctionFindsTheFunctionsBeforeItButNotItselfOrLaterOnes
                              "[First]\nValue=Second+First+1\n[Second]\nValue=First($1)*2\n"));
     const auto boxes = messages.Messages();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, "Token 'Second' Undefined or Illegal");
-    EXPECT_EQ(boxes[1].text, "Token 'First' Undefined or Illegal");
+    EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), "Token 'Second' Undefined or Illegal");
+    EXPECT_EQ(boxes[1].text.substr(0, boxes[1].text.find('\n')), "Token 'First' Undefined or Illegal");
+    EXPECT_NE(boxes[1].text.find("scope.3dm, line 5 ([First] Value)"), std::string::npos) << boxes[1].text;
     EXPECT_EQ(Eval("First(5)"), 1.0);
     EXPECT_EQ(Eval("Second(5)"), 2.0);
     EXPECT_NE(SystemCalcTable.Lookup("$1Second"), nullptr);
@@ -194,7 +195,7 @@ TEST_F(ModelFunctions, HostileTableValuesAndLongNamesAreHandled) {
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].text, "Table NanX in File " + path + " - Improper X value(s)");
     EXPECT_THAT(boxes[1].text, ::testing::MatchesRegex("Too many names: '\\$[0-9]+Wide' is not registered"));
-    EXPECT_EQ(boxes[2].text, "Token '$10000Wide' Undefined or Illegal");
+    EXPECT_EQ(boxes[2].text.substr(0, boxes[2].text.find('\n')), "Token '$10000Wide' Undefined or Illegal");
     EXPECT_EQ(boxes[3].text, "Too many names: 'Wide' is not registered");
     EXPECT_EQ(Eval("NanX(1)"), -9.0);
     EXPECT_EQ(Eval("HugeX(1)"), -8.0);

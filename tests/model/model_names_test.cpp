@@ -14,10 +14,18 @@ protected:
         EXPECT_NE(model, nullptr);
         return *model;
     }
+    // The messages' first lines (the lines after it name the file).
     std::vector<std::string> SyntaxErrors() const {
         std::vector<std::string> texts;
         for (const auto& m : messages.Messages())
-            if (m.title == "Syntax Error") texts.push_back(m.text);
+            if (m.title == "Syntax Error") texts.push_back(m.text.substr(0, m.text.find('\n')));
+        return texts;
+    }
+    std::vector<std::string> SyntaxErrorPlaces() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages.Messages())
+            if (m.title == "Syntax Error" && m.text.find('\n') != std::string::npos)
+                texts.push_back(m.text.substr(m.text.find('\n') + 1));
         return texts;
     }
 };
@@ -52,6 +60,29 @@ TEST_F(ModelNamesTest, EachKindOfNameIsKnownToWhatIsReadAfterIt) {
     m.Masses[0].Evaluate();
     EXPECT_DOUBLE_EQ(m.Masses[0].weight, 1.5 * ((0.5 * 4) + 1.5 + 0.0 + 1.75));
     EXPECT_EQ(m.Masses[0].position.x, 1.75f);
+}
+
+TEST_F(ModelNamesTest, AnUnknownNameIsReportedWithItsFileLineSectionAndKey) {
+    // A file cut short in a name: each place that reads an expression names where it is.
+    const std::string text = "[Main]\nOffsetPositionX=Gear\n"
+                             "[UserVariables]\nV\n[V]\nInitialValue=1\nValue=Cut\n"
+                             "[Functions]\nF\n[F]\nValue=$1+Fn\n"
+                             "[Forces]\nLift\n[Lift]\nValue=_AngleOfAtta";
+    Load("cut.3dm", text);
+    const std::string file = "File: " + folder.File("cut.3dm");
+    EXPECT_EQ(SyntaxErrors(), (std::vector<std::string>{"Token 'Gear' Undefined or Illegal",
+                                                        "Token 'Fn' Undefined or Illegal",
+                                                        "Token 'Cut' Undefined or Illegal",
+                                                        "Token '_AngleOfAtta' Undefined or Illegal"}));
+    EXPECT_EQ(SyntaxErrorPlaces(), (std::vector<std::string>{file + ", line 2 ([Main] OffsetPositionX)",
+                                                             file + ", line 11 ([F] Value)",
+                                                             file + ", line 7 ([V] Value)",
+                                                             file + ", line 15 ([Lift] Value)"}));
+    // Outside a load the message stays as it was.
+    messages.Clear();
+    MathLine alone("Nowhere");
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Token 'Nowhere' Undefined or Illegal");
 }
 
 TEST_F(ModelNamesTest, AtMost128UserVariablesInSlotOrder) {

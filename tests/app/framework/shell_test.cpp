@@ -249,27 +249,30 @@ TEST_F(ShellTest, AnOpenMenuHoldsTheSceneAndAClickedItemPostsItsCommand) {
     EXPECT_EQ(app.hooks.render, after + 2);
 }
 
-TEST_F(ShellTest, TheSceneImageIsKeptOnlyWhenTheSceneIsAboutToBeHeld) {
+TEST_F(ShellTest, EachSceneImageIsKeptAndHeldFramesKeepNothingMore) {
+    // Every drawn scene is kept as it is drawn (a dialog may open at any moment, and the
+    // presented frame cannot be read back on every window system).
     app.RunFrames(2);
     const long before = app.Ui().HeldSceneCaptures();
     app.RunFrames(10);
-    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before) << "not in every frame";
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 10);
+    EXPECT_TRUE(app.Ui().HasHeldScene());
 
-    // The frame that opens a menu keeps its scene once; the held frames keep nothing more.
+    // The frame that opens a menu keeps its scene; the held frames keep nothing more.
+    const long opening = app.Ui().HeldSceneCaptures();
     Click(12, app.Ui().MenuBarHeight() * 0.5f);
     ASSERT_TRUE(app.Ui().MenuOpen());
-    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+    const long opened = app.Ui().HeldSceneCaptures();
+    EXPECT_GT(opened, opening);
     app.RunFrames(5);
-    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), opened);
     EXPECT_TRUE(app.Ui().HasHeldScene());
     app.Ui().CloseMenus();
     app.RunFrames(5);
     EXPECT_TRUE(app.Ready);
-    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1);
-    // Drawn again, the scene is no longer held: its image is let go.
-    EXPECT_FALSE(app.Ui().HasHeldScene());
+    EXPECT_GT(app.Ui().HeldSceneCaptures(), opened);
 
-    // A dialog that opens between frames keeps the last presented frame once.
+    // A dialog that opens between frames shows the last scene behind it, and keeps no more.
     Answer("answer question \"Re-Initialize Scene SpeedList\" no after=4");
     RgbaImage shown;
     app.commandActions[cmd::ResetSceneList] = [&] {
@@ -278,9 +281,10 @@ TEST_F(ShellTest, TheSceneImageIsKeptOnlyWhenTheSceneIsAboutToBeHeld) {
         app.Ui().ShowMessage("Sure?", "Re-Initialize Scene SpeedList", MessageBoxButtons::YesNo);
         app.Pause(false);
     };
+    const long beforeDialog = app.Ui().HeldSceneCaptures();
     app.Ui().Commands().Post(cmd::ResetSceneList);
     app.RunFrames(1);
-    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 2);
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), beforeDialog + 1) << "only the frame drawn after the dialog";
     ASSERT_EQ(shown.width, 640);
     EXPECT_TRUE(Near(shown.At(5, 470), app.sceneRed, app.sceneGreen, app.sceneBlue));
 }

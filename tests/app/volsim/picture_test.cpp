@@ -7,6 +7,7 @@
 #include "tests/app/volsim/trace_rows.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,35 @@ TEST_F(VolsimPictureTest, ADiveIntoTheGroundShowsItsMessageOnTheStatusLineAndInT
     const int message = RightmostYellow(after, after.height - 30, after.height);
     EXPECT_GT(searching, 150);
     EXPECT_GT(message, searching + 80) << "the crash message is longer than the search's text";
+}
+
+// Within +-2 per channel.
+bool NearRgb(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) return false;
+    return true;
+}
+
+TEST_F(VolsimPictureTest, ADialogOpenedByItsKeyShowsTheLastPictureBehindIt) {
+    // On an X server the picture behind a dialog is the scene's last one, not black (the
+    // presented frame cannot be read back there).
+    XServer x;
+    if (!x.Running()) GTEST_SKIP() << x.Error();
+    std::vector<Image> pictures;
+    Run("answer dialog \"Select Device\" cancel after=10\nframe 30: key F2\n", 32, {29, 30}, pictures);
+    ASSERT_EQ(pictures.size(), 2u);
+    Keep("shot30.png", "volsim_dialog_over_last_picture.png");
+    const Image& before = pictures[0];
+    const Image& dialog = pictures[1];
+    ASSERT_EQ(dialog.width, 640u);
+    ASSERT_EQ(dialog.height, 480u);
+    const uint32_t bar = MenuBarRows(dialog);
+    // The dialog in the middle, the sky, the grass and the readouts around it as they were.
+    EXPECT_FALSE(NearRgb(Rgb(dialog, 320, 240), Rgb(before, 320, 240))) << "no dialog in the middle";
+    for (auto [x0, y0] : {std::pair {600u, bar + 40}, std::pair {40u, 80u}, std::pair {20u, 400u}, std::pair {620u, 440u}})
+        EXPECT_TRUE(NearRgb(Rgb(dialog, x0, y0), Rgb(before, x0, y0)))
+            << "at " << x0 << "," << y0 << ": " << std::hex << Rgb(dialog, x0, y0) << " for " << Rgb(before, x0, y0);
+    EXPECT_GT(YellowPixels(dialog, 0, bar, 140, bar + 22), 50u) << "the readouts behind the dialog";
 }
 
 }  // namespace

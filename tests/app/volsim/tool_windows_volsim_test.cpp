@@ -91,6 +91,21 @@ TEST_F(ToolWindowsVolsimTest, AFirstStartShowsTheHintsWindow) {
     EXPECT_NE(folder.Read("VL.INI").find("ShowHintsOnStart=1"), std::string::npos);
 }
 
+TEST_F(ToolWindowsVolsimTest, TheControlPanelOpensAtStartWhenTheSettingIsOn) {
+    // A scripted run meets the panel when its script names it; offline the aircraft list
+    // is not there yet, and the panel opens all the same.
+    const std::string script =
+        folder.Write("script.txt", std::string(kAnswers) + "answer dialog \"Control Panel\" cancel\n");
+    const std::string met = "script: dialog \"Control Panel\"\n";
+    for (const char* setting : {"1", "0"}) {
+        folder.Write("VL.INI", std::string("[Main]\nShowHintsOnStart=0\nInterfaceComm=none\nShowControlPanelOnStart=") +
+                                   setting + "\n");
+        ProcessResult run = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", script, "--frames", "5", "/L"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find(met) != std::string::npos, std::string(setting) == "1") << setting << ": " << run.err;
+    }
+}
+
 // The shipped hint text tells a new pilot how to choose an aircraft and take off, and how
 // the glider starts and flies, and all of it fits above the window's check box (line i at
 // y = 50 + 15 i, the box at y = 358).

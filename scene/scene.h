@@ -28,6 +28,7 @@
 #include "model/scene_services.h"
 #include "model/wind.h"
 #include "platform/math/math3d.h"
+#include "scene/collider_grid.h"
 #include "scene/light.h"
 #include "scene/mesh_batch.h"
 #include "scene/render_entry.h"
@@ -193,6 +194,7 @@ public:
     std::vector<RenderEntry> renderList;  // the blended grids of the frame being drawn
     MeshBatch meshBatch;                  // the opaque meshes of a row of instances of one model
     bool batchMeshes = true;              // false: every instance draws on its own (to compare pictures)
+    bool broadPhase = true;               // false: a collision query tests every instance (to compare hits)
 
     Model* mainModel = nullptr;
     ModelSpawn* mainInstance = nullptr;   // the flown instance, or null
@@ -247,20 +249,21 @@ private:
     std::map<const ClientThing*, ModelSpawn*> remotePlayers_;  // each participant's aircraft
     SceneViewCamera viewCamera_;  // the last drawable camera of the flown model's view
 
-    // A sphere around each instance's collider spheres as the frame step placed them, so
-    // that a collision query passes over instances far from the asking sphere. Valid from
-    // the frame step's placement until an instance is removed; instances spawned since are
-    // tested in full.
-    struct ColliderBound {
-        ModelSpawn* instance = nullptr;
-        Vector3 centre;
-        double radius = 0.0;
-        bool bounded = false;  // false: test the instance in full
-    };
-    std::vector<ColliderBound> colliderBounds_;
+    // The broad phase of the collision query. Every instance with collider spheres gets a
+    // sphere around them in the grid (gridInstances_[i] has bound i; null once removed), or,
+    // when they cannot be bounded (not finite), goes to unboundedInstances_, tested in full:
+    // all of them at the frame step's placement, and those spawned since as soon as they
+    // are placed, in list order (spawnedSincePlacing_, null once removed; those from
+    // firstUnfiled_ on are not filed yet and are tested in full, in list order, after the
+    // others).
+    ColliderGrid colliderGrid_;
+    std::vector<ModelSpawn*> gridInstances_;
+    std::vector<ModelSpawn*> unboundedInstances_;
+    std::vector<ModelSpawn*> spawnedSincePlacing_;
+    size_t firstUnfiled_ = 0;
+    static bool ColliderBoundOf(const ModelSpawn& instance, ColliderGrid::Bound& bound);
+    void FileColliderBound(ModelSpawn& instance);
     std::vector<ModelSpawn*> windyInstances_;  // the instances with wind zones, in list order
-    bool colliderBoundsValid_ = false;
-    std::list<ModelSpawn>::iterator lastBounded_;  // the last instance of colliderBounds_
     bool TestInstance(ModelSpawn& instance, const Vector3& centre, double radius, bool includeRemote);
     Vector3 listenerFront_{0.0f, 0.0f, 1.0f};  // the listener's last defined facing  // the message on a model outside the slots was shown
 };

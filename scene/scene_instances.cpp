@@ -9,6 +9,7 @@
 #include "scene/scene.h"
 #include "scene/view_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,7 @@ ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vecto
     }
     lastSpawned = &e;
     if (!e.windPlacements.empty()) windyInstances_.push_back(&e);
+    spawnedSincePlacing_.push_back(&e);
     // Turned about x first, then y, then z (row vectors: body axes into world axes).
     e.rotation = MatrixRotationX(rotation.x) * MatrixRotationY(rotation.y) * MatrixRotationZ(rotation.z);
     e.startRotation = rotation;
@@ -63,48 +65,80 @@ bool Scene::TestInstance(ModelSpawn& instance, const Vector3& centre, double rad
 }
 
 bool Scene::InstanceHit(const Vector3& centre, double radius, bool includeRemote) {
-    if (!colliderBoundsValid_) {
+    if (!broadPhase) {
         for (ModelSpawn& instance : instances)
             if (TestInstance(instance, centre, radius, includeRemote)) return true;
         return false;
     }
-    for (const ColliderBound& bound : colliderBounds_) {
-        // Beyond the bound (with room for rounding) no sphere of the instance can touch.
-        if (bound.bounded) {
-            const double distance = Vec3Length(centre - bound.centre);
-            if (distance > (bound.radius + radius) * 1.0001 + 1e-3) continue;
-        }
-        if (TestInstance(*bound.instance, centre, radius, includeRemote)) return true;
+    // Instances spawned since the frame step's placement join the grid once placed, in list
+    // order: up to the first one that is not placed yet.
+    for (; firstUnfiled_ < spawnedSincePlacing_.size(); ++firstUnfiled_) {
+        ModelSpawn* const instance = spawnedSincePlacing_[firstUnfiled_];
+        if (!instance) continue;
+        if (!instance->collidersPlaced) break;
+        FileColliderBound(*instance);
     }
-    auto spawnedSince = colliderBounds_.empty() ? instances.begin() : std::next(lastBounded_);
-    for (; spawnedSince != instances.end(); ++spawnedSince)
-        if (TestInstance(*spawnedSince, centre, radius, includeRemote)) return true;
+    // Testing a placed instance changes nothing, so the order of these does not matter.
+    for (uint32_t i : colliderGrid_.Near(centre, radius))
+        if (gridInstances_[i] && TestInstance(*gridInstances_[i], centre, radius, includeRemote)) return true;
+    for (ModelSpawn* instance : unboundedInstances_)
+        if (TestInstance(*instance, centre, radius, includeRemote)) return true;
+    // The rest in list order, as each is placed when first tested (which may spawn more: by
+    // index, the list may grow).
+    for (size_t i = firstUnfiled_; i < spawnedSincePlacing_.size(); ++i)
+        if (spawnedSincePlacing_[i] && TestInstance(*spawnedSincePlacing_[i], centre, radius, includeRemote))
+            return true;
     return false;
 }
 
-void Scene::UpdateInstanceColliders() {
-    colliderBounds_.clear();
-    colliderBounds_.reserve(instances.size());
-    for (auto it = instances.begin(); it != instances.end(); ++it) {
-        ModelSpawn& instance = *it;
-        instance.UpdateColliders();
-        ColliderBound bound;
-        bound.instance = &instance;
-        if (!instance.colliders.empty()) {
-            // Around the first centre: by the triangle inequality a point farther than
-            // |c - first| + r from the first centre, for every sphere (c, r), touches none.
-            bound.centre = instance.colliders.front().worldCentre;
-            bound.bounded = IsFiniteVector(bound.centre);
-            for (const ColliderSphere& sphere : instance.colliders) {
-                const double reach = static_cast<double>(Vec3Length(sphere.worldCentre - bound.centre)) + sphere.radius;
-                if (!std::isfinite(reach) || !IsFiniteVector(sphere.worldCentre)) bound.bounded = false;
-                if (reach > bound.radius) bound.radius = reach;
-            }
-        }
-        colliderBounds_.push_back(bound);
-        lastBounded_ = it;
+bool Scene::ColliderBoundOf(const ModelSpawn& instance, ColliderGrid::Bound& bound) {
+    // Around the first centre: by the triangle inequality a point farther than
+    // |c - first| + r from the first centre, for every sphere (c, r), touches none.
+    bound.centre = instance.colliders.front().worldCentre;
+    bound.radius = 0.0;
+    bool bounded = IsFiniteVector(bound.centre);
+    for (const ColliderSphere& sphere : instance.colliders) {
+        const Vector3& c = sphere.worldCentre;
+        const double x = static_cast<double>(c.x) - bound.centre.x, y = static_cast<double>(c.y) - bound.centre.y,
+                     z = static_cast<double>(c.z) - bound.centre.z;
+        const double reach = std::sqrt(x * x + y * y + z * z) + sphere.radius;
+        if (!std::isfinite(reach)) bounded = false;
+        if (reach > bound.radius) bound.radius = reach;
     }
-    colliderBoundsValid_ = true;
+    return bounded;
+}
+
+void Scene::FileColliderBound(ModelSpawn& instance) {
+    // An instance without spheres is never hit.
+    if (instance.colliders.empty()) return;
+    ColliderGrid::Bound bound;
+    if (!ColliderBoundOf(instance, bound)) {
+        unboundedInstances_.push_back(&instance);
+        return;
+    }
+    colliderGrid_.Add(bound);
+    gridInstances_.push_back(&instance);
+}
+
+void Scene::UpdateInstanceColliders() {
+    gridInstances_.clear();
+    unboundedInstances_.clear();
+    spawnedSincePlacing_.clear();
+    firstUnfiled_ = 0;
+    std::vector<ColliderGrid::Bound> bounds;
+    bounds.reserve(instances.size());
+    for (ModelSpawn& instance : instances) {
+        instance.UpdateColliders();
+        if (instance.colliders.empty()) continue;
+        ColliderGrid::Bound bound;
+        if (!ColliderBoundOf(instance, bound)) {
+            unboundedInstances_.push_back(&instance);
+            continue;
+        }
+        bounds.push_back(bound);
+        gridInstances_.push_back(&instance);
+    }
+    colliderGrid_.Build(bounds);
 }
 
 void Scene::StepInstances(double dt) {
@@ -146,8 +180,9 @@ bool Scene::FlownModelDefersLaunch() const {
 
 std::list<ModelSpawn>::iterator Scene::EraseInstance(std::list<ModelSpawn>::iterator it) {
     ModelSpawn* const instance = &*it;
-    colliderBoundsValid_ = false;
-    colliderBounds_.clear();
+    std::replace(gridInstances_.begin(), gridInstances_.end(), instance, static_cast<ModelSpawn*>(nullptr));
+    std::erase(unboundedInstances_, instance);
+    std::replace(spawnedSincePlacing_.begin(), spawnedSincePlacing_.end(), instance, static_cast<ModelSpawn*>(nullptr));
     std::erase(windyInstances_, instance);
     if (mainInstance == instance) mainInstance = nullptr;
     if (flownInstance == instance) flownInstance = nullptr;
@@ -167,6 +202,11 @@ void Scene::RemoveInstance(ModelSpawn* instance) {
 }
 
 void Scene::RemoveAllInstances() {
+    colliderGrid_.Build({});
+    gridInstances_.clear();
+    unboundedInstances_.clear();
+    spawnedSincePlacing_.clear();
+    firstUnfiled_ = 0;
     while (!instances.empty()) EraseInstance(instances.begin());
 }
 

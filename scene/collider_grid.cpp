@@ -1,0 +1,134 @@
+#include "scene/collider_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A bound or query across more cells than this on an axis is not placed in the grid.
+constexpr int64_t kMostCellsAcross = 4;
+// Cell numbers stay well inside the integers (and exact as doubles).
+constexpr double kLastCell = 1125899906842624.0;  // 2^50
+
+// Room for rounding, added to every radius: the exact test's distance is single precision
+// (off by far less than 1e-6 of itself; squares of tiny differences may vanish), the
+// bounds' reaches add double distances.
+double Padded(double radius) { return radius * (1.0 + 1e-4) + 5e-4; }
+
+double Distance(const Vector3& a, const Vector3& b) {
+    const double x = static_cast<double>(a.x) - b.x, y = static_cast<double>(a.y) - b.y,
+                 z = static_cast<double>(a.z) - b.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+}  // namespace
+
+void ColliderGrid::Build(const std::vector<Bound>& bounds) {
+    bounds_.clear();
+    seen_.clear();
+    query_ = 0;
+    everywhere_.clear();
+    for (std::vector<uint32_t>& bucket : buckets_) bucket.clear();
+    filed_ = 0;
+    size_t buckets = 64;
+    while (buckets < 2 * bounds.size()) buckets *= 2;
+    if (buckets_.size() < buckets) buckets_.resize(buckets);
+
+    // Cells as wide as nine bounds in ten: most bounds then lie in one to eight cells, and
+    // a few large ones in more.
+    cellSize_ = 0.0;
+    if (!bounds.empty()) {
+        std::vector<double> diameters;
+        diameters.reserve(bounds.size());
+        for (const Bound& bound : bounds) diameters.push_back(2.0 * Padded(bound.radius));
+        auto wide = diameters.begin() + static_cast<std::ptrdiff_t>(diameters.size() * 9 / 10);
+        std::nth_element(diameters.begin(), wide, diameters.end());
+        cellSize_ = std::isfinite(*wide) && *wide > 0.0 ? *wide : 1.0;
+    }
+    for (const Bound& bound : bounds) Add(bound);
+}
+
+uint32_t ColliderGrid::Add(const Bound& bound) {
+    const double radius = Padded(bound.radius);
+    if (cellSize_ == 0.0) cellSize_ = std::isfinite(radius) && radius > 0.0 ? 2.0 * radius : 1.0;
+    const auto i = static_cast<uint32_t>(bounds_.size());
+    bounds_.push_back({bound.centre, radius});
+    seen_.push_back(0);
+    if (buckets_.empty()) buckets_.resize(64);
+    Place(i);
+    if (filed_ > 2 * buckets_.size()) Grow();
+    return i;
+}
+
+void ColliderGrid::Place(uint32_t i) {
+    CellRange r;
+    if (!Cells(bounds_[i].centre, bounds_[i].radius, r)) {
+        everywhere_.push_back(i);
+        return;
+    }
+    for (int64_t x = r.low[0]; x <= r.high[0]; ++x)
+        for (int64_t y = r.low[1]; y <= r.high[1]; ++y)
+            for (int64_t z = r.low[2]; z <= r.high[2]; ++z) {
+                buckets_[Bucket(x, y, z)].push_back(i);
+                ++filed_;
+            }
+}
+
+void ColliderGrid::Grow() {
+    for (std::vector<uint32_t>& bucket : buckets_) bucket.clear();
+    buckets_.resize(2 * buckets_.size());
+    everywhere_.clear();
+    filed_ = 0;
+    for (uint32_t i = 0; i < bounds_.size(); ++i) Place(i);
+}
+
+const std::vector<uint32_t>& ColliderGrid::Near(const Vector3& centre, double radius) {
+    near_.clear();
+    if (bounds_.empty()) return near_;
+    if (++query_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        query_ = 1;
+    }
+    // A negative radius reaches no farther than none (and a sphere of no number touches
+    // nothing: anything listed for it is tested and found not touching).
+    const double reach = Padded(radius > 0.0 ? radius : 0.0);
+    for (uint32_t i : everywhere_) Consider(i, centre, reach);
+    CellRange r;
+    if (!Cells(centre, reach, r)) {
+        for (uint32_t i = 0; i < bounds_.size(); ++i) Consider(i, centre, reach);
+        return near_;
+    }
+    for (int64_t x = r.low[0]; x <= r.high[0]; ++x)
+        for (int64_t y = r.low[1]; y <= r.high[1]; ++y)
+            for (int64_t z = r.low[2]; z <= r.high[2]; ++z) {
+                for (uint32_t i : buckets_[Bucket(x, y, z)]) Consider(i, centre, reach);
+            }
+    return near_;
+}
+
+bool ColliderGrid::Cells(const Vector3& centre, double reach, CellRange& range) const {
+    const float axes[3] = {centre.x, centre.y, centre.z};
+    for (int k = 0; k < 3; ++k) {
+        const double low = std::floor((axes[k] - reach) / cellSize_);
+        const double high = std::floor((axes[k] + reach) / cellSize_);
+        if (!(low >= -kLastCell && high <= kLastCell && high - low < kMostCellsAcross)) return false;
+        range.low[k] = static_cast<int64_t>(low);
+        range.high[k] = static_cast<int64_t>(high);
+    }
+    return true;
+}
+
+size_t ColliderGrid::Bucket(int64_t x, int64_t y, int64_t z) const {
+    uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+    h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h >> 31);
+    h ^= h >> 32;
+    return static_cast<size_t>(h) & (buckets_.size() - 1);
+}
+
+void ColliderGrid::Consider(uint32_t i, const Vector3& centre, double reach) {
+    if (seen_[i] == query_) return;
+    seen_[i] = query_;
+    // Not farther apart than the padded radii (a distance of no number is listed).
+    if (!(Distance(centre, bounds_[i].centre) > bounds_[i].radius + reach)) near_.push_back(i);
+}

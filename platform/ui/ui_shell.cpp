@@ -167,7 +167,6 @@ void UiShell::OpenPopupMenu(int x, int y) {
 void UiShell::CloseMenus() { state_->closeMenusRequest = true; }
 
 void UiShell::SceneDrawn() {
-    State& s = *state_;
     // Each scene is kept as it is drawn, alone in the back buffer: a dialog may open at any
     // moment (an accelerator, a message raised inside the frame), and the presented frame
     // cannot be read back on every window system (an X server gives black), so that image is

@@ -61,7 +61,9 @@ TEST(VolsimRecording, AFlightRecordedInOneRunPlaysBackInTheNext) {
         const std::string& line = lines[frame + 1];
         const bool recording = frame >= 5 && frame < 25;
         EXPECT_EQ(line.find(",Status:Normal - Recording Mode (") != std::string::npos, recording) << line;
-        if (!recording) EXPECT_NE(line.find(",Connecting to Skyfair Server..."), std::string::npos) << line;
+        if (!recording) {
+            EXPECT_NE(line.find(",Connecting to Skyfair Server..."), std::string::npos) << line;
+        }
     }
     EXPECT_NE(lines[25].find(" - Recording Mode (0 secs)"), std::string::npos) << lines[25];
     const std::string bytes = folder.Read("flight.rec");

@@ -191,9 +191,9 @@ bool Volantis::RunCommand(int command) {
             return true;
 
         case cmd::EditModelSource:
-            // The aircraft file last chosen from the session's aircraft list; nothing before
-            // a session has made that list.
-            if (ModelsList) StartSourceEditor(SourceEditorCommand, ModelsList->ChosenPath);
+            // The aircraft file last chosen from the session's aircraft list; a message says
+            // why nothing starts before a session has made that list or an aircraft was chosen.
+            EditAircraftSource(SourceEditorCommand, ModelsList ? &ModelsList->ChosenPath : nullptr);
             return true;
         case cmd::ResetModelList:
         case cmd::ResetSceneList:

@@ -2,6 +2,8 @@
 
 #include "platform/system/files.h"
 
+#include <sys/stat.h>
+
 std::vector<std::string> ParseListFile(std::string_view contents) {
     std::vector<std::string> entries;
     size_t position = 0;
@@ -30,6 +32,38 @@ bool ReadListFile(const std::string& path, std::vector<std::string>& entries) {
     entries = ParseListFile(contents);
     return true;
 }
+
+ListFileState ReadListFileChecked(const std::string& path, std::vector<std::string>& entries) {
+    entries.clear();
+    const std::optional<std::string> found = FindReadableFile(path);
+    if (!found) return ListFileState::Missing;
+    std::string contents;
+    if (!ReadWholeFile(*found, contents, kListFileByteLimit)) {
+        struct stat info {};
+        if (::stat(found->c_str(), &info) == 0 && static_cast<size_t>(info.st_size) > kListFileByteLimit)
+            return ListFileState::TooLarge;
+        return ListFileState::Missing;
+    }
+    if (contents.empty()) return ListFileState::Empty;
+    entries = ParseListFile(contents);
+    if (entries.size() < kListFileEntryLimit) return ListFileState::Read;
+    // Full: anything left after the last entry taken means entries were dropped.
+    size_t counted = 0, position = 0;
+    // Count the entries of the whole file without keeping them.
+    while (position < contents.size()) {
+        size_t end = contents.find('\n', position);
+        size_t length = (end == std::string::npos ? contents.size() : end) - position;
+        std::string_view line(contents.data() + position, length);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (size_t nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
+        counted += line.empty() ? 1 : (line.size() + kListLineLimit - 1) / kListLineLimit;
+        if (counted > kListFileEntryLimit) return ListFileState::Truncated;
+        position = end == std::string::npos ? contents.size() : end + 1;
+    }
+    return ListFileState::Read;
+}
+
+std::string ListBackupPath(const std::string& listPath) { return listPath + ".bak"; }
 
 std::string DefaultListPath(const std::string& listPath) {
     size_t slash = listPath.find_last_of("/\\");

@@ -21,6 +21,21 @@ std::vector<std::string> ParseListFile(std::string_view contents);
 // The entries of a list file; false (and none) when it cannot be read.
 bool ReadListFile(const std::string& path, std::vector<std::string>& entries);
 
+// What reading a list file found.
+enum class ListFileState {
+    Read,       // read whole
+    Missing,    // no readable regular file of that name
+    Empty,      // a file of 0 bytes
+    TooLarge,   // larger than kListFileByteLimit: not read
+    Truncated,  // more than kListFileEntryLimit entries: the first ones were read
+};
+
+// Reads a list file like ReadListFile and says what it found.
+ListFileState ReadListFileChecked(const std::string& path, std::vector<std::string>& entries);
+
+// The backup of a list file that is about to be replaced: the path followed by ".bak".
+std::string ListBackupPath(const std::string& listPath);
+
 // The default list of a list file: the path up to its last "." (of the file name) followed
 // by ".def"; the whole path followed by ".def" when the name has no ".".
 std::string DefaultListPath(const std::string& listPath);

@@ -5,6 +5,7 @@
 #include "expr/locator.h"
 #include "platform/system/files.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 
 #include <cstdio>
 #include <iterator>
@@ -15,6 +16,8 @@ std::unique_ptr<MenuAutoList> InterfacesList;
 std::unique_ptr<MenuAutoList> ModelsList;
 
 namespace {
+
+constexpr const char* kListMessageTitle = "SpeedList";
 
 // Values of the listed files' keys are kept to 62 characters.
 constexpr size_t kEntryValueLimit = 62;
@@ -55,9 +58,20 @@ MenuAutoList::MenuAutoList(Menu* menu, int submenuIndex, int itemPosition, std::
     FirstId = nextId_ = baseId_ + 1;
 
     std::vector<std::string> paths;
-    if (!ReadListFile(listFilePath_, paths)) {
-        RebuildFromDefault();
-        ReadListFile(listFilePath_, paths);
+    switch (ReadListFileChecked(listFilePath_, paths)) {
+    case ListFileState::Read:
+        break;
+    case ListFileState::Missing:
+    case ListFileState::Empty:
+        // An empty file is what a first start on a full disk leaves: rebuilt like a missing one.
+        RebuildFromDefault(paths);
+        break;
+    case ListFileState::TooLarge:
+        ReplaceTooLargeFile(paths);
+        break;
+    case ListFileState::Truncated:
+        KeepWholeFile();
+        break;
     }
     size_t position = static_cast<size_t>(itemPosition_) + 1;
     int32_t line = 0;
@@ -75,17 +89,58 @@ MenuAutoList::~MenuAutoList() {
         std::remove(listFilePath_.c_str());
         return;
     }
+    if (keepFile_) return;  // a file that could not be backed up is not replaced
     std::vector<std::string> paths;
     for (const MenuEntry& entry : entries_) paths.push_back(entry.path);
     WriteListFile(listFilePath_, paths);  // a failure is not reported
 }
 
-void MenuAutoList::RebuildFromDefault() {
+void MenuAutoList::RebuildFromDefault(std::vector<std::string>& paths) {
+    paths.clear();
     std::vector<std::string> names;
     if (!ReadListFile(DefaultListPath(listFilePath_), names)) return;
-    std::vector<std::string> paths;
     for (const std::string& name : names) paths.push_back(LocateDataFile(name, listFilePath_));
-    WriteListFile(listFilePath_, paths);
+    if (WriteListFile(listFilePath_, paths)) {
+        ReadListFile(listFilePath_, paths);
+        return;
+    }
+    // The list is used from its default all the same; the next start tries the file again.
+    ShowMessageBox("The SpeedList file " + listFilePath_ +
+                       " could not be written (is the disk full or the folder read-only?).\nThe list is taken from "
+                       "its default list " + DefaultListPath(listFilePath_) + " for this run.",
+                   kListMessageTitle);
+}
+
+void MenuAutoList::ReplaceTooLargeFile(std::vector<std::string>& paths) {
+    const std::string found = FindReadableFile(listFilePath_).value_or(listFilePath_);
+    const std::string backup = ListBackupPath(listFilePath_);
+    if (std::rename(found.c_str(), backup.c_str()) != 0) {
+        keepFile_ = true;
+        std::vector<std::string> names;
+        if (ReadListFile(DefaultListPath(listFilePath_), names))
+            for (const std::string& name : names) paths.push_back(LocateDataFile(name, listFilePath_));
+        ShowMessageBox("The SpeedList file " + listFilePath_ + " is larger than 16 MiB and was not read.\nIt could "
+                           "not be kept as " + backup + ", so it is left as it was; the list is taken from its "
+                           "default list for this run and not saved.",
+                       kListMessageTitle);
+        return;
+    }
+    ShowMessageBox("The SpeedList file " + listFilePath_ + " is larger than 16 MiB and was not read.\nIt was kept as " +
+                       backup + " and the list was rebuilt from its default list.",
+                   kListMessageTitle);
+    RebuildFromDefault(paths);
+}
+
+void MenuAutoList::KeepWholeFile() {
+    const std::string backup = ListBackupPath(listFilePath_);
+    std::string contents;
+    const bool kept = ReadWholeFile(listFilePath_, contents, kListFileByteLimit) && WriteFileAtomic(backup, contents);
+    if (!kept) keepFile_ = true;
+    ShowMessageBox("The SpeedList file " + listFilePath_ + " holds more than " + std::to_string(kListFileEntryLimit) +
+                       " entries; only the first " + std::to_string(kListFileEntryLimit) + " are used.\n" +
+                       (kept ? "The whole file was kept as " + backup + "; the list file keeps the entries used."
+                             : "The whole file could not be kept as " + backup + ", so it is left as it was."),
+                   kListMessageTitle);
 }
 
 void MenuAutoList::ReadEntryData(MenuEntry& entry) const {

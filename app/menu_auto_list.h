@@ -3,7 +3,9 @@
 // from its list file when it is made and written back when it is destroyed, shown as a
 // block at the end of one submenu of the main menu (a separator, then one item per entry,
 // most recent first). For every entry it keeps descriptive data from the "Main" section of
-// the listed file. A missing list file is rebuilt from its default list (".def").
+// the listed file. A missing or empty list file is rebuilt from its default list (".def");
+// a file over the byte limit is kept as its backup and rebuilt, one with more entries than
+// a list holds is kept whole as its backup; each of these is said in a message.
 //
 // Command ids: the separator has the base id, entries get base id + 1 and upward, never
 // reused while ids remain in the block of 1000; when the block is used up the entries are
@@ -96,7 +98,13 @@ public:
     const std::list<MenuEntry>& Entries() const { return entries_; }
 
 private:
-    void RebuildFromDefault();
+    // The list file written anew from the default list; paths the entries (those of the
+    // default list when the file cannot be written, which is then said).
+    void RebuildFromDefault(std::vector<std::string>& paths);
+    // A list file over the byte limit: kept as its backup, then rebuilt from the default.
+    void ReplaceTooLargeFile(std::vector<std::string>& paths);
+    // A list file with entries past the entry limit: the whole file kept as its backup.
+    void KeepWholeFile();
     void ReadEntryData(MenuEntry& entry) const;
     MenuItem MakeItem(const MenuEntry& entry, bool grayed) const;
     int32_t TakeId();
@@ -110,6 +118,7 @@ private:
     int itemPosition_ = 0;
     int submenuIndex_ = 0;
     int owner_ = 0;  // tag of the items this list made
+    bool keepFile_ = false;  // the file could not be backed up: not written at exit
     std::list<MenuEntry> entries_;
 };
 

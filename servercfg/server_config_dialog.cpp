@@ -158,6 +158,9 @@ int ServerConfigDialog::Draw() {
     // The dialog's full size, also below its last control.
     ImGui::SetCursorPos(units.At(258, 218));
     ImGui::Dummy(ImVec2(0, 0));
+    // What Save will change of the fields as typed, said before Save is pressed.
+    const std::string notes = form_.SaveNotes();
+    if (!notes.empty()) Label(units, 8, 214, 244, notes.c_str());
     return result;
 }
 
@@ -244,7 +247,6 @@ int RunServerConfigDialog(UiShell& ui, ServerConfigForm& form, RgbaImage* lastPi
                 const SaveOutcome outcome = form.Save();
                 if (outcome == SaveOutcome::Saved) return DialogOk;
                 SaveMessage message = MessageFor(outcome);
-                if (outcome == SaveOutcome::FieldsRefused) message.text = form.RefusedFields();
                 ui.ShowMessage(message.text, message.title, MessageBoxButtons::Ok, MessageBoxIcon::Error);
                 // The dialog stays open with what was typed, to be mended or cancelled.
                 if (CloseRequested(ui)) return DialogCancel;

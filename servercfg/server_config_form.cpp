@@ -13,18 +13,6 @@ std::string FieldText(std::string_view text) { return std::string(text.substr(0,
 
 int32_t FieldNumber(const std::string& text) { return ParseInt(std::string_view(text).substr(0, kNumberFieldLimit)); }
 
-// A whole number between low and high, with nothing but blanks around it.
-bool WholeNumberIn(const std::string& text, int64_t low, int64_t high) {
-    const std::string_view digits = TrimBlanks(text);
-    if (digits.empty() || digits.size() > 12) return false;
-    int64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= low && value <= high;
-}
-
 }  // namespace
 
 SaveMessage MessageFor(SaveOutcome outcome) {
@@ -33,8 +21,6 @@ SaveMessage MessageFor(SaveOutcome outcome) {
             return {"Configuration File Cannot be Accessed.", "Server Configuration"};
         case SaveOutcome::SettingsNotWritten:
             return {"Settings File Cannot be Accessed.", "Server Configuration"};
-        case SaveOutcome::FieldsRefused:
-            return {"Some fields cannot be saved.", "Server Configuration"};
         case SaveOutcome::Saved:
             break;
     }
@@ -99,23 +85,30 @@ ServerSettings ServerConfigForm::SettingsToSave() const {
     return settings;
 }
 
-std::string ServerConfigForm::RefusedFields() const {
-    std::string problems;
-    if (!WholeNumberIn(updateFrequency, 1, INT32_MAX))
-        problems += "\n- Update Frequency: \"" + updateFrequency + "\" is not a whole number of milliseconds from 1 up";
-    if (!WholeNumberIn(players, 1, kMostPlayers))
-        problems += "\n- Players: \"" + players + "\" is not a whole number from 1 to " + std::to_string(kMostPlayers);
+std::string ServerConfigForm::SaveNotes() const {
+    std::string notes;
+    const ServerSettings saved = SettingsToSave();
+    auto number = [&notes](const char* name, const std::string& text, int32_t value) {
+        if (std::string(TrimBlanks(text)) != std::to_string(value))
+            notes += std::string(notes.empty() ? "" : "\n") + name + " is saved as " + std::to_string(value) + ".";
+    };
+    number("Update Frequency", updateFrequency, saved.updateFrequency);
+    number("Players", players, saved.numberPlayers);
+    if (saved.numberPlayers < 1 || saved.numberPlayers > kMostPlayers)
+        notes += std::string(notes.empty() ? "" : "\n") + "A session has 1 to " + std::to_string(kMostPlayers) +
+                 " players.";
     const std::string limit = std::to_string(kServerPasswordLimit);
-    if (flyerPassword.size() > kServerPasswordLimit)
-        problems += "\n- The flyer password is longer than " + limit + " characters";
-    if (spectatorPassword.size() > kServerPasswordLimit)
-        problems += "\n- The spectator password is longer than " + limit + " characters";
-    if (problems.empty()) return {};
-    return "Nothing was saved:" + problems;
+    auto password = [&](const char* name, const std::string& text) {
+        if (text.size() > kServerPasswordLimit)
+            notes += std::string(notes.empty() ? "" : "\n") + "Only the first " + limit + " characters of the " + name +
+                     " password are saved.";
+    };
+    password("flyer", flyerPassword);
+    password("spectator", spectatorPassword);
+    return notes;
 }
 
 SaveOutcome ServerConfigForm::Save() const {
-    if (!RefusedFields().empty()) return SaveOutcome::FieldsRefused;
     if (!WriteServerList(paths_.listPath, ListToSave())) return SaveOutcome::ListNotWritten;
     if (!WriteServerSettings(paths_.settingsPath, SettingsToSave())) return SaveOutcome::SettingsNotWritten;
     return SaveOutcome::Saved;

@@ -22,7 +22,6 @@ constexpr size_t kNumberFieldLimit = 63;
 
 enum class SaveOutcome {
     Saved,
-    FieldsRefused,       // a field holds what cannot be saved (RefusedFields); nothing was written
     ListNotWritten,      // "server.ctl" could not be written; nothing was written
     SettingsNotWritten,  // "server.ctl" was written, "VLMP.INI" could not be
 };
@@ -62,13 +61,14 @@ public:
     // "Delete".
     void DeleteSelected();
 
-    // "Save": checks the fields (RefusedFields), then writes "server.ctl", then (only when
-    // that worked) "VLMP.INI".
+    // "Save": writes "server.ctl", then (only when that worked) "VLMP.INI". The numbers are
+    // read as far as they go ("+150", "150ms" give 150; no number gives 0) and the passwords
+    // cut at 8 characters.
     SaveOutcome Save() const;
-    // What Save refuses, as the text of its message; "" when every field can be saved. The
-    // update frequency must be a whole number of milliseconds from 1 up, the players a
-    // whole number from 1 to 32, and each password at most 8 characters (all that is kept).
-    std::string RefusedFields() const;
+    // What Save changes of the fields as typed, one line each, shown on the form before
+    // Save: a number saved as another text, players outside 1 to 32, a password cut; "" when
+    // every field is saved as it stands.
+    std::string SaveNotes() const;
 
     // What Save would write.
     ServerList ListToSave() const;

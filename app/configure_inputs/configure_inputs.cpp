@@ -90,12 +90,20 @@ InputConfigDialog::InputConfigDialog(ObjCalcInputVar& channel) : channel_(channe
     autoCenter = channel.KeyAutoCenter != 0;
 }
 
+int32_t ChannelFromText(std::string_view text, int32_t current) {
+    // The channel edit holds at most two digits.
+    text = text.substr(0, 2);
+    if (text.empty()) return std::clamp(current, kFirstDialogChannel, kLastDialogChannel);
+    for (char c : text)
+        if (c < '0' || c > '9') return std::clamp(current, kFirstDialogChannel, kLastDialogChannel);
+    return std::clamp(ParseInt(text), kFirstDialogChannel, kLastDialogChannel);
+}
+
 std::string InputConfigDialog::Title() const { return "Configure " + channel_.Name() + ":"; }
 
 void InputConfigDialog::Apply() {
     channel_.Type = static_cast<InputDeviceType>(std::clamp(typeIndex, 0, kDeviceCount - 1));
-    // The channel edit holds at most two digits; the number is taken as it is.
-    channel_.ID = ParseInt(std::string_view(channelText).substr(0, 2));
+    channel_.ID = ChannelFromText(channelText, channel_.ID);
     channel_.Rate = ParseDouble(std::string_view(rateText).substr(0, 11));
     channel_.Default = ParseDouble(std::string_view(defaultText).substr(0, 11));
     channel_.KeyUp = FirstCharacterOf(upText);

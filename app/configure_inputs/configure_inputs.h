@@ -15,7 +15,9 @@
 #include "input/control_channels.h"
 #include "platform/ui/dialog.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 class UiShell;
 
@@ -58,6 +60,15 @@ private:
     int bars_[kStandardChannelCount] = {};
     bool calibrating_ = false;
 };
+
+// The channel numbers the dialog takes: those an interface configuration file may name.
+constexpr int32_t kFirstDialogChannel = 1;
+constexpr int32_t kLastDialogChannel = 16;
+
+// The channel number of the dialog's channel edit: its first two characters when they are
+// digits only, kept within kFirstDialogChannel..kLastDialogChannel; any other text (a sign,
+// a point, a letter, nothing) keeps the current number (within that range).
+int32_t ChannelFromText(std::string_view text, int32_t current);
 
 // The "Interface Configuration" dialog of one channel: its device, channel number, transit
 // time, default and keys. "OK" changes the channel in memory only. Scripted fields: "type"

@@ -18,13 +18,19 @@ constexpr double kTickSeconds = 0.020;
 constexpr const char* kDeviceNames[] = {"Transmitter", "Joystick", "Keyboard", "Microphone"};
 
 // A text field over a std::string with a fixed room.
-bool EditText(const char* label, std::string& text, size_t room, float width, ImGuiInputTextFlags flags = 0) {
+bool EditText(const char* label, std::string& text, size_t room, float width, ImGuiInputTextFlags flags = 0,
+              ImGuiInputTextCallback callback = nullptr) {
     std::vector<char> buffer(room + 1, '\0');
     std::memcpy(buffer.data(), text.data(), std::min(text.size(), room));
     ImGui::SetNextItemWidth(width);
-    if (!ImGui::InputText(label, buffer.data(), buffer.size(), flags)) return false;
+    if (!ImGui::InputText(label, buffer.data(), buffer.size(), flags, callback)) return false;
     text = buffer.data();
     return true;
+}
+
+// Lets only the digits 0 to 9 into a field (ImGui's decimal filter also lets "+-.*/" in).
+int DigitsOnly(ImGuiInputTextCallbackData* data) {
+    return data->EventChar >= '0' && data->EventChar <= '9' ? 0 : 1;
 }
 
 }  // namespace
@@ -33,7 +39,7 @@ int InputConfigDialog::Draw() {
     const float unit = ImGui::GetFontSize();
     ImGui::SetNextItemWidth(unit * 8);
     ImGui::Combo("##device", &typeIndex, kDeviceNames, 4);
-    EditText("Channel", channelText, 2, unit * 3, ImGuiInputTextFlags_CharsDecimal);
+    EditText("Channel", channelText, 2, unit * 3, ImGuiInputTextFlags_CallbackCharFilter, DigitsOnly);
     EditText("Def.", defaultText, 11, unit * 6);
     EditText("Transit Time", rateText, 11, unit * 6);
     ImGui::Separator();

@@ -79,6 +79,22 @@ bool WriteMail(const std::string& address) {
     return false;
 }
 
+bool EditAircraftSource(const std::string& editorSetting, const std::string* chosenFile) {
+    if (!chosenFile) {
+        ShowMessageBox("There is no aircraft to edit: Edit Model Source edits the aircraft last chosen from a "
+                       "session's aircraft list, and no session has been joined.",
+                       kEditorTitle);
+        return false;
+    }
+    if (chosenFile->empty()) {
+        ShowMessageBox("There is no aircraft to edit: Edit Model Source edits the aircraft last chosen from the "
+                       "session's aircraft list (Model menu), and none has been chosen yet.",
+                       kEditorTitle);
+        return false;
+    }
+    return StartSourceEditor(editorSetting, *chosenFile);
+}
+
 bool StartSourceEditor(const std::string& editorSetting, const std::string& file) {
     std::vector<std::string> words;
     std::string error;

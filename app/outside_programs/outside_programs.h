@@ -29,6 +29,11 @@ bool WriteMail(const std::string& address);
 // the file to the desktop's editor for it.
 bool StartSourceEditor(const std::string& editorSetting, const std::string& file);
 
+// "Edit Model Source": the source editor on the aircraft file last chosen from the session's
+// aircraft list (chosenFile; nullptr while no session has made that list). With no aircraft
+// chosen a message says why and nothing is started. True when the editor was started.
+bool EditAircraftSource(const std::string& editorSetting, const std::string* chosenFile);
+
 // The designer's path, and whether it is there as an executable file.
 std::string DesignerPath();
 bool DesignerPresent();

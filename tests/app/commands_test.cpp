@@ -898,10 +898,18 @@ TEST_F(CommandsTest, TheSourceEditorRunsTheSettingOnTheChosenAircraftFileWithout
     Answer("answer message * ok repeat");
     const std::string saved = SourceEditorCommand;
 
-    // Before a session has made the aircraft list: nothing.
+    // Before a session has made the aircraft list, and before an aircraft was chosen from
+    // it: a message says why, and no editor starts.
     SourceEditorCommand = "\"" + editor + "\" --line '1 2'";
     Command(cmd::EditModelSource);
     ModelsList = std::make_unique<MenuAutoList>(&app->MainMenu, 2, 4, folder.File("modelmp.lst"), kModelsListBaseId, false);
+    Command(cmd::EditModelSource);
+    Frames(1);
+    const std::vector<std::string> noAircraft = MessagesTitled(script, "Source Editor");
+    ASSERT_EQ(noAircraft.size(), 2u);
+    EXPECT_NE(noAircraft[0].find("no session has been joined"), std::string::npos) << noAircraft[0];
+    EXPECT_NE(noAircraft[1].find("none has been chosen yet"), std::string::npos) << noAircraft[1];
+    EXPECT_TRUE(fakes.Runs("my editor").empty());
     ModelsList->UsePath(aircraft);
     Command(cmd::EditModelSource);
     EXPECT_EQ(fakes.WaitForRuns("my editor"), (std::vector<std::string>{"3 [--line] [1 2] [" + aircraft + "]"}));
@@ -919,6 +927,7 @@ TEST_F(CommandsTest, TheSourceEditorRunsTheSettingOnTheChosenAircraftFileWithout
     Frames(1);
     EXPECT_EQ(MessagesTitled(script, "Source Editor"),
               (std::vector<std::string>{
+                  noAircraft[0], noAircraft[1],
                   "The SourceEditor setting \"\"unclosed\" cannot be read: a double quote is not closed.",
                   "No source editor is set (SourceEditor in VL.INI).",
                   "The source editor \"volantis-no-such-editor\" cannot be started: No such file or directory."}));

@@ -131,9 +131,20 @@ TEST_F(ConfigureInputsTest, TheChannelDialogShowsAndChangesTheChannelInMemory) {
         {"type=Transmitter channel=7", InputDeviceType::Transmitter, 7, 2.5, 0.5, "ESD", 1},
         {"type=microphone channel=123 rate=abc default=0.25 autocenter=0", InputDeviceType::Microphone, 12, 0.0, 0.25,
          "ESD", 0},
-        {"type=Joystick channel=40 rate=123456789012345 up=q center=7 down=\"\"", InputDeviceType::Joystick, 40,
+        // Channel numbers stay within the channels a configuration file may name; a text
+        // that is not digits only keeps the number the channel has.
+        {"type=Joystick channel=40 rate=123456789012345 up=q center=7 down=\"\"", InputDeviceType::Joystick, 16,
          12345678901.0, 0.25, "QAA", 0},
-        {"channel=x", InputDeviceType::Joystick, 0, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=3", InputDeviceType::Joystick, 3, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=x", InputDeviceType::Joystick, 3, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=-5", InputDeviceType::Joystick, 3, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=-", InputDeviceType::Joystick, 3, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=+5", InputDeviceType::Joystick, 3, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=5.", InputDeviceType::Joystick, 3, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=.5", InputDeviceType::Joystick, 3, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=\"\"", InputDeviceType::Joystick, 3, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=0", InputDeviceType::Joystick, 1, 12345678901.0, 0.25, "QAA", 0},
+        {"channel=09", InputDeviceType::Joystick, 9, 12345678901.0, 0.25, "QAA", 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fields);
@@ -152,11 +163,11 @@ TEST_F(ConfigureInputsTest, TheChannelDialogShowsAndChangesTheChannelInMemory) {
     Answer("answer dialog \"Configure _Rudder:\" cancel channel=5");
     Answer("answer dialog \"Configure Inputs\" cancel edit=_Rudder");
     ASSERT_TRUE(RunScriptedConfigureInputs(ui));
-    EXPECT_EQ(Channel(Rudder).ID, 0);
+    EXPECT_EQ(Channel(Rudder).ID, 9);
     EXPECT_TRUE(script.Unexpected().empty());
 }
 
-TEST_F(ConfigureInputsTest, AChannelNumberTypedInTheDialogIsReadAtOnceAndSavedUnlimited) {
+TEST_F(ConfigureInputsTest, AChannelNumberTypedInTheDialogIsReadAtOnceAndSavedWithinTheRange) {
     Load("[_Throttle]\nID=1\n");
     TransmitterChannels[6].store(0.7f);
     Answer("answer dialog \"Configure _Throttle:\" ok channel=7");
@@ -167,7 +178,7 @@ TEST_F(ConfigureInputsTest, AChannelNumberTypedInTheDialogIsReadAtOnceAndSavedUn
     Answer("answer dialog \"Configure _Throttle:\" ok channel=40");
     Answer("answer dialog \"Configure Inputs\" ok edit=_Throttle");
     ASSERT_TRUE(RunScriptedConfigureInputs(ui));
-    EXPECT_EQ(Key("_Throttle", "ID"), "40");
+    EXPECT_EQ(Key("_Throttle", "ID"), "16");
     FlushProfileCache();
     Channel(Throttle).Reload();
     EXPECT_EQ(Channel(Throttle).ID, 16);

@@ -1,12 +1,15 @@
 #include "app/list_file.h"
 #include "app/menu_auto_list.h"
 #include "expr/globals.h"
+#include "platform/system/messages.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -245,6 +248,78 @@ TEST_F(MenuAutoListTest, TenThousandLinesAreReadUpToTheEntryLimit) {
     EXPECT_EQ(list->Count(), kListFileEntryLimit);
     EXPECT_EQ(list->CurrentPath(), "new.sce");
     for (int position = 0; position < 999; ++position) EXPECT_LT(list->IdAtPosition(position), 42000);
+}
+
+// What a damaged or oversized list file gives at start: the list is rebuilt or cut, the
+// user's file is kept as a backup first, and a message names the list.
+class MenuAutoListRepairTest : public MenuAutoListTest {
+protected:
+    void SetUp() override {
+        MenuAutoListTest::SetUp();
+        previous = SetMessageSink(&messages);
+        folder.Write("a.sce", "[Main]\nShortTitle=Field A\n");
+        folder.Write("scene.def", "a.sce\n");
+    }
+    void TearDown() override { SetMessageSink(previous); }
+    bool OneMessageNamesTheList() {
+        const auto shown = messages.Messages();
+        return shown.size() == 1 && shown[0].text.find(listPath) != std::string::npos;
+    }
+
+    CapturingMessageSink messages;
+    MessageSink* previous = nullptr;
+};
+
+TEST_F(MenuAutoListRepairTest, AnEmptyListFileIsRebuiltFromItsDefault) {
+    folder.Write("scene.lst", "");
+    auto list = Make();
+    EXPECT_EQ(Paths(*list), (std::vector<std::string> {folder.Path() + "/a.sce"}));
+    EXPECT_EQ(BlockCaptions(), (std::vector<std::string> {"Field A"}));
+    EXPECT_EQ(folder.Read("scene.lst"), folder.Path() + "/a.sce\n");
+    EXPECT_EQ(messages.Count(), 0u);
+}
+
+TEST_F(MenuAutoListRepairTest, AListFileThatCannotBeWrittenIsSaidAndTheDefaultIsUsed) {
+    // A folder in the list file's place: the rebuilt file cannot replace it.
+    std::filesystem::create_directory(listPath);
+    auto list = Make();
+    EXPECT_EQ(Paths(*list), (std::vector<std::string> {folder.Path() + "/a.sce"}));
+    EXPECT_TRUE(OneMessageNamesTheList());
+}
+
+TEST_F(MenuAutoListRepairTest, AListOverTheByteLimitIsKeptAsBackupAndRebuilt) {
+    const std::string huge(kListFileByteLimit + 1, 'x');
+    folder.Write("scene.lst", huge);
+    auto list = Make();
+    EXPECT_EQ(Paths(*list), (std::vector<std::string> {folder.Path() + "/a.sce"}));
+    EXPECT_TRUE(OneMessageNamesTheList());
+    EXPECT_EQ(std::filesystem::file_size(ListBackupPath(listPath)), huge.size());
+    EXPECT_EQ(folder.Read("scene.lst"), folder.Path() + "/a.sce\n");
+}
+
+TEST_F(MenuAutoListRepairTest, EntriesPastTheLimitAreSaidAndTheWholeFileKept) {
+    std::string contents;
+    for (int i = 0; i < 1200; ++i) contents += "s" + std::to_string(i) + ".sce\n";
+    folder.Write("scene.lst", contents);
+    auto list = Make();
+    EXPECT_EQ(list->Count(), kListFileEntryLimit);
+    EXPECT_TRUE(OneMessageNamesTheList());
+    EXPECT_EQ(folder.Read("scene.lst.bak"), contents);
+    list.reset();
+    std::vector<std::string> written;
+    ASSERT_TRUE(ReadListFile(listPath, written));
+    EXPECT_EQ(written.size(), kListFileEntryLimit);
+    EXPECT_EQ(folder.Read("scene.lst.bak"), contents);
+}
+
+TEST_F(MenuAutoListRepairTest, AFullListWithNothingMoreIsNotSaid) {
+    std::string contents;
+    for (size_t i = 0; i < kListFileEntryLimit; ++i) contents += "s" + std::to_string(i) + ".sce\n";
+    folder.Write("scene.lst", contents);
+    auto list = Make();
+    EXPECT_EQ(list->Count(), kListFileEntryLimit);
+    EXPECT_EQ(messages.Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(ListBackupPath(listPath)));
 }
 
 }  // namespace

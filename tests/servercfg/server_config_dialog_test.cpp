@@ -111,25 +111,15 @@ TEST_F(ServerConfigDialogTest, AFailedSaveShowsItsMessageAndTheDialogStaysOpen) 
     EXPECT_FALSE(Exists("VLMP.INI"));
 }
 
-// Refused fields: a message before anything is written; the dialog stays open with what
-// was typed, and a mended Save then keeps the rest.
-TEST_F(ServerConfigDialogTest, RefusedFieldsAreSaidAndWhatWasTypedStays) {
+// Save through the dialog keeps what the fields give, as the form said before Save.
+TEST_F(ServerConfigDialogTest, SaveKeepsWhatTheFieldsGiveWithoutAMessage) {
     int result = Run(
-        "answer dialog \"Configure Skyfair Server\" ok players=40 frequency=fast flyer=pilot spectator=much_too_long\n"
-        "answer message \"Server Configuration\" ok\n"
-        "answer dialog \"Configure Skyfair Server\" ok players=8 frequency=200 spectator=watch\n");
+        "answer dialog \"Configure Skyfair Server\" ok players=8 frequency=150ms flyer=twelve_chars spectator=+look\n");
     EXPECT_EQ(result, DialogOk);
     EXPECT_TRUE(unexpected.empty());
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[1].kind, "message");
-    for (const char* part : {"Players: \"40\"", "Update Frequency: \"fast\"", "spectator password is longer than 8"})
-        EXPECT_NE(log[1].text.find(part), std::string::npos) << log[1].text;
+    ASSERT_EQ(log.size(), 1u);
     FlushProfileCache();
-    const ServerSettings saved = ReadServerSettings(paths.settingsPath);
-    EXPECT_EQ(saved.numberPlayers, 8);
-    EXPECT_EQ(saved.updateFrequency, 200);
-    EXPECT_EQ(saved.playerPassword, "pilot");  // typed before the refused Save
-    EXPECT_EQ(saved.spectatorPassword, "watch");
+    EXPECT_EQ(ReadServerSettings(paths.settingsPath), (ServerSettings {150, 8, "twelve_c", "+look"}));
 }
 
 }  // namespace

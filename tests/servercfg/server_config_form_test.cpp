@@ -92,31 +92,30 @@ TEST_F(ServerConfigFormTest, SaveReadsNumbersAndCutsPasswords) {
 
 }
 
-// Save refuses what it could not keep as typed, before anything is written.
-TEST_F(ServerConfigFormTest, SaveRefusesFieldsItCannotKeepAndWritesNothing) {
+// Save stores the fields as far as they go; what it changes of them is said on the form
+// before Save, never refused.
+TEST_F(ServerConfigFormTest, SaveStoresWhatItCanAndTheFormSaysWhatChanges) {
     const struct {
         const char* frequency;
         const char* players;
         const char* flyer;
         const char* spectator;
-        const char* refused;  // nullptr: saved
+        ServerSettings saved;
+        std::vector<std::string> notes;  // parts of the notes; none: no notes
     } cases[] = {
-        {"abc", "4", "", "", "Update Frequency: \"abc\" is not a whole number"},
-        {"150ms", "4", "", "", "Update Frequency"},
-        {"0", "4", "", "", "Update Frequency"},
-        {"", "4", "", "", "Update Frequency"},
-        {"150", "0", "", "", "Players: \"0\" is not a whole number from 1 to 32"},
-        {"150", "33", "", "", "Players"},
-        {"150", "-1", "", "", "Players"},
-        {"150", "four", "", "", "Players"},
-        {"150", "4", "twelve_chars", "", "The flyer password is longer than 8 characters"},
-        {"150", "4", "", "123456789", "The spectator password is longer than 8 characters"},
-        {" 150 ", "32", "eight_ch", "", nullptr},
-        {"1", "1", "", "short", nullptr},
+        {"+150", "4", "", "", {150, 4, "", ""}, {"Update Frequency is saved as 150."}},
+        {"150ms", "4", "", "", {150, 4, "", ""}, {"Update Frequency is saved as 150."}},
+        {"abc", "4", "", "", {0, 4, "", ""}, {"Update Frequency is saved as 0."}},
+        {"150", "33", "", "", {150, 33, "", ""}, {"A session has 1 to 32 players."}},
+        {"150", "four", "", "", {150, 0, "", ""}, {"Players is saved as 0.", "1 to 32"}},
+        {"150", "4", "twelve_chars", "", {150, 4, "twelve_c", ""}, {"first 8 characters of the flyer password"}},
+        {"150", "4", "", "123456789", {150, 4, "", "12345678"}, {"first 8 characters of the spectator password"}},
+        {" 150 ", "32", "eight_ch", "", {150, 32, "eight_ch", ""}, {}},
+        {"1", "1", "", "short", {1, 1, "", "short"}, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.frequency) + "|" + c.players + "|" + c.flyer + "|" + c.spectator);
         std::filesystem::remove(paths.settingsPath);
-        std::filesystem::remove(paths.listPath);
         FlushProfileCache();
         ServerConfigForm form(paths);
         form.Load();
@@ -124,20 +123,13 @@ TEST_F(ServerConfigFormTest, SaveRefusesFieldsItCannotKeepAndWritesNothing) {
         form.players = c.players;
         form.flyerPassword = c.flyer;
         form.spectatorPassword = c.spectator;
-        if (c.refused) {
-            EXPECT_EQ(form.Save(), SaveOutcome::FieldsRefused) << c.refused;
-            EXPECT_NE(form.RefusedFields().find(c.refused), std::string::npos) << form.RefusedFields();
-            EXPECT_FALSE(std::filesystem::exists(paths.settingsPath));
-            EXPECT_FALSE(std::filesystem::exists(paths.listPath));
-            EXPECT_EQ(form.flyerPassword, c.flyer);  // the fields keep what was typed
-        } else {
-            EXPECT_EQ(form.RefusedFields(), "");
-            ASSERT_EQ(form.Save(), SaveOutcome::Saved) << c.frequency << " " << c.players;
-            FlushProfileCache();
-            const ServerSettings saved = ReadServerSettings(paths.settingsPath);
-            EXPECT_EQ(saved.playerPassword, c.flyer);
-            EXPECT_EQ(saved.spectatorPassword, c.spectator);
-        }
+        const std::string notes = form.SaveNotes();
+        if (c.notes.empty()) EXPECT_EQ(notes, "");
+        for (const std::string& part : c.notes) EXPECT_NE(notes.find(part), std::string::npos) << notes;
+        ASSERT_EQ(form.Save(), SaveOutcome::Saved);
+        FlushProfileCache();
+        EXPECT_EQ(ReadServerSettings(paths.settingsPath), c.saved);
+        EXPECT_EQ(form.flyerPassword, c.flyer);  // the fields keep what was typed
     }
 }
 

@@ -305,7 +305,7 @@ TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
     for (int i = 0; i < 10000; ++i) list += "SCENES\\s" + std::to_string(i) + std::string("\0.sce\n", 6);
     folder.Write("scene.lst", list);
     folder.Write("inter.lst", std::string(300, 'i') + "\n\n\0\0\n");
-    ProcessResult run = Run({"--frames", "5"}, kAnswers);
+    ProcessResult run = Run({"--frames", "5"}, std::string(kAnswers) + "answer message \"SpeedList\" ok\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Setting("MainScreen", "PositionX"), "0");
     EXPECT_EQ(Setting("MainScreen", "Width"), "640");
@@ -318,6 +318,9 @@ TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
     std::vector<std::string> scenes = SplitLines(folder.Read("scene.lst"));
     EXPECT_EQ(scenes.size(), 999u);
     EXPECT_EQ(scenes.front(), "SCENES\\s0");
+    // The scene list's entries past 999 were said, and the whole file kept first.
+    EXPECT_NE(run.err.find("script: message \"SpeedList\""), std::string::npos) << run.err;
+    EXPECT_EQ(folder.Read("scene.lst.bak"), list);
     EXPECT_EQ(folder.Read("inter.lst").find('\0'), std::string::npos);
     EXPECT_FALSE(Exists(leftOver));
 }

@@ -6,6 +6,7 @@
 // exists its do-nothing implementation (MakeIdleServices) stands in. The program's sound
 // device is app/audio_sound_service.h.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
     virtual void Release() {}
 };
 
+// The status line while the microphone's transmitter signal is lost, and once it is back.
+constexpr const char* kMicrophoneSignalLostStatus = "Status:Transmitter Signal Lost - Controls Held";
+constexpr const char* kMicrophoneSignalBackStatus = "Status:Transmitter Signal Back";
+
 class MicrophoneInput {
 public:
     virtual ~MicrophoneInput() = default;
@@ -47,6 +52,10 @@ public:
     virtual void Start() {}
     virtual bool Running() const { return false; }
     virtual void Stop() {}
+    // The transmitter signal of a running input: whether frames arrive, and how often it
+    // was lost so far (input/microphone_reader.h).
+    virtual bool SignalPresent() const { return true; }
+    virtual uint64_t SignalLosses() const { return 0; }
 };
 
 class FlightRecorder {

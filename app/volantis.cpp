@@ -72,7 +72,8 @@ FrameworkStatus Volantis::AcceptDevice(const DeviceCapabilities& capabilities, u
 FrameworkStatus Volantis::MakeMainWindow() {
     // The placement of the settings is the window's client area: the window manager draws
     // its frame outside.
-    InitialWindow.title.clear();
+    // The program's name from the start: the scene's title replaces it once loaded.
+    InitialWindow.title = ApplicationTitle;
     InitialWindow.x = WindowPlacement.PositionX;
     InitialWindow.y = WindowPlacement.PositionY;
     InitialWindow.width = WindowPlacement.Width;

@@ -168,6 +168,8 @@ private:
     void RequestScreenshot();
     void WriteTrace();
     void SetTitle(const std::string& title);
+    // The microphone's transmitter signal lost or back, said on the status line.
+    void ReportMicrophoneSignal();
 
     std::unique_ptr<SceneSubsystem> scenes_;
     AppServices services_;
@@ -178,6 +180,8 @@ private:
     std::string recordingPath_;   // the file of the running recording
     std::unique_ptr<HintsWindow> hints_;
     bool fontDeleted_ = false;
+    uint64_t microphoneLosses_ = 0;     // losses already said
+    bool microphoneLostShown_ = false;  // the status line says the signal is lost
     bool shutDown_ = false;
 
     // Frame step.

@@ -4,10 +4,12 @@
 #include "app/outside_programs/outside_programs.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
+#include "model/globals.h"
 #include "platform/render/device.h"
 #include "platform/render/texture_file.h"
 #include "scene/frame_device_states.h"
 #include "scene/globals.h"
+#include "scene/screen_text.h"
 
 #include <cmath>
 
@@ -20,6 +22,7 @@ constexpr double kLongestStep = 0.125;
 FrameworkStatus Volantis::UpdateScene() {
     // What the desktop could not open is said between frames.
     ReportFailedDesktopPrograms();
+    ReportMicrophoneSignal();
     const double now = clock_.Now();
     if (!stepClockStarted_) {
         lastStepTime_ = now;
@@ -42,6 +45,22 @@ FrameworkStatus Volantis::UpdateScene() {
     }
     SkipNextStep = 0;
     return 0;
+}
+
+void Volantis::ReportMicrophoneSignal() {
+    // The reader holds the channels at their last values while the signal is gone; the
+    // pilot is told so, and told again when it is back.
+    const MicrophoneInput& microphone = *services_.microphone;
+    const uint64_t losses = microphone.SignalLosses();
+    if (losses != microphoneLosses_) {
+        microphoneLosses_ = losses;
+        microphoneLostShown_ = true;
+        StatusText = kMicrophoneSignalLostStatus;
+    } else if (microphoneLostShown_ && (microphone.SignalPresent() || !microphone.Running())) {
+        microphoneLostShown_ = false;
+        if (StatusText == kMicrophoneSignalLostStatus)
+            StatusText = microphone.Running() ? kMicrophoneSignalBackStatus : kNormalStatus;
+    }
 }
 
 FrameworkStatus Volantis::DrawScene() {

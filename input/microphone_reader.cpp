@@ -41,6 +41,7 @@ bool MicrophoneReader::Start(const MicrophoneOptions& options) {
 
     samplesRead_ = 0;
     framesApplied_ = 0;
+    signalPresent_ = false;
     sampleRate_ = device_->SampleRate();
     stop_ = false;
     running_ = true;
@@ -51,7 +52,15 @@ bool MicrophoneReader::Start(const MicrophoneOptions& options) {
 
 void MicrophoneReader::Run(int sampleRate) {
     PpmDecoder decoder(sampleRate, channels_);
-    decoder.SetFrameObserver([this](int64_t) { framesApplied_.fetch_add(1); });
+    const auto timeout = static_cast<int64_t>(kMicrophoneSignalTimeout * sampleRate);
+    int64_t lastFrame = 0;      // in samples read
+    bool lost = false;
+    decoder.SetFrameObserver([&](int64_t samplesFed) {
+        framesApplied_.fetch_add(1);
+        lastFrame = samplesFed;
+        lost = false;
+        signalPresent_ = true;
+    });
     std::unique_ptr<CaptureLevelAdjuster> level;
     if (levelMixer_) level = std::make_unique<CaptureLevelAdjuster>(*levelMixer_, sampleRate);
     std::vector<int16_t> buffer(static_cast<size_t>(std::max(device_->BufferFrames(), 64)) * 2);
@@ -62,6 +71,11 @@ void MicrophoneReader::Run(int sampleRate) {
         decoder.Feed(samples);
         if (level) level->Observe(samples);
         samplesRead_.fetch_add(n);
+        if (!lost && decoder.SamplesFed() - lastFrame >= timeout) {
+            lost = true;
+            signalPresent_ = false;
+            signalLosses_.fetch_add(1);
+        }
     }
 }
 

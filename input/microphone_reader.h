@@ -9,6 +9,11 @@
 // unless disabled, adjusts the recording level. Stop ends the thread and waits for it;
 // only then are the device and the mixer closed. MicrophoneReaderRunning is set while a
 // reader runs.
+//
+// The reader watches the signal by the sound card's own clock (the samples read): when
+// kMicrophoneSignalTimeout passes without a whole frame (from the start, or since the last
+// frame) the signal counts as lost; the channels keep their last values. The next frame
+// brings it back.
 
 #include "input/ppm_decoder.h"
 #include "input/recorder_configuration.h"
@@ -23,6 +28,7 @@
 extern std::atomic<bool> MicrophoneReaderRunning;
 
 constexpr char kMicrophoneErrorTitle[] = "Microphone Input";
+constexpr double kMicrophoneSignalTimeout = 0.5;  // seconds without a whole frame
 
 struct MicrophoneOptions {
     bool recorderConfigurationDisabled = false;  // MicRecConfDisabled
@@ -51,6 +57,11 @@ public:
     uint64_t FramesApplied() const { return framesApplied_.load(); }
     int SampleRate() const { return sampleRate_.load(); }
 
+    // The transmitter signal: whether frames arrive, and how often it was lost so far (a
+    // loss and return between two looks still counts). Readable from any thread.
+    bool SignalPresent() const { return signalPresent_.load(); }
+    uint64_t SignalLosses() const { return signalLosses_.load(); }
+
 private:
     void Run(int sampleRate);
 
@@ -65,4 +76,6 @@ private:
     std::atomic<uint64_t> samplesRead_{0};
     std::atomic<uint64_t> framesApplied_{0};
     std::atomic<int> sampleRate_{0};
+    std::atomic<bool> signalPresent_{false};
+    std::atomic<uint64_t> signalLosses_{0};
 };

@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -22,6 +23,8 @@ constexpr size_t kShownCharacters = 60;
 constexpr int kTextLeft = 30;
 constexpr int kTextTop = 50;
 constexpr int kLineStep = 15;
+// Room kept between the check box's label and the window's right edge.
+constexpr int kHintsLabelMargin = 12;
 // Lines starting below this are outside the window.
 constexpr size_t kVisibleLines = (kHintsWindowHeight - kTextTop) / kLineStep + 1;
 
@@ -134,10 +137,15 @@ void HintsWindow::Draw() {
         }
         ImGui::SetCursorScreenPos(At(origin, 40, 350));
         if (ImGui::Button("Close", ImVec2(70, 25))) close = true;
-        ImGui::SetCursorScreenPos(At(origin, 170, 356));
+        // The label ends inside the frame whatever the font: the box and label move left
+        // as far as it needs.
+        constexpr const char* kShowOnStartLabel = "Show Hints on Startup";
+        const int labelWidth = static_cast<int>(ImGui::CalcTextSize(kShowOnStartLabel).x + 0.5f);
+        const int labelX = std::min(188, kHintsWindowWidth - kHintsLabelMargin - labelWidth);
+        ImGui::SetCursorScreenPos(At(origin, labelX - 18, 356));
         bool checked = checked_;
         if (ImGui::Checkbox("##ShowHintsOnStart", &checked)) ToggleShowOnStart();
-        list->AddText(At(origin, 188, 358), ink, "Show Hints on Startup");
+        list->AddText(At(origin, labelX, 358), ink, kShowOnStartLabel);
     }
     ImGui::End();
     if (close) Close();

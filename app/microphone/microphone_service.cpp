@@ -20,6 +20,8 @@ public:
     }
     bool Running() const override { return reader_.Running(); }
     void Stop() override { reader_.Stop(); }
+    bool SignalPresent() const override { return reader_.SignalPresent(); }
+    uint64_t SignalLosses() const override { return reader_.SignalLosses(); }
 
 private:
     MicrophoneReader reader_;

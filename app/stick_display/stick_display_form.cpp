@@ -44,9 +44,15 @@ bool WriteControlDisplaySettings(const std::string& settingsPath, const ControlD
     return WriteProfileStrings(settingsPath, writes, 0600);
 }
 
-StickPoint StickDisplayPlacement(StickPoint stored, float menuBarHeight) {
+StickPoint StickDisplayPlacement(StickPoint stored, float menuBarHeight, int displayWidth) {
+    using namespace stick_geometry;
     const int below = menuBarHeight > 0.0f && menuBarHeight < 4096.0f ? static_cast<int>(std::ceil(menuBarHeight)) : 0;
-    return {stored.x, stored.y < below ? below : stored.y};
+    StickPoint at{stored.x, stored.y < below ? below : stored.y};
+    const int outerWidth = kClientWidth + kStickWindowFrameWidth;
+    const bool coversReadouts = at.x < kReadoutsWidth && at.x + outerWidth > 0 && at.y < below + kReadoutsHeight;
+    if (!coversReadouts) return at;
+    if (displayWidth - outerWidth >= kReadoutsWidth) return {displayWidth - outerWidth, below};
+    return {at.x, below + kReadoutsHeight};
 }
 
 std::array<StickPoint, 2> MarkerCentres(const StickPositions& p) {

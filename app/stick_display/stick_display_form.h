@@ -63,9 +63,19 @@ constexpr int kClientWidth = 210;
 constexpr int kClientHeight = 180;
 }  // namespace stick_geometry
 
+// The screen readouts (speed, height) at the top left of the picture, just below the menu
+// bar: the stick display keeps off them.
+constexpr int kReadoutsWidth = 320;
+constexpr int kReadoutsHeight = 40;
+// Room the window takes besides its client area (its frame and title), at most.
+constexpr int kStickWindowFrameWidth = 4;
+constexpr int kStickWindowFrameHeight = 30;
+
 // Where the window opens: at its stored position, but never over the menu bar (a window
-// stored above the bar's lower edge opens just below it).
-StickPoint StickDisplayPlacement(StickPoint stored, float menuBarHeight);
+// stored above the bar's lower edge opens just below it) nor over the readouts below it.
+// A window that would cover the readouts opens at the top right of the main window
+// (displayWidth wide) instead, or below the readouts when the main window is too narrow.
+StickPoint StickDisplayPlacement(StickPoint stored, float menuBarHeight, int displayWidth);
 
 // The centres of the left and right markers for the positions.
 std::array<StickPoint, 2> MarkerCentres(const StickPositions& positions);

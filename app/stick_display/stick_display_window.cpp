@@ -15,6 +15,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace stick_geometry;
@@ -68,16 +70,24 @@ ModeDisplaySheet::ModeDisplaySheet(StickDisplayForm& form) : form_(form) {
 
 void ModeDisplaySheet::DrawPage(int mode) {
     const StickModeSettings& settings = form_.Settings().Mode(mode);
-    ImGui::SetCursorPosX(ImGui::GetFontSize() * 15.0f);
+    // The columns follow the widest label, so that no label is cut whatever the font.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float labelWidth = 0.0f;
+    for (const char* label : kAxisLabels) labelWidth = std::max(labelWidth, ImGui::CalcTextSize(label).x);
+    const float listX = ImGui::GetCursorPosX() + labelWidth + style.ItemSpacing.x * 2.0f;
+    const float listWidth = ImGui::CalcTextSize("_Elevator").x + ImGui::GetFrameHeight() + style.FramePadding.x * 2.0f;
+    const float revX = listX + listWidth + style.ItemSpacing.x * 2.0f;
+    ImGui::SetCursorPosX(revX);
     ImGui::TextUnformatted("Rev");
     for (int axis = 0; axis < kStickAxisCount; ++axis) {
         ImGui::PushID(axis);
+        ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(kAxisLabels[axis]);
-        ImGui::SameLine(ImGui::GetFontSize() * 7.5f);
-        ImGui::SetNextItemWidth(ImGui::GetFontSize() * 7.0f);
+        ImGui::SameLine(listX);
+        ImGui::SetNextItemWidth(listWidth);
         int& selected = listSelection_[mode - 1][axis];
         ImGui::Combo("##channel", &selected, kChannelNames, kListedChannels);
-        ImGui::SameLine(ImGui::GetFontSize() * 15.0f);
+        ImGui::SameLine(revX);
         bool reversed = settings.reversed[axis] != 0;
         if (ImGui::Checkbox("##rev", &reversed)) form_.ToggleReversed(mode, axis);
         ImGui::PopID();
@@ -88,12 +98,15 @@ int ModeDisplaySheet::Draw() {
     if (ImGui::BeginTabBar("##modes")) {
         for (int mode : {1, 2}) {
             const std::string title = "Mode " + std::to_string(mode);
-            if (ImGui::BeginTabItem(title.c_str())) {
+            // The sheet opens on the page of the mode in use.
+            const ImGuiTabItemFlags flags = !tabChosen_ && mode == form_.ShownMode() ? ImGuiTabItemFlags_SetSelected : 0;
+            if (ImGui::BeginTabItem(title.c_str(), nullptr, flags)) {
                 DrawPage(mode);
                 ImGui::EndTabItem();
             }
         }
         ImGui::EndTabBar();
+        tabChosen_ = true;
     }
     ImGui::Spacing();
     const float button = ImGui::GetFontSize() * 6.0f;
@@ -165,7 +178,8 @@ void StickDisplayWindow::RequestConfiguration() {
 void StickDisplayWindow::Draw() {
     if (!placed_) {
         const StickPoint at =
-            StickDisplayPlacement({ControlDisplayPosition.x, ControlDisplayPosition.y}, ui_.MenuBarHeight());
+            StickDisplayPlacement({ControlDisplayPosition.x, ControlDisplayPosition.y}, ui_.MenuBarHeight(),
+                                  static_cast<int>(ImGui::GetIO().DisplaySize.x));
         ImGui::SetNextWindowPos(ImVec2(static_cast<float>(at.x), static_cast<float>(at.y)), ImGuiCond_Always);
         placed_ = true;
     }

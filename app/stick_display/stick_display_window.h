@@ -34,6 +34,7 @@ private:
     StickDisplayForm& form_;
     // The lists' selections (channel index, -1 none) per mode and axis.
     std::array<std::array<int, kStickAxisCount>, 2> listSelection_{};
+    bool tabChosen_ = false;  // the page of the mode in use was selected
 };
 
 class StickDisplayWindow final : public ControlStickDisplay {

@@ -14,6 +14,8 @@
 #include "input/channels.h"
 #include "input/control_channels.h"
 #include "input/serial_transmitter.h"
+#include "model/globals.h"
+#include "scene/screen_text.h"
 #include "platform/system/ini.h"
 #include "platform/window/event_injection.h"
 #include "tests/app/run_frames.h"
@@ -61,6 +63,20 @@ public:
     std::unique_ptr<SimScene> CreateScene(const std::string&) override { return std::make_unique<EmptyScene>(); }
 };
 
+// A microphone input whose transmitter signal the test switches.
+class SwitchedSignal final : public MicrophoneInput {
+public:
+    void Start() override { running = true; }
+    bool Running() const override { return running; }
+    void Stop() override { running = false; }
+    bool SignalPresent() const override { return present; }
+    uint64_t SignalLosses() const override { return losses; }
+
+    bool running = false;
+    bool present = true;
+    uint64_t losses = 0;
+};
+
 class MicrophoneAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,6 +93,7 @@ protected:
     }
     void TearDown() override {
         app.reset();
+        StatusText = kNormalStatus;
         InterfacePortName = savedPort;
         MicRecConfDisabled = 0;
         MicRecALADisabled = 0;
@@ -224,6 +241,57 @@ TEST_F(MicrophoneAppTest, NoRecordingDeviceGivesOneMessageNamingItAndTheKeyboard
     InjectKey(app->MainWindow(), 'Q', false);
     RunFrames(*app, 2);
     EXPECT_EQ(script.Log().size(), 1u);
+}
+
+TEST_F(MicrophoneAppTest, TheStatusLineSaysWhenTheTransmitterSignalIsLostAndWhenItIsBack) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=Microphone\n");
+    auto owned = std::make_unique<SwitchedSignal>();
+    SwitchedSignal& microphone = *owned;
+    Start(std::move(owned));
+    ASSERT_TRUE(microphone.running);
+    RunFrames(*app, 2);
+    EXPECT_EQ(StatusText, kNormalStatus);
+
+    microphone.present = false;
+    microphone.losses = 1;
+    RunFrames(*app, 2);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Transmitter Signal Lost - Controls Held");
+    RunFrames(*app, 2);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Transmitter Signal Lost - Controls Held");
+
+    microphone.present = true;
+    RunFrames(*app, 2);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Transmitter Signal Back");
+
+    // Lost and back again between two frames: both are said, one after the other.
+    microphone.losses = 2;
+    RunFrames(*app, 1);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Transmitter Signal Lost - Controls Held");
+    RunFrames(*app, 1);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Transmitter Signal Back");
+
+    // A crash message said after the loss is not overwritten by the return.
+    microphone.present = false;
+    microphone.losses = 3;
+    RunFrames(*app, 1);
+    StatusText = "Status:Collision-Tree - Press F12 to Reload";
+    microphone.present = true;
+    RunFrames(*app, 2);
+    EXPECT_EQ(Volantis::StatusLine(), "Status:Collision-Tree - Press F12 to Reload");
+}
+
+// The real reader on a transmitter that stops: the status line says so while the channel
+// keeps its last value.
+TEST_F(MicrophoneAppTest, ATransmitterThatStopsIsSaidOnTheStatusLineAndItsChannelHeld) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=Microphone\n");
+    auto microphone = FakeDevices();
+    capture->loop = false;
+    Start(std::move(microphone));
+    ASSERT_TRUE(WaitFor([&] {
+        RunFrames(*app, 1);
+        return Volantis::StatusLine() == "Status:Transmitter Signal Lost - Controls Held";
+    })) << Volantis::StatusLine();
+    EXPECT_NEAR(Aileron(), values[1], 0.005);
 }
 
 }  // namespace

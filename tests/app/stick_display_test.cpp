@@ -12,6 +12,8 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <map>
@@ -92,11 +94,24 @@ TEST(StickDisplayUpdate, TheMarkersMoveAsATransmittersSticksWithTheShippedInterf
     }
 }
 
-TEST(StickDisplayPlacement, TheWindowOpensBelowTheMenuBar) {
-    EXPECT_EQ(StickDisplayPlacement({0, 0}, 19.0f), (StickPoint{0, 19}));
-    EXPECT_EQ(StickDisplayPlacement({30, 18}, 18.5f), (StickPoint{30, 19}));
-    EXPECT_EQ(StickDisplayPlacement({30, 200}, 19.0f), (StickPoint{30, 200}));
-    EXPECT_EQ(StickDisplayPlacement({-5, 0}, 0.0f), (StickPoint{-5, 0}));  // no menu bar (full screen)
+TEST(StickDisplayPlacement, TheWindowOpensBelowTheMenuBarAndOffTheReadouts) {
+    struct Case {
+        StickPoint stored;
+        float bar;
+        int width;
+        StickPoint expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, 19.0f, 640, {426, 19}},      // the default: top right, below the bar
+        {{30, 18}, 18.5f, 640, {426, 19}},    // over the readouts
+        {{0, 19}, 19.0f, 1024, {810, 19}},    // stored where it used to open
+        {{30, 200}, 19.0f, 640, {30, 200}},   // below the readouts: where it was
+        {{330, 0}, 19.0f, 640, {330, 19}},    // right of the readouts: only below the bar
+        {{-5, 0}, 0.0f, 640, {426, 0}},       // no menu bar (full screen)
+        {{10, 30}, 19.0f, 400, {10, 59}},     // too narrow for beside: below the readouts
+        {{-300, 25}, 19.0f, 640, {-300, 25}}, // off the left edge: covers nothing
+    };
+    for (const Case& c : cases) EXPECT_EQ(StickDisplayPlacement(c.stored, c.bar, c.width), c.expected) << c.stored.x << "," << c.stored.y;
 }
 
 TEST_F(StickDisplaySettingsTest, ReadAndWrittenInTheTablesOrder) {
@@ -304,6 +319,49 @@ TEST_F(StickDisplayWindowTest, OpenUpdateConfigureAndClose) {
     EXPECT_EQ(window.Form().Settings().mode1.reversed[LeftX], 0);
     EXPECT_EQ(window.Form().Settings().mode, 2);
     window.Close();
+}
+
+// The "Configure Mode Display" sheet as drawn: it opens on the page of the mode in use, and
+// the lists start right of the widest axis label ("Right Stick, X-Axis"), so no label runs
+// under a list.
+TEST(ModeDisplaySheetDrawing, OpensOnTheModeInUseAndNoLabelRunsUnderItsList) {
+    for (int mode : {1, 2}) {
+        ImGuiContext* context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(640, 480);
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        StickDisplayForm form;
+        form.SetMode(mode);
+        ModeDisplaySheet sheet(form);
+        for (int frame = 0; frame < 3; ++frame) {
+            ImGui::NewFrame();
+            ImGui::Begin("Configure Mode Display", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+            EXPECT_EQ(sheet.Draw(), DialogOpen);
+            ImGui::End();
+            ImGui::Render();
+        }
+        ImGuiWindow* window = ImGui::FindWindowByName("Configure Mode Display");
+        ASSERT_NE(window, nullptr);
+        ImGuiTabBar* bar = context->TabBars.GetByKey(window->GetID("##modes"));
+        ASSERT_NE(bar, nullptr);
+        ImGuiTabItem* selected = ImGui::TabBarFindTabByID(bar, bar->SelectedTabId);
+        ASSERT_NE(selected, nullptr);
+        EXPECT_STREQ(bar->GetTabName(selected), ("Mode " + std::to_string(mode)).c_str());
+
+        // The leftmost list frame (the lists and boxes are the page's only frame fills).
+        const ImU32 frameColour = ImGui::GetColorU32(ImGuiCol_FrameBg);
+        float frameLeft = 1e9f;
+        const ImDrawList& list = *window->DrawList;
+        for (const ImDrawVert& vertex : list.VtxBuffer)
+            if (vertex.col == frameColour) frameLeft = std::min(frameLeft, vertex.pos.x);
+        ASSERT_LT(frameLeft, 1e9f);
+        const float labelEnd = window->DC.CursorStartPos.x + ImGui::CalcTextSize("Right Stick, X-Axis").x;
+        EXPECT_LE(labelEnd, frameLeft) << "mode " << mode;
+        ImGui::DestroyContext(context);
+    }
 }
 
 }  // namespace

@@ -154,6 +154,19 @@ TEST_F(VolantisTest, SetUpLoadsTheListedSceneAndShutdownWritesEverythingBack) {
     EXPECT_TRUE(script.Unexpected().empty());
 }
 
+// The window carries the program's name from its creation (a window manager shows it while
+// the set-up runs), and the scene's title once the set-up has loaded the scene.
+TEST_F(VolantisTest, TheWindowIsTitledFromItsCreation) {
+    ReadSettings();
+    app = std::make_unique<Volantis>(std::make_unique<RecordingSubsystem>(log), MakeIdleServices(),
+                                     std::make_unique<OfflineNetSession>());
+    app->Ui().SetScript(&script);
+    ASSERT_EQ(app->MakeMainWindow(), 0);
+    EXPECT_EQ(app->WindowTitle(), "Volantis");
+    ASSERT_EQ(app->Create(), 0);
+    EXPECT_EQ(app->WindowTitle().rfind("Volantis:", 0), 0u) << app->WindowTitle();
+}
+
 TEST_F(VolantisTest, FrameStepsAreClampedDividedByTheTimeFactorAndSkippedAfterStartUp) {
     Start();
     log.timeFactor = 2.0;

@@ -198,4 +198,26 @@ TEST_F(VolsimPictureTest, ADialogOpenedByItsKeyShowsTheLastPictureBehindIt) {
     EXPECT_GT(YellowPixels(dialog, 0, bar, 140, bar + 22), 50u) << "the readouts behind the dialog";
 }
 
+// The control stick display opened at its default place leaves the speed and height
+// readouts in sight and sits below the menu bar at the top right.
+TEST_F(VolsimPictureTest, TheStickDisplayKeepsOffTheReadouts) {
+    std::vector<Image> pictures;
+    Run("frame 5: command 40049\n", 60, {59}, pictures);
+    ASSERT_EQ(pictures.size(), 1u);
+    const Image& picture = pictures[0];
+    ASSERT_EQ(picture.width, 640u);
+    Keep("shot59.png", "volsim_stick_display.png");
+    const uint32_t bar = MenuBarRows(picture);
+    EXPECT_GT(YellowPixels(picture, 0, bar, 320, bar + 22), 150u) << "the speed and height readouts";
+    // The display's two stick boxes: light outlines on its dark background, right of the
+    // readouts and below the bar.
+    uint32_t light = 0;
+    for (uint32_t y = bar; y < bar + 200 && y < picture.height; ++y)
+        for (uint32_t x = 330; x < picture.width; ++x) {
+            const uint32_t c = Rgb(picture, x, y);
+            if (((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200) ++light;
+        }
+    EXPECT_GT(light, 300u) << "the stick display at the top right";
+}
+
 }  // namespace

@@ -82,6 +82,26 @@ TEST_F(ToolWindowsVolsimTest, HintsCommandOpensTheSkinnedWindow) {
     EXPECT_LE(Distance(Pixel(image, 450, 344), 0xDADAE4), 16) << std::hex << Pixel(image, 450, 344);
 }
 
+// The check box's label "Show Hints on Startup" ends inside the window's frame.
+TEST_F(ToolWindowsVolsimTest, TheShowOnStartupLabelStaysInsideTheHintsWindow) {
+    const Image image = Frame(6, std::string(kAnswers) + "frame 2: command 40091\n", {"/L"});
+    ASSERT_EQ(image.width, 640u);
+    std::filesystem::create_directories(VL_PICTURE_DIR);
+    std::filesystem::copy_file(folder.File("f.png"), std::string(VL_PICTURE_DIR) + "/volsim_hints.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    // The window spans x = 150..490; the label's row lies near its foot. Its dark ink is
+    // left of the frame's last 10 columns.
+    auto inkIn = [&](uint32_t x0, uint32_t x1) {
+        int count = 0;
+        for (uint32_t y = 380; y < 450; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                if (Distance(Pixel(image, x, y), 0x000000) < 60) ++count;
+        return count;
+    };
+    EXPECT_GT(inkIn(330, 480), 40) << "the label";
+    EXPECT_EQ(inkIn(480, 490), 0) << "ink at or over the right frame";
+}
+
 TEST_F(ToolWindowsVolsimTest, AFirstStartShowsTheHintsWindow) {
     std::filesystem::remove(folder.File("VL.INI"));
     const Image image = Frame(6, kAnswers, {"/L"});

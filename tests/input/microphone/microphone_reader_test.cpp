@@ -251,3 +251,45 @@ TEST_F(MicrophoneReaderTest, NoSoundCardRecorderGivesOneMessageNamingTheDevice) 
 }
 
 }  // namespace
+
+namespace {
+
+// A transmitter switched off for a moment twice (0.4 s, too short to count, then 0.7 s)
+// and at the end for good; the recording is read as fast as the reader takes it.
+TEST_F(MicrophoneReaderTest, HalfASecondWithoutAWholeFrameIsALostSignalAndTheChannelsAreHeld) {
+    PpmSignal signal;
+    const std::vector<double> first = {0.1, 0.8, 0.3, 0.6};
+    const std::vector<double> last = {0.9, 0.2, 0.7, 0.4};
+    for (int i = 0; i < 10; ++i) signal.AddFrame(first);
+    signal.AddSilence(400.0);
+    for (int i = 0; i < 10; ++i) signal.AddFrame(first);
+    signal.AddSilence(700.0);
+    for (int i = 0; i < 10; ++i) signal.AddFrame(last);
+    capture->samples = signal.Render();
+    capture->loop = false;
+    const size_t total = capture->samples.size();
+    MicrophoneReader reader(FakeOpener(), FakeMixerOpener(mixer));
+    ASSERT_TRUE(reader.Start({}));
+    // Read to 0.6 s past the recording's end: the last gap has become a loss.
+    ASSERT_TRUE(WaitFor([&] { return reader.SamplesRead() >= total + 48000 * 6 / 10; }));
+    EXPECT_EQ(reader.SignalLosses(), 2u);
+    EXPECT_FALSE(reader.SignalPresent());
+    EXPECT_GE(reader.FramesApplied(), 20u);
+    for (size_t k = 0; k < last.size(); ++k) EXPECT_NEAR(MicrophoneChannels[k + 1].load(), last[k], 0.005);
+    reader.Stop();
+}
+
+TEST_F(MicrophoneReaderTest, NoSignalFromTheStartIsLostAfterHalfASecond) {
+    capture->samples.assign(48000 / 10, 0);
+    capture->loop = false;
+    capture->pace = std::chrono::microseconds(200);
+    MicrophoneReader reader(FakeOpener(), FakeMixerOpener(mixer));
+    ASSERT_TRUE(reader.Start({}));
+    ASSERT_TRUE(WaitFor([&] { return reader.SignalLosses() == 1; }));
+    EXPECT_GE(reader.SamplesRead(), 48000u / 2);
+    EXPECT_FALSE(reader.SignalPresent());
+    EXPECT_EQ(MicrophoneChannels[1].load(), kUntouched);
+    reader.Stop();
+}
+
+}  // namespace

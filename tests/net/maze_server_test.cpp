@@ -343,6 +343,42 @@ TEST_F(MazeServerTest, OnlyAdmittedParticipantsReceiveTheSession) {
     EXPECT_TRUE(out.sent.empty());
 }
 
+// A restarted server: every client reconnects at about the same time, so one logs in while
+// the others are connected but have not logged in yet. Each Join line names a participant by
+// its login name, and each participant hears of every other exactly once, whatever the order.
+TEST_F(MazeServerTest, JoinLinesAlwaysCarryTheLoginNameWhenPilotsReconnectTogether) {
+    struct Case {
+        const char* order;  // who logs in when, after all three have connected
+    };
+    for (const Case& c : {Case {"abc"}, Case {"cba"}, Case {"bac"}}) {
+        SCOPED_TRACE(c.order);
+        server.Setup();
+        out.sent.clear();
+        const std::string names[3] = {"alice", "bob", "carol"};
+        for (uint32_t dpnid = 1; dpnid <= 3; ++dpnid) server.PlayerConnected(dpnid);
+        for (const char* who = c.order; *who; ++who) {
+            const uint32_t dpnid = static_cast<uint32_t>(*who - 'a') + 1;
+            Login(dpnid, names[dpnid - 1]);
+        }
+        for (uint32_t dpnid = 1; dpnid <= 3; ++dpnid) {
+            std::vector<std::string> heard;
+            for (const SentPacket& p : out.To(dpnid)) {
+                if (KindOf(p.bytes) != static_cast<uint32_t>(GameMessageKind::Join)) continue;
+                std::string name;
+                ASSERT_TRUE(DecodeJoin(p.bytes.data(), p.bytes.size(), name));
+                EXPECT_EQ(server.ParticipantIdOf(name == "alice" ? 1 : name == "bob" ? 2 : 3), ParticipantOf(p.bytes))
+                    << "a Join names " << name;
+                heard.push_back(name);
+            }
+            std::sort(heard.begin(), heard.end());
+            std::vector<std::string> others;
+            for (uint32_t other = 1; other <= 3; ++other)
+                if (other != dpnid) others.push_back(names[other - 1]);
+            EXPECT_EQ(heard, others) << "participant " << dpnid;
+        }
+    }
+}
+
 TEST_F(MazeServerTest, OnlyTheServerAnnouncesJoinsAndLeavesAndANameIsTheLoginName) {
     Join(1, "alice");
     Join(2, "mallory");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -22,16 +23,21 @@ inline uint16_t VolservePort(const std::string& out) {
 }
 
 // volserve reading the folder root, run in a thread of its own until it is stopped (or its
-// time limit passes). Stop and Join before reading its result.
+// time limit passes). Stop and Join before reading its result. Port 0 lets the system choose
+// one; another port starts a server where an earlier one listened.
 class VolserveRun {
 public:
-    VolserveRun(const std::string& program, const std::string& root, int timeoutSeconds)
-        : thread_([this, program, root, timeoutSeconds] {
+    VolserveRun(const std::string& program, const std::string& root, int timeoutSeconds, uint16_t port = 0)
+        : thread_([this, program, root, timeoutSeconds, port] {
               result_ = RunProcess(
-                  program, {"--root", root, "--port", "0"},
+                  program, {"--root", root, "--port", std::to_string(port)},
                   [this](pid_t pid, const std::string& out) {
                       pid_.store(pid);
                       if (port_.load() == 0) port_.store(VolservePort(out));
+                      {
+                          std::lock_guard<std::mutex> lock(outMutex_);
+                          out_ = out;
+                      }
                   },
                   timeoutSeconds);
               ended_.store(true);
@@ -53,6 +59,12 @@ public:
     void Stop() {
         if (pid_.load() > 0 && !ended_.load() && !stopped_.exchange(true)) kill(pid_.load(), SIGTERM);
     }
+    // What it has printed so far.
+    std::string Output() const {
+        std::lock_guard<std::mutex> lock(outMutex_);
+        return out_;
+    }
+    bool Ended() const { return ended_.load(); }
     const ProcessResult& Join() {
         if (thread_.joinable()) thread_.join();
         return result_;
@@ -63,6 +75,8 @@ private:
     std::atomic<uint16_t> port_ {0};
     std::atomic<bool> ended_ {false};
     std::atomic<bool> stopped_ {false};
+    mutable std::mutex outMutex_;
+    std::string out_;
     ProcessResult result_;
     std::thread thread_;  // last: it starts once the fields above exist
 };

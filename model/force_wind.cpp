@@ -13,14 +13,13 @@ namespace {
 constexpr float kZeroBand = 1e-5f;
 constexpr float kHalfAirDensity = 1.28417f / 2.0f;
 
-// The inverse of a rotation (its transpose when it cannot be inverted).
+}  // namespace
+
 Matrix InverseRotation(const Matrix& rotation) {
     Matrix inverse;
     if (!MatrixInverse(rotation, inverse)) inverse = MatrixTranspose(rotation);
     return inverse;
 }
-
-}  // namespace
 
 ForceWind::ForceWind(const std::string& sectionName, const std::string& dataFilePath)
     : BaseComponent(dataFilePath, sectionName) {
@@ -33,9 +32,8 @@ ForceWind::ForceWind(const std::string& sectionName, const std::string& dataFile
     offsetFactor_ = ReadComponentExpression(*this, "OffsetFactor", "1.0");
 }
 
-void ForceWind::ComputeForce(const BodyState& state) {
+void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     // Velocity of the pivot in body axes.
-    const Matrix toBody = InverseRotation(state.rotation);
     const Vector3 bodyVelocity = Vec3TransformCoord(state.velocity, toBody);
 
     position = position_.Evaluate();

@@ -26,6 +26,9 @@ struct BodyState {
     Matrix world;             // body points to world points (the placement matrix)
 };
 
+// The inverse of a rotation (its transpose when it cannot be inverted).
+Matrix InverseRotation(const Matrix& rotation);
+
 class ForceWind : public BaseComponent {
 public:
     // Reads "PositionX", "PositionY", "PositionZ", "VectorX", "VectorY", "VectorZ",
@@ -37,7 +40,10 @@ public:
     // model instance (it is current again on return). Sets position, vector, upVector and,
     // when the air moves past the surface, area, direction, magnitude, AngleOfAttack and
     // AngleOfOffset. No force is direction (0, 0, -1) with magnitude 0.
-    void ComputeForce(const BodyState& state);
+    void ComputeForce(const BodyState& state) { ComputeForce(state, InverseRotation(state.rotation)); }
+    // The same with the inverse of state.rotation given (InverseRotation): an instance's
+    // surfaces share it.
+    void ComputeForce(const BodyState& state, const Matrix& toBody);
 
     // direction x magnitude.
     Vector3 AppliedForce() const { return direction * static_cast<float>(magnitude); }

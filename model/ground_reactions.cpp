@@ -49,9 +49,10 @@ void ModelSpawn::RefreshForces() {
         model->Winds[i].Update(world, rotation, windPlacements[i]);
     }
     const BodyState state{pivot, velocity, angularVelocity, rotation, world};
+    const Matrix toBody = InverseRotation(rotation);
     for (ForceWind& surface : model->WindForces) {
         CurrentModelInstance = this;
-        surface.ComputeForce(state);
+        surface.ComputeForce(state, toBody);
     }
 }
 

@@ -34,12 +34,6 @@ float Limit(float value, double limit) {
     return value;
 }
 
-Matrix InverseRotation(const Matrix& rotation) {
-    Matrix inverse;
-    if (!MatrixInverse(rotation, inverse)) inverse = MatrixTranspose(rotation);
-    return inverse;
-}
-
 }  // namespace
 
 void ModelSpawn::ComputeMassAndCG() {
@@ -144,9 +138,10 @@ void ModelSpawn::SumForces() {
         model->Winds[i].Update(world, rotation, windPlacements[i]);
     }
     const BodyState state{pivot, velocity, angularVelocity, rotation, world};
+    const Matrix toBody = InverseRotation(rotation);
     for (ForceWind& surface : model->WindForces) {
         CurrentModelInstance = this;
-        surface.ComputeForce(state);
+        surface.ComputeForce(state, toBody);
         const Vector3 f = surface.AppliedForce();
         force += f;
         torque += Cross(surface.position - pivot, f);

@@ -124,7 +124,9 @@ TEST_F(ServerConfigFormTest, SaveStoresWhatItCanAndTheFormSaysWhatChanges) {
         form.flyerPassword = c.flyer;
         form.spectatorPassword = c.spectator;
         const std::string notes = form.SaveNotes();
-        if (c.notes.empty()) EXPECT_EQ(notes, "");
+        if (c.notes.empty()) {
+            EXPECT_EQ(notes, "");
+        }
         for (const std::string& part : c.notes) EXPECT_NE(notes.find(part), std::string::npos) << notes;
         ASSERT_EQ(form.Save(), SaveOutcome::Saved);
         FlushProfileCache();

@@ -6,11 +6,13 @@
 
 #include "platform/system/messages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // True when the first argument is "--check"; it is then taken out of the arguments.
 inline bool TakeCheckMode(int& argc, char**& argv) {
@@ -19,6 +21,23 @@ inline bool TakeCheckMode(int& argc, char**& argv) {
     ++argv;
     --argc;
     return true;
+}
+
+// The middle value (the mean of the two middle ones for an even count); -1 for none.
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return -1.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// For benchmarks that start the simulator: an offscreen window, software OpenGL and a sound
+// output that plays to nowhere, unless the caller's environment names others.
+inline void UseHeadlessSimulatorEnvironment() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
 }
 
 // An empty folder under the system's temporary folder, removed with its contents at the end.

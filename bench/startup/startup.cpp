@@ -11,6 +11,7 @@
 // libraries (Mesa's and LLVM's), of the other libraries, of the program itself, the heap,
 // and the other anonymous memory (large blocks, thread stacks, the driver's compiled code).
 
+#include "bench/bench_support.h"
 #include "platform/system/text.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -166,23 +167,13 @@ RunFigures RunOnce(long frames) {
     return figures;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return -1.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool check = argc > 1 && std::string_view(argv[1]) == "--check";
     const double asked = argc > 1 && !check ? ParseDouble(argv[1]) : 5.0;
     const int runs = check ? 1 : std::isfinite(asked) && asked >= 1.0 && asked <= 100.0 ? static_cast<int>(asked) : 5;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    UseHeadlessSimulatorEnvironment();
 
     // 10 s of flight and a few frames more; the check flies 1 s.
     const double flight = check ? 1.0 : kFlightSeconds;

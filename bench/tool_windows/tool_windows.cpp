@@ -10,6 +10,7 @@
 //   tool_windows [runs]     (default 5; the cases take turns, so a change of load hits all)
 //   tool_windows --check    one short run of each: every frame drawn, a clean end
 
+#include "bench/bench_support.h"
 #include "platform/system/text.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -108,23 +109,13 @@ double RunOnce(const Case& c, long frames, std::string& error) {
     return (endCpu - startCpu) * 1000.0 / static_cast<double>(frames - 1 - kFirstMeasuredFrame);
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return -1.0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool check = argc > 1 && std::string_view(argv[1]) == "--check";
     const double asked = argc > 1 && !check ? ParseDouble(argv[1]) : 5.0;
     const int runs = check ? 1 : std::isfinite(asked) && asked >= 1.0 && asked <= 100.0 ? static_cast<int>(asked) : 5;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ALSOFT_DRIVERS", "null", 0);
+    UseHeadlessSimulatorEnvironment();
 
     const long frames = check ? kFirstMeasuredFrame + 20 : kFirstMeasuredFrame + 600;
     constexpr size_t kCount = sizeof(kCases) / sizeof(kCases[0]);

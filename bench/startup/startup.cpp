@@ -12,6 +12,7 @@
 // and the other anonymous memory (large blocks, thread stacks, the driver's compiled code).
 
 #include "bench/bench_support.h"
+#include "bench/traced_volsim.h"
 #include "platform/system/text.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -129,31 +130,20 @@ RunFigures RunOnce(long frames) {
     folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[Effects]\nVolantis=0\n");
     const std::string script = folder.Write("startup.txt", kScript);
 
-    size_t scanned = 0;
     bool memoryRead = false;
     const auto start = std::chrono::steady_clock::now();
-    const ProcessResult run = RunProcess(
-        VOLSIM_PATH,
-        {"--root", folder.Path(), "--script", script, "--frames", std::to_string(frames), "--fixed-step-ms",
-         std::to_string(kStepMs), "--trace"},
-        [&](pid_t pid, const std::string& out) {
-            size_t end;
-            while ((end = out.find('\n', scanned)) != std::string::npos) {
-                const std::string_view row(out.data() + scanned, end - scanned);
-                scanned = end + 1;
-                const std::optional<double> time = RowTime(row);
-                if (!time) continue;
-                ++figures.rows;
-                if (figures.firstFrameMs < 0.0)
-                    figures.firstFrameMs =
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                if (!memoryRead && *time >= kFlightSeconds) {
-                    figures.residentMiB = ResidentMiB(pid);
-                    if (std::getenv("VL_STARTUP_MEMORY")) figures.shares = ReadMemoryShares(pid, VOLSIM_PATH);
-                    memoryRead = true;
-                }
-            }
-        });
+    const ProcessResult run = RunTracedVolsim(folder.Path(), script, frames, kStepMs, [&](pid_t pid, std::string_view row) {
+        const std::optional<double> time = RowTime(row);
+        if (!time) return;
+        ++figures.rows;
+        if (figures.firstFrameMs < 0.0)
+            figures.firstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!memoryRead && *time >= kFlightSeconds) {
+            figures.residentMiB = ResidentMiB(pid);
+            if (std::getenv("VL_STARTUP_MEMORY")) figures.shares = ReadMemoryShares(pid, VOLSIM_PATH);
+            memoryRead = true;
+        }
+    });
     if (run.status != 0) {
         figures.error = "volsim ended with status " + std::to_string(run.status) + ": " + run.err;
         return figures;

@@ -11,6 +11,7 @@
 //   tool_windows --check    one short run of each: every frame drawn, a clean end
 
 #include "bench/bench_support.h"
+#include "bench/traced_volsim.h"
 #include "platform/system/text.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -75,25 +76,15 @@ double RunOnce(const Case& c, long frames, std::string& error) {
                                                                        "answer file Open ok path=trainer.3dm\n"
                                                                        "frame 2: command 40030\n") +
                                                                c.script);
-    size_t scanned = 0;
     long rows = 0;
     double startCpu = -1.0, endCpu = -1.0;
-    const ProcessResult run = RunProcess(
-        VOLSIM_PATH,
-        {"--root", folder.Path(), "--script", script, "--frames", std::to_string(frames), "--fixed-step-ms",
-         std::to_string(kStepMs), "--trace"},
-        [&](pid_t pid, const std::string& out) {
-            size_t end;
-            while ((end = out.find('\n', scanned)) != std::string::npos) {
-                const std::string_view row(out.data() + scanned, end - scanned);
-                scanned = end + 1;
-                if (!IsTraceRow(row)) continue;
-                ++rows;
-                // The last frame is read as its row arrives, before the program ends.
-                if (rows == kFirstMeasuredFrame) startCpu = ProcessCpuSeconds(pid);
-                if (rows == frames - 1) endCpu = ProcessCpuSeconds(pid);
-            }
-        });
+    const ProcessResult run = RunTracedVolsim(folder.Path(), script, frames, kStepMs, [&](pid_t pid, std::string_view row) {
+        if (!IsTraceRow(row)) return;
+        ++rows;
+        // The last frame is read as its row arrives, before the program ends.
+        if (rows == kFirstMeasuredFrame) startCpu = ProcessCpuSeconds(pid);
+        if (rows == frames - 1) endCpu = ProcessCpuSeconds(pid);
+    });
     if (run.status != 0) {
         error = std::string(c.name) + ": volsim ended with status " + std::to_string(run.status) + ": " + run.err;
         return -1.0;

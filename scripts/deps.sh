@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libimgui-dev libgl1-mesa-dri libglu1-mesa-dev mesa-utils xvfb
+  libsdl2-dev libx11-dev libimgui-dev libgl1-mesa-dri libglu1-mesa-dev mesa-utils xvfb
   libopenal-dev libenet-dev libasound2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev libjpeg-dev zlib1g-dev

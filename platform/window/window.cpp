@@ -177,6 +177,15 @@ bool Window::EnterFullscreen(int displayIndex, const DisplayMode& mode, std::str
         SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex));
     }
+    // Without a window manager nobody grows the window to the mode: it would keep its
+    // windowed size on the screen while SDL takes the mode's size for it (and the back buffer
+    // with it). The window is given the mode's size at the display's corner first; a window
+    // manager then makes it full screen as it would anyway.
+    SDL_Rect bounds {};
+    if (SDL_GetDisplayBounds(displayIndex, &bounds) == 0) {
+        SDL_SetWindowSize(s.window, mode.width, mode.height);
+        SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
+    }
     SDL_DisplayMode wanted {};
     wanted.w = mode.width;
     wanted.h = mode.height;

@@ -1,5 +1,7 @@
 #include "tests/support/x_server.h"
 
+#include <X11/Xlib.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -84,4 +86,32 @@ XServer::~XServer() {
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
+}
+
+bool XServer::WindowSize(std::string_view titleStart, int& width, int& height) const {
+    width = height = 0;
+    if (!Running()) return false;
+    ::Display* display = XOpenDisplay(display_.c_str());
+    if (!display) return false;
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    // Without a window manager the program's windows are the root's own children.
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (!XFetchName(display, children[i], &name) || !name) continue;
+            const bool match = std::string_view(name).substr(0, titleStart.size()) == titleStart;
+            XFree(name);
+            XWindowAttributes attributes;
+            if (match && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
+                width = attributes.width;
+                height = attributes.height;
+                found = true;
+            }
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
 }

@@ -4,6 +4,7 @@
 // SDL's video driver are set, and put back afterwards).
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 class XServer {
@@ -17,6 +18,10 @@ public:
     bool Running() const { return pid_ > 0 && !display_.empty(); }
     const std::string& Display() const { return display_; }
     const std::string& Error() const { return error_; }
+
+    // The size the X server gives the top-level window whose title starts with the text (as
+    // the screen shows it, whatever the program believes); false when there is none.
+    bool WindowSize(std::string_view titleStart, int& width, int& height) const;
 
 private:
     pid_t pid_ = -1;

@@ -198,6 +198,48 @@ TEST_F(VolsimPictureTest, ADialogOpenedByItsKeyShowsTheLastPictureBehindIt) {
     EXPECT_GT(YellowPixels(dialog, 0, bar, 140, bar + 22), 50u) << "the readouts behind the dialog";
 }
 
+// Alt+Enter on an X server without a window manager: the window itself takes the full-screen
+// mode's size, and the picture drawn is that size (not a bigger picture cut to the windowed
+// window); a second Alt+Enter gives the windowed window back.
+TEST_F(VolsimPictureTest, FullScreenOnABareXServerFillsTheWindowItDrawsInto) {
+    XServer x;
+    if (!x.Running()) GTEST_SKIP() << x.Error();
+    const std::string script = folder.Write("script.txt", std::string(kStart) +
+                                                              "frame 100: key 13 alt\n"
+                                                              "frame 400: key 13 alt\n");
+    const std::string shot = folder.File("full.png");
+    // The window's sizes as the X server has them, read as the trace rows arrive (each
+    // state lasts some hundred frames), in the order seen.
+    std::vector<std::pair<int, int>> sizes;
+    size_t scanned = 0;
+    ProcessResult run = RunProcess(
+        VOLSIM_PATH,
+        {"--root", folder.Path(), "--script", script, "--frames", "550", "--fixed-step-ms", "16", "--screenshot",
+         shot + "@250", "--trace", "/L"},
+        [&](pid_t, const std::string& out) {
+            size_t end;
+            while ((end = out.find('\n', scanned)) != std::string::npos) {
+                const bool row = out[scanned] >= '0' && out[scanned] <= '9';
+                scanned = end + 1;
+                int width = 0, height = 0;
+                if (!row || !x.WindowSize("Volantis", width, height)) continue;
+                if (sizes.empty() || sizes.back() != std::pair(width, height)) sizes.emplace_back(width, height);
+            }
+        });
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string png = folder.Read("full.png");
+    std::optional<Image> picture = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    ASSERT_TRUE(picture.has_value());
+    Keep("full.png", "volsim_full_screen_bare_x.png");
+    const std::pair<int, int> full(static_cast<int>(picture->width), static_cast<int>(picture->height));
+    EXPECT_GT(full.first, 640) << "the picture kept the windowed size";
+    const std::vector<std::pair<int, int>> expected = {{640, 480}, full, {640, 480}};
+    EXPECT_EQ(sizes, expected) << "windowed, full screen at the picture's size, windowed again";
+    // The readouts at the top left, the field down to the bottom right corner.
+    EXPECT_GT(YellowPixels(*picture, 0, 0, 200, 60), 50u) << "the readouts";
+    EXPECT_NE(Rgb(*picture, picture->width - 2, picture->height - 2), 0u) << "nothing drawn in the corner";
+}
+
 // The control stick display opened at its default place leaves the speed and height
 // readouts in sight and sits below the menu bar at the top right.
 TEST_F(VolsimPictureTest, TheStickDisplayKeepsOffTheReadouts) {

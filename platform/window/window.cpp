@@ -132,8 +132,11 @@ bool Window::Recreate(int multisampleSamples, std::string& error) {
             SDL_GetWindowDisplayMode(s.window, &mode);
             display = SDL_GetWindowDisplayIndex(s.window);
             SDL_SetWindowFullscreen(s.window, 0);
-            SDL_GetWindowPosition(s.window, &settings.x, &settings.y);
-            SDL_GetWindowSize(s.window, &settings.width, &settings.height);
+            // The windowed place and size kept when full screen began.
+            settings.x = s.settings.x;
+            settings.y = s.settings.y;
+            settings.width = s.settings.width;
+            settings.height = s.settings.height;
         }
     }
     if (!Create(settings, error)) return false;

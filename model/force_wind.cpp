@@ -4,9 +4,12 @@
 #include "expr/published_values.h"
 #include "model/component_keys.h"
 #include "model/frame_matrix.h"
+#include "model/inline_math.h"
 #include "model/scene_services.h"
 
 #include <cmath>
+
+using inline_math::TransformCoord;
 
 namespace {
 
@@ -34,7 +37,7 @@ ForceWind::ForceWind(const std::string& sectionName, const std::string& dataFile
 
 void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     // Velocity of the pivot in body axes.
-    const Vector3 bodyVelocity = Vec3TransformCoord(state.velocity, toBody);
+    const Vector3 bodyVelocity = TransformCoord(state.velocity, toBody);
 
     position = position_.Evaluate();
     vector = vector_.Evaluate();
@@ -50,9 +53,9 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     // while it evaluates their zones.
     if (CurrentModelScene) {
         ExpressionInstance* const asking = CurrentModelInstance;
-        const Vector3 wind = CurrentModelScene->GetWind(Vec3TransformCoord(position, state.world));
+        const Vector3 wind = CurrentModelScene->GetWind(TransformCoord(position, state.world));
         CurrentModelInstance = asking;
-        s += Vec3TransformCoord(wind, toBody);
+        s += TransformCoord(wind, toBody);
     }
 
     const double airspeed = std::sqrt(static_cast<double>(s.x) * s.x + static_cast<double>(s.y) * s.y +
@@ -61,7 +64,7 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
 
     // The airflow frame: X along the airflow, Y across it towards the lifting side.
     const Matrix airflow = BuildFrameMatrix(Vector3{}, s, upVector);
-    Vector3 x = Vec3TransformCoord(vector, airflow);
+    Vector3 x = TransformCoord(vector, airflow);
     if (x.x < 0.0f) {
         if (x.x < -kZeroBand) return SetNoForce();  // the surface faces backwards
         x.x = 0.0f;
@@ -89,7 +92,7 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     const Vector3 drag = against * (1.0f / Vec3Length(against)) * static_cast<float>(cd) * q;
     Matrix fromAirflow;
     if (!MatrixInverse(airflow, fromAirflow)) fromAirflow = MatrixTranspose(airflow);
-    const Vector3 liftDirection = Vec3TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, fromAirflow);
+    const Vector3 liftDirection = TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, fromAirflow);
     const Vector3 lift = liftDirection * static_cast<float>(cl) * q;
 
     const Vector3 total = lift + drag;

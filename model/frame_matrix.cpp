@@ -1,5 +1,7 @@
 #include "model/frame_matrix.h"
 
+#include "model/inline_math.h"
+
 #include <cmath>
 
 namespace {
@@ -31,19 +33,20 @@ float FrameTurnAngle(FrameTurn turn, float u, float v) {
 }
 
 Matrix BuildFrameMatrix(const Vector3& origin, const Vector3& first, const Vector3& second) {
-    const Matrix t = MatrixTranslation(-origin.x, -origin.y, -origin.z);
-    Vector3 d1 = Vec3TransformCoord(first, t);
-    Vector3 d2 = Vec3TransformCoord(second, t);
+    using namespace inline_math;
+    const Matrix t = Translation(-origin.x, -origin.y, -origin.z);
+    Vector3 d1 = TransformCoord(first, t);
+    Vector3 d2 = TransformCoord(second, t);
 
-    const Matrix ry = MatrixRotationY(FrameTurnAngle(FrameTurn::Yaw, d1.x, d1.z));
-    d1 = Vec3TransformCoord(d1, ry);
-    d2 = Vec3TransformCoord(d2, ry);
+    const Matrix ry = RotationY(FrameTurnAngle(FrameTurn::Yaw, d1.x, d1.z));
+    d1 = TransformCoord(d1, ry);
+    d2 = TransformCoord(d2, ry);
 
-    const Matrix rz = MatrixRotationZ(FrameTurnAngle(FrameTurn::Pitch, d1.x, d1.y));
-    d2 = Vec3TransformCoord(d2, rz);
+    const Matrix rz = RotationZ(FrameTurnAngle(FrameTurn::Pitch, d1.x, d1.y));
+    d2 = TransformCoord(d2, rz);
 
-    const Matrix rx = MatrixRotationX(FrameTurnAngle(FrameTurn::Roll, d2.y, d2.z));
+    const Matrix rx = RotationX(FrameTurnAngle(FrameTurn::Roll, d2.y, d2.z));
 
     // Formed from the right: Rz x Rx, then Ry x that, then T x that.
-    return MatrixMultiply(t, MatrixMultiply(ry, MatrixMultiply(rz, rx)));
+    return Multiply(t, Multiply(ry, Multiply(rz, rx)));
 }

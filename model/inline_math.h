@@ -5,6 +5,7 @@
 // and precision, so every result is the same to the bit. Written out here the compiler
 // sees the constant entries of the matrices (the 0 and 1 of a rotation, the w of a point)
 // and drops the calls; it folds only steps that are exact (a product by 1, a sum with -0).
+// A NaN result stays a NaN, though it may carry the other operand's sign bit.
 
 #include "platform/math/math3d.h"
 

@@ -90,9 +90,7 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     // Drag against the motion through the air, lift across it.
     const Vector3 against = -s;
     const Vector3 drag = against * (1.0f / Vec3Length(against)) * static_cast<float>(cd) * q;
-    Matrix fromAirflow;
-    if (!MatrixInverse(airflow, fromAirflow)) fromAirflow = MatrixTranspose(airflow);
-    const Vector3 liftDirection = TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, fromAirflow);
+    const Vector3 liftDirection = FrameYAxisOutside(airflow);
     const Vector3 lift = liftDirection * static_cast<float>(cl) * q;
 
     const Vector3 total = lift + drag;

@@ -12,6 +12,33 @@ constexpr float kHalfPi = 1.5707964f;
 
 bool IsZero(float value) { return std::fabs(value) <= kZeroBand; }
 
+// T x (Ry x (Rz x Rx)) from the sines and cosines of the three turns and the origin, for
+// finite numbers: the same value as the three full products, whose remaining terms are
+// products with the exact zeros of the turns. Such a term adds nothing to a sum that is
+// not zero, and every sum of a full product ends with a +0 term (a +0 entry times a +0 or
+// 1 entry), which turns a zero result into +0: the "+ 0.0f" below. Row 3 and column 3 of
+// the turns are (0, 0, 0, 1), and stay so in the products.
+Matrix TurnedFrame(const Vector3& origin, float cy, float sy, float cz, float sz, float cx, float sx) {
+    // Rz x Rx.
+    const float p[3][3] = {{cz + 0.0f, sz * cx + 0.0f, sz * sx + 0.0f},
+                           {-sz + 0.0f, cz * cx + 0.0f, cz * sx + 0.0f},
+                           {0.0f, -sx + 0.0f, cx + 0.0f}};
+    // Ry x that; T x that keeps the 3 x 3 block (each entry plus +0).
+    Matrix r;
+    for (int j = 0; j < 3; ++j) {
+        const float x0 = (cy * p[0][j] + -sy * p[2][j]) + 0.0f;
+        const float x1 = p[1][j] + 0.0f;
+        const float x2 = (sy * p[0][j] + cy * p[2][j]) + 0.0f;
+        r.m[0][j] = x0 + 0.0f;
+        r.m[1][j] = x1 + 0.0f;
+        r.m[2][j] = x2 + 0.0f;
+        r.m[3][j] = -origin.x * x0 + -origin.y * x1 + -origin.z * x2 + 0.0f;
+    }
+    r.m[0][3] = r.m[1][3] = r.m[2][3] = 0.0f;
+    r.m[3][3] = 1.0f;
+    return r;
+}
+
 }  // namespace
 
 // The yaw is the angle of (u, v) measured from +u towards +v; pitch and roll are its
@@ -48,5 +75,50 @@ Matrix BuildFrameMatrix(const Vector3& origin, const Vector3& first, const Vecto
     const Matrix rx = RotationX(FrameTurnAngle(FrameTurn::Roll, d2.y, d2.z));
 
     // Formed from the right: Rz x Rx, then Ry x that, then T x that.
+    const float cy = ry.m[0][0], sy = ry.m[2][0], cz = rz.m[0][0], sz = rz.m[0][1], cx = rx.m[1][1], sx = rx.m[1][2];
+    if (std::isfinite(cy) && std::isfinite(sy) && std::isfinite(cz) && std::isfinite(sz) && std::isfinite(cx) &&
+        std::isfinite(sx) && std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z))
+        return TurnedFrame(origin, cy, sy, cz, sz, cx, sx);
     return Multiply(t, Multiply(ry, Multiply(rz, rx)));
+}
+
+Vector3 FrameYAxisOutside(const Matrix& frame) {
+    const auto& m = frame.m;
+    // A frame without translation (as the airflow frame is) whose 3 x 3 block is nearly a
+    // rotation: only the cofactors of the inverse's rows 1 and 3 that are not products with
+    // the zeros of row 3 and column 3 are formed, each as the general inverse forms it. The
+    // terms left out are zeros, which change no sum that is not zero, so the results are
+    // the same; results that are zero (their sign could differ), and every other frame,
+    // take the general inverse.
+    bool plain = m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][0] == 0.0f && m[3][1] == 0.0f &&
+                 m[3][2] == 0.0f && m[3][3] == 1.0f;
+    for (int i = 0; i < 3 && plain; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!(std::fabs(m[i][j]) <= 2.0f)) plain = false;
+    if (plain) {
+        const double a00 = m[0][0], a01 = m[0][1], a02 = m[0][2];
+        const double a10 = m[1][0], a11 = m[1][1], a12 = m[1][2];
+        const double a20 = m[2][0], a21 = m[2][1], a22 = m[2][2];
+        const double s0 = a00 * a11 - a10 * a01;
+        const double s1 = a00 * a12 - a10 * a02;
+        const double s3 = a01 * a12 - a11 * a02;
+        const double determinant = (s0 * a22 - s1 * a21) + s3 * a20;
+        const float narrowed = static_cast<float>(determinant);
+        // Within these bounds every element of the general inverse is finite: it succeeds.
+        if (narrowed >= 0.5f && narrowed <= 2.0f) {
+            const double inv = 1.0 / determinant;
+            const float x = static_cast<float>((-a10 * a22 + a12 * a20) * inv);
+            const float y = static_cast<float>((a00 * a22 - a02 * a20) * inv);
+            const float z = static_cast<float>(-s1 * inv);
+            const float w = static_cast<float>(((a20 * s3 - a21 * s1) + a22 * s0) * inv);
+            if (x != 0.0f && y != 0.0f && z != 0.0f && w != 0.0f) {
+                if (w == 1.0f) return {x, y, z};
+                const float scale = 1.0f / w;
+                return {x * scale, y * scale, z * scale};
+            }
+        }
+    }
+    Matrix inverse;
+    if (!MatrixInverse(frame, inverse)) inverse = MatrixTranspose(frame);
+    return inline_math::TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, inverse);
 }

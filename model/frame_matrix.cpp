@@ -61,6 +61,28 @@ float FrameTurnAngle(FrameTurn turn, float u, float v) {
 
 Matrix BuildFrameMatrix(const Vector3& origin, const Vector3& first, const Vector3& second) {
     using namespace inline_math;
+    // The two points carried by each turn, written with the turns' zeros left out: the
+    // values are those of the full transforms, only a zero may differ in sign, and the
+    // angles do not see the sign of a zero (it counts as zero, and atan is taken only of
+    // numbers beyond the zero band). Numbers that are not finite take the full transforms.
+    const float d1x = first.x - origin.x, d1y = first.y - origin.y, d1z = first.z - origin.z;
+    const float d2x = second.x - origin.x, d2y = second.y - origin.y, d2z = second.z - origin.z;
+    if (std::isfinite(d1x) && std::isfinite(d1y) && std::isfinite(d1z) && std::isfinite(d2x) &&
+        std::isfinite(d2y) && std::isfinite(d2z)) {
+        const float yaw = FrameTurnAngle(FrameTurn::Yaw, d1x, d1z);
+        const float cy = std::cos(yaw), sy = std::sin(yaw);
+        const float e1x = d1x * cy + d1z * sy;
+        const float e2x = d2x * cy + d2z * sy, e2z = d2x * -sy + d2z * cy;
+        const float pitch = FrameTurnAngle(FrameTurn::Pitch, e1x, d1y);
+        const float cz = std::cos(pitch), sz = std::sin(pitch);
+        const float f2y = e2x * sz + d2y * cz;
+        const float roll = FrameTurnAngle(FrameTurn::Roll, f2y, e2z);
+        const float cx = std::cos(roll), sx = std::sin(roll);
+        if (std::isfinite(e1x) && std::isfinite(e2x) && std::isfinite(e2z) && std::isfinite(f2y) &&
+            std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z))
+            return TurnedFrame(origin, cy, sy, cz, sz, cx, sx);
+    }
+
     const Matrix t = Translation(-origin.x, -origin.y, -origin.z);
     Vector3 d1 = TransformCoord(first, t);
     Vector3 d2 = TransformCoord(second, t);
@@ -75,10 +97,6 @@ Matrix BuildFrameMatrix(const Vector3& origin, const Vector3& first, const Vecto
     const Matrix rx = RotationX(FrameTurnAngle(FrameTurn::Roll, d2.y, d2.z));
 
     // Formed from the right: Rz x Rx, then Ry x that, then T x that.
-    const float cy = ry.m[0][0], sy = ry.m[2][0], cz = rz.m[0][0], sz = rz.m[0][1], cx = rx.m[1][1], sx = rx.m[1][2];
-    if (std::isfinite(cy) && std::isfinite(sy) && std::isfinite(cz) && std::isfinite(sz) && std::isfinite(cx) &&
-        std::isfinite(sx) && std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z))
-        return TurnedFrame(origin, cy, sy, cz, sz, cx, sx);
     return Multiply(t, Multiply(ry, Multiply(rz, rx)));
 }
 

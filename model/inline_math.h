@@ -1,17 +1,23 @@
 #pragma once
 // The few matrix and vector operations of the physics sub-step, as inline functions: the
 // same arithmetic as their namesakes in platform/math (Vec3TransformCoord, MatrixMultiply,
-// MatrixRotationX/Y/Z, MatrixTranslation, MatrixInverse), term for term in the same order
-// and precision, so every result is the same to the bit. Written out here the compiler
-// sees the constant entries of the matrices (the 0 and 1 of a rotation, the w of a point)
-// and drops the calls; it folds only steps that are exact (a product by 1, a sum with -0).
-// A NaN result stays a NaN, though it may carry the other operand's sign bit.
+// MatrixRotationX/Y/Z, MatrixTranslation, the vector operators +, - and x scalar, and
+// Vec3Length), term for term in the same order and precision, so every result is the same
+// to the bit. Written out here the compiler sees the constant entries of the matrices (the
+// 0 and 1 of a rotation, the w of a point) and drops the calls; it folds only steps that
+// are exact (a product by 1, a sum with -0). A NaN result stays a NaN, though it may carry
+// the other operand's sign bit.
 
 #include "platform/math/math3d.h"
 
 #include <cmath>
 
 namespace inline_math {
+
+inline Vector3 Add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vector3 Subtract(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vector3 Scale(const Vector3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+inline float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // (x, y, z, 1) x M divided by the resulting w (left undivided when w is 0 or 1).
 inline Vector3 TransformCoord(const Vector3& v, const Matrix& m) {

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+using inline_math::Add;
+using inline_math::Subtract;
 using inline_math::TransformCoord;
 using inline_math::Multiply;
 using inline_math::RotationX;
@@ -161,8 +163,8 @@ void ModelSpawn::SumForces() {
         CurrentModelInstance = this;
         surface.ComputeForce(state, toBody);
         const Vector3 f = surface.AppliedForce();
-        force += f;
-        torque += Cross(surface.position - pivot, f);
+        force = Add(force, f);
+        torque = Add(torque, Cross(Subtract(surface.position, pivot), f));
     }
 }
 

@@ -69,6 +69,14 @@ TEST(InlineMathTest, GivesThePlatformResultsToTheBit) {
             EXPECT_TRUE(SameResults(inline_math::Multiply(a, matrices[j]), MatrixMultiply(a, matrices[j])))
                 << "matrices " << i << ", " << j;
     }
+    for (const Vector3& a : vectors) {
+        EXPECT_TRUE(SameResults(inline_math::Length(a), Vec3Length(a)));
+        for (const Vector3& b : vectors) {
+            EXPECT_TRUE(SameResults(inline_math::Add(a, b), a + b));
+            EXPECT_TRUE(SameResults(inline_math::Subtract(a, b), a - b));
+            EXPECT_TRUE(SameResults(inline_math::Scale(a, b.y), a * b.y));
+        }
+    }
     const float angles[] = {0.0f, -0.0f, 1e-7f, 0.5f, -1.5707964f, 3.1415927f, 100.0f, kInf, kNaN};
     for (float angle : angles) {
         EXPECT_TRUE(SameResults(inline_math::RotationX(angle), MatrixRotationX(angle))) << angle;

@@ -22,3 +22,7 @@ enum class FrameTurn { Yaw, Pitch, Roll };
 float FrameTurnAngle(FrameTurn turn, float u, float v);
 
 Matrix BuildFrameMatrix(const Vector3& origin, const Vector3& first, const Vector3& second);
+
+// The frame's +Y axis in outside directions: (0, 1, 0) carried back by the frame's inverse
+// (by its transpose when it has none), to the bit as Vec3TransformCoord gives it.
+Vector3 FrameYAxisOutside(const Matrix& frame);

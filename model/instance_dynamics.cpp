@@ -4,11 +4,21 @@
 
 #include "expr/published_values.h"
 #include "model/globals.h"
+#include "model/inline_math.h"
 #include "model/model.h"
 #include "model/model_spawn.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+using inline_math::Add;
+using inline_math::Subtract;
+using inline_math::TransformCoord;
+using inline_math::Multiply;
+using inline_math::RotationX;
+using inline_math::RotationY;
+using inline_math::RotationZ;
 
 uint8_t NoMassWarningPending = 1;
 uint8_t NoInertiaWarningPending = 1;
@@ -83,20 +93,30 @@ void ModelSpawn::ComputeInertia() {
     inertia = {static_cast<float>(ixx), static_cast<float>(iyy), static_cast<float>(izz)};
 }
 
+const Matrix& ModelSpawn::ToBody() const {
+    // Compared by its bytes: the same bytes give the same inverse.
+    if (!toBodyKept_ || std::memcmp(&toBodyRotation_, &rotation, sizeof rotation) != 0) {
+        toBody_ = InverseRotation(rotation);
+        toBodyRotation_ = rotation;
+        toBodyKept_ = true;
+    }
+    return toBody_;
+}
+
 bool ModelSpawn::PublishAndStep(double h) {
     if (model->GroundContactEnabled == 1)
         for (const auto& contact : model->ContactForces) contact->Evaluate();
 
-    const Matrix toBody = InverseRotation(rotation);
+    const Matrix toBody = ToBody();
     ModelVariables& out = PublishedModelVariables;
     out.LocationX = position.x;
     out.LocationY = position.y;
     out.LocationZ = position.z;
-    const Vector3 orientation = Vec3TransformCoord(Vector3{0.0f, 0.0f, 1.0f}, rotation);
+    const Vector3 orientation = TransformCoord(Vector3{0.0f, 0.0f, 1.0f}, rotation);
     out.OrientationX = orientation.x;
     out.OrientationY = orientation.y;
     out.OrientationZ = orientation.z;
-    const Vector3 speed = Vec3TransformCoord(velocity, toBody);
+    const Vector3 speed = TransformCoord(velocity, toBody);
     out.SpeedX = speed.x;
     out.SpeedY = speed.y;
     out.SpeedZ = speed.z;
@@ -106,14 +126,14 @@ bool ModelSpawn::PublishAndStep(double h) {
     out.TotalWeight = static_cast<double>(GravityAcceleration) * mass;
     const float length = Vec3Length(velocity);
     const Vector3 direction = length < kZeroBand ? Vector3{0.0f, 0.0f, 1.0f} : velocity * (1.0f / length);
-    const Vector3 speedVector = Vec3TransformCoord(direction, toBody);
+    const Vector3 speedVector = TransformCoord(direction, toBody);
     out.SpeedVectorX = speedVector.x;
     out.SpeedVectorY = speedVector.y;
     out.SpeedVectorZ = speedVector.z;
     out.AngularSpeedX = angularVelocity.x * DegreesPerRadian;
     out.AngularSpeedY = angularVelocity.y * DegreesPerRadian;
     out.AngularSpeedZ = angularVelocity.z * DegreesPerRadian;
-    const Vector3 up = Vec3TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, toBody);
+    const Vector3 up = TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, toBody);
     out.UpVecX = up.x;
     out.UpVecY = up.y;
     out.UpVecZ = up.z;
@@ -138,13 +158,13 @@ void ModelSpawn::SumForces() {
         model->Winds[i].Update(world, rotation, windPlacements[i]);
     }
     const BodyState state{pivot, velocity, angularVelocity, rotation, world};
-    const Matrix toBody = InverseRotation(rotation);
+    const Matrix toBody = ToBody();
     for (ForceWind& surface : model->WindForces) {
         CurrentModelInstance = this;
         surface.ComputeForce(state, toBody);
         const Vector3 f = surface.AppliedForce();
-        force += f;
-        torque += Cross(surface.position - pivot, f);
+        force = Add(force, f);
+        torque = Add(torque, Cross(Subtract(surface.position, pivot), f));
     }
 }
 
@@ -172,10 +192,10 @@ void ModelSpawn::Integrate(double h) {
     nextAngularVelocity = (angularVelocity + dw) * 0.995f;
 
     const Vector3 theta = angularVelocity * hf + (dw * hf) * (1.0f / 2.0f);
-    Matrix turn = MatrixRotationZ(theta.z);
-    turn = MatrixMultiply(MatrixRotationY(theta.y), turn);
-    turn = MatrixMultiply(MatrixRotationX(theta.x), turn);
-    nextRotation = MatrixMultiply(turn, rotation);
+    Matrix turn = RotationZ(theta.z);
+    turn = Multiply(RotationY(theta.y), turn);
+    turn = Multiply(RotationX(theta.x), turn);
+    nextRotation = Multiply(turn, rotation);
 }
 
 void ReportNonFiniteMotion(const std::string& name) {

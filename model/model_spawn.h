@@ -99,6 +99,9 @@ public:
     ModelSpawn& Self() { return *this; }
 
     Matrix WorldMatrix() const { return PlacementMatrix(pivot, rotation, position); }
+    // The inverse of rotation (InverseRotation), computed once for each rotation: the
+    // sub-step's publication, force sum and ground reactions share it.
+    const Matrix& ToBody() const;
 
     // ExpressionInstance
     double* UserValues() override { return userValues; }
@@ -212,6 +215,9 @@ private:
     void LiftToAir(double h);
 
     int32_t reentries_ = 0;
+    mutable Matrix toBody_;                 // ToBody() of toBodyRotation_
+    mutable Matrix toBodyRotation_;
+    mutable bool toBodyKept_ = false;
 };
 
 // The "no mass", "no inertial moments" and "motion not finite" messages have not been

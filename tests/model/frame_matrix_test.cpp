@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -167,3 +171,76 @@ TEST(BuildFrameMatrix, PointsWithinTheBandGiveNoTurn) {
 }
 
 }  // namespace
+
+// The frame as three full products and the +Y axis through the general inverse, with the
+// platform maths: the fast forms must give these to the bit.
+Matrix ThreeProductFrame(const Vector3& origin, const Vector3& first, const Vector3& second) {
+    const Matrix t = MatrixTranslation(-origin.x, -origin.y, -origin.z);
+    Vector3 d1 = Vec3TransformCoord(first, t);
+    Vector3 d2 = Vec3TransformCoord(second, t);
+    const Matrix ry = MatrixRotationY(FrameTurnAngle(FrameTurn::Yaw, d1.x, d1.z));
+    d1 = Vec3TransformCoord(d1, ry);
+    d2 = Vec3TransformCoord(d2, ry);
+    const Matrix rz = MatrixRotationZ(FrameTurnAngle(FrameTurn::Pitch, d1.x, d1.y));
+    d2 = Vec3TransformCoord(d2, rz);
+    const Matrix rx = MatrixRotationX(FrameTurnAngle(FrameTurn::Roll, d2.y, d2.z));
+    return MatrixMultiply(t, MatrixMultiply(ry, MatrixMultiply(rz, rx)));
+}
+
+Vector3 YAxisThroughTheInverse(const Matrix& frame) {
+    Matrix inverse;
+    if (!MatrixInverse(frame, inverse)) inverse = MatrixTranspose(frame);
+    return Vec3TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, inverse);
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+TEST(BuildFrameMatrix, FastFormsGiveTheThreeProductsAndTheInverseToTheBit) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> spread(-20.0f, 20.0f);
+    auto any = [&] { return Vector3{spread(random), spread(random), spread(random)}; };
+    struct Points {
+        Vector3 origin, first, second;
+    };
+    // Exact zeros (with their signs), points on the axes and within the zero band, and
+    // non-finite numbers, besides random points.
+    std::vector<Points> cases = {
+        {{}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+        {{}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}},
+        {{}, {-0.0f, 3.0f, -0.0f}, {0.0f, 0.0f, -1.0f}},
+        {{}, {-2.0f, -0.0f, 0.0f}, {-0.0f, -1.0f, 0.0f}},
+        {{}, {5.0f, 1e-6f, -1e-6f}, {1e-6f, 2.0f, 1e-6f}},
+        {{}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {{1.0f, -0.0f, 2.0f}, {1.0f, 5.0f, 2.0f}, {1.0f, 6.0f, 3.0f}},
+        {{}, {1e30f, 1e-30f, -1e30f}, {0.0f, 1.0f, 0.0f}},
+        {{}, {std::numeric_limits<float>::infinity(), 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+        {{}, {std::nanf(""), 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+        {{std::nanf(""), 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+    };
+    for (int i = 0; i < 2000; ++i) cases.push_back({i % 2 ? Vector3{} : any(), any(), any()});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Points& p = cases[i];
+        const Matrix frame = BuildFrameMatrix(p.origin, p.first, p.second);
+        const Matrix expected = ThreeProductFrame(p.origin, p.first, p.second);
+        const bool anyNaN = !IsFinite(expected);
+        if (!anyNaN) {
+            EXPECT_TRUE(SameBits(frame, expected)) << "case " << i;
+        } else {
+            EXPECT_FALSE(IsFinite(frame)) << "case " << i;
+        }
+        const Vector3 axis = FrameYAxisOutside(frame);
+        const Vector3 through = YAxisThroughTheInverse(frame);
+        if (IsFinite(through)) {
+            EXPECT_TRUE(SameBits(axis, through)) << "case " << i;
+        }
+    }
+    // Frames that are not plain rotations take the general inverse.
+    const Matrix scaled = MatrixScaling(3.0f, 0.25f, 1.0f);
+    EXPECT_TRUE(SameBits(FrameYAxisOutside(scaled), YAxisThroughTheInverse(scaled)));
+    const Matrix projection = MatrixPerspectiveFovLH(0.8f, 1.5f, 0.1f, 100.0f);
+    EXPECT_TRUE(SameBits(FrameYAxisOutside(projection), YAxisThroughTheInverse(projection)));
+    EXPECT_TRUE(SameBits(FrameYAxisOutside(Matrix{}), YAxisThroughTheInverse(Matrix{})));
+}

@@ -6,6 +6,7 @@
 #include "expr/operators.h"
 #include "expr/spawn.h"
 
+#include <cstddef>
 #include <cstring>
 #include <typeinfo>
 #include <unordered_map>
@@ -402,33 +403,66 @@ private:
         return ConstantSymbol(0.0);
     }
 
+    // Whether a step from `from` on can see the suppression flag: calls out of the
+    // expression (a value node, a function, "spawn") and the save of an inner "if" that
+    // keeps the flag.
+    bool SeesFlag(size_t from) const {
+        for (size_t i = from; i < steps.size(); ++i) {
+            switch (steps[i].op) {
+            case Op::Live:
+            case Op::TakeArgument:
+            case Op::CallResult:
+            case Op::Spawn:
+            case Op::IfSave: return true;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+    // The flag steps change nothing but the flag, so they are not live steps for the
+    // published values. A flag step that no step can see is left out: the flag for a
+    // branch where nothing sees it, and the save and the restore when neither branch
+    // keeps a flag and the condition calls nothing out of the expression.
     Symbol WalkIf(int32_t& position, int32_t end) {
         ++position;
         int32_t outer = -1;
+        const size_t saveAt = steps.size();
         if (keepsIfFlags_) {
             Step save = MakeStep(Op::IfSave);
             save.out = outer = NewSlots(1);
             steps.push_back(save);
         }
         const Symbol condition = Walk(position, ConstantSymbol(0.0), end);
+        const size_t thenAt = steps.size();
+        const bool conditionSees = keepsIfFlags_ && SeesFlag(saveAt + 1);
         if (keepsIfFlags_) {
             Step suppress = MakeStep(Op::IfThen);
             suppress.a = Use(condition);
             suppress.b.slot = outer;
-            EmitLive(suppress);
+            steps.push_back(suppress);
         }
         const Symbol whenTrue = Walk(position, ConstantSymbol(0.0), end);
+        const size_t elseAt = steps.size();
+        const bool trueSees = keepsIfFlags_ && SeesFlag(thenAt + 1);
         if (keepsIfFlags_) {
             Step suppress = MakeStep(Op::IfElse);
             suppress.a = Use(condition);
             suppress.b.slot = outer;
-            EmitLive(suppress);
+            steps.push_back(suppress);
         }
         const Symbol whenFalse = Walk(position, ConstantSymbol(0.0), end);
+        const bool falseSees = keepsIfFlags_ && SeesFlag(elseAt + 1);
         if (keepsIfFlags_) {
-            Step restore = MakeStep(Op::IfRestore);
-            restore.b.slot = outer;
-            EmitLive(restore);
+            const bool restores = conditionSees || trueSees || falseSees;
+            if (restores) {
+                Step restore = MakeStep(Op::IfRestore);
+                restore.b.slot = outer;
+                steps.push_back(restore);
+            }
+            if (!falseSees) steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(elseAt));
+            if (!trueSees) steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(thenAt));
+            if (!restores) steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(saveAt));
         }
         ++position;
         if (condition.kind == Symbol::Kind::Constant) return IsTrueValue(condition.constant) ? whenTrue : whenFalse;
@@ -450,7 +484,6 @@ private:
 bool FlatExpression::Build(const NodeList& list) {
     code_.clear();
     values_.clear();
-    result_ = nullptr;
 
     const auto count = static_cast<size_t>(list.count > 0 ? list.count : 0);
     std::vector<NodeKind> kinds(count);
@@ -482,10 +515,21 @@ bool FlatExpression::Build(const NodeList& list) {
             if (s.global) return s.global;
             return s.slot >= 0 ? &values_[static_cast<size_t>(s.slot)] : nullptr;
         };
-        code_.reserve(compiler.steps.size());
+        code_.reserve(compiler.steps.size() + 1);
+        // Every slot is written by one step, and the value a step writes is also handed to
+        // the next step in a register: an operand that reads the last slot written takes it
+        // from there.
+        int32_t lastWritten = -1;
         for (const Step& step : compiler.steps) {
+            int fromLast = 0;
+            if (lastWritten >= 0) {
+                if (step.a.slot == lastWritten) fromLast = 1;
+                else if (step.b.slot == lastWritten) fromLast = 2;
+                else if (step.c.slot == lastWritten) fromLast = 3;
+            }
+            if (step.out >= 0) lastWritten = step.out;
             Instruction in;
-            in.op = step.op;
+            in.run = HandlerFor(step.op, fromLast);
             in.argument = step.argument;
             in.a = pointer(step.a);
             in.b = pointer(step.b);
@@ -494,7 +538,10 @@ bool FlatExpression::Build(const NodeList& list) {
             in.node = step.node;
             code_.push_back(in);
         }
-        result_ = pointer(compiler.result_);
+        Instruction end;
+        end.run = HandlerFor(Op::End, 0);
+        end.a = pointer(compiler.result_);
+        code_.push_back(end);
         return true;
     }
     return false;

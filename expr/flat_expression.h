@@ -33,11 +33,11 @@ public:
     // Builds the flat form of the node list; false, and no flat form, when the list holds a
     // node whose consumption is not known.
     bool Build(const NodeList& list);
-    bool Ready() const { return result_ != nullptr; }
+    bool Ready() const { return !code_.empty(); }
 
-    double Run();
+    double Run() { return code_.front().run(code_.data(), 0.0); }
 
-    size_t InstructionCount() const { return code_.size(); }
+    size_t InstructionCount() const { return code_.empty() ? 0 : code_.size() - 1; }
 
     enum class Op : uint8_t {
         Plus, Minus, Multiply, Divide, Power, Equal, NotEqual, Greater, Less, Not,
@@ -45,20 +45,33 @@ public:
         Dist, Dist3D, Max, Min, Select,
         Copy, Live, TakeArgument, CallResult, Rnd, Spawn,
         IfSave, IfThen, IfElse, IfRestore,
+        End,  // returns the result (a); the last instruction of every flat form
     };
 
+    // Each instruction runs through a function of its own, chosen when the flat form is
+    // built for its operation and for which operand, if any, is the value the instruction
+    // before it wrote. The function ends by calling the next instruction's function with the
+    // value it wrote (or, writing none, the one it was given) as last: a tail call, so the
+    // list runs as a chain of jumps and that value stays in a register. Every value is also
+    // written to its slot, so an operand read from memory has the same bits.
+    struct Instruction;
+    using Handler = double (*)(const Instruction* in, double last);
+
     struct Instruction {
-        Op op = Op::Copy;
-        int32_t argument = 0;  // TakeArgument: the argument's index
+        Handler run = nullptr;
         const double* a = nullptr;
         const double* b = nullptr;
         const double* c = nullptr;
         double* out = nullptr;
         ObjCalc* node = nullptr;
+        int32_t argument = 0;  // TakeArgument: the argument's index
     };
+
+    // The function of op; fromLast (1..3) names the operand a, b or c that is the value the
+    // instruction before wrote, 0 none.
+    static Handler HandlerFor(Op op, int fromLast);
 
 private:
     std::vector<Instruction> code_;
     std::vector<double> values_;  // numeric constants and intermediate results
-    const double* result_ = nullptr;
 };

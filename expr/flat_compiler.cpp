@@ -7,6 +7,7 @@
 #include "expr/spawn.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 #include <unordered_map>
@@ -515,21 +516,41 @@ bool FlatExpression::Build(const NodeList& list) {
             if (s.global) return s.global;
             return s.slot >= 0 ? &values_[static_cast<size_t>(s.slot)] : nullptr;
         };
-        code_.reserve(compiler.steps.size() + 1);
         // Every slot is written by one step, and the value a step writes is also handed to
         // the next step in a register: an operand that reads the last slot written takes it
-        // from there.
+        // from there when its step can. A slot that no step reads from memory is not written.
+        std::vector<Step>& steps = compiler.steps;
+        std::vector<int> fromLast(steps.size() + 1, 0);
+        std::vector<uint8_t> readFromMemory(values_.size(), 0);
+        auto read = [&](const Source& source, bool fromRegister) {
+            if (source.slot >= 0 && !fromRegister) readFromMemory[static_cast<size_t>(source.slot)] = 1;
+        };
         int32_t lastWritten = -1;
-        for (const Step& step : compiler.steps) {
-            int fromLast = 0;
-            if (lastWritten >= 0) {
-                if (step.a.slot == lastWritten) fromLast = 1;
-                else if (step.b.slot == lastWritten) fromLast = 2;
-                else if (step.c.slot == lastWritten) fromLast = 3;
+        for (size_t i = 0; i <= steps.size(); ++i) {
+            const bool isEnd = i == steps.size();
+            const Op op = isEnd ? Op::End : steps[i].op;
+            const Source a = isEnd ? compiler.result_ : steps[i].a;
+            const Source b = isEnd ? Source{} : steps[i].b;
+            const Source c = isEnd ? Source{} : steps[i].c;
+            int& last = fromLast[i];
+            if (lastWritten >= 0 && TakesLast(op)) {
+                if (a.slot == lastWritten) last = 1;
+                else if (b.slot == lastWritten) last = 2;
+                else if (c.slot == lastWritten) last = 3;
             }
-            if (step.out >= 0) lastWritten = step.out;
+            read(a, last == 1);
+            read(b, last == 2);
+            read(c, last == 3);
+            if (op == Op::Spawn)  // the arguments' block
+                std::fill_n(readFromMemory.begin() + a.slot, kSpawnArgumentCount, 1);
+            if (!isEnd && steps[i].out >= 0) lastWritten = steps[i].out;
+        }
+
+        code_.reserve(steps.size() + 1);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
             Instruction in;
-            in.run = HandlerFor(step.op, fromLast);
+            in.run = HandlerFor(step.op, fromLast[i], step.out >= 0 && readFromMemory[static_cast<size_t>(step.out)]);
             in.argument = step.argument;
             in.a = pointer(step.a);
             in.b = pointer(step.b);
@@ -539,7 +560,7 @@ bool FlatExpression::Build(const NodeList& list) {
             code_.push_back(in);
         }
         Instruction end;
-        end.run = HandlerFor(Op::End, 0);
+        end.run = HandlerFor(Op::End, fromLast[steps.size()]);
         end.a = pointer(compiler.result_);
         code_.push_back(end);
         return true;

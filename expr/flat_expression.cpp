@@ -26,47 +26,66 @@ inline double Operand(const double* source, double last) {
         return *source;
 }
 
-template <double (*F)(double), int Last>
+// Keep: the value is also written to its slot (some later step reads it from there).
+template <bool Keep>
+inline double Written(const Instruction* in, double value) {
+    if constexpr (Keep) *in->out = value;
+    return value;
+}
+
+template <double (*F)(double), int Last, bool Keep>
 double Unary(const Instruction* in, double last) {
-    const double value = *in->out = F(Operand<1, Last>(in->a, last));
-    return Next(in, value);
+    return Next(in, Written<Keep>(in, F(Operand<1, Last>(in->a, last))));
 }
 
-template <double (*F)(double, double), int Last>
+template <double (*F)(double, double), int Last, bool Keep>
 double Binary(const Instruction* in, double last) {
-    const double value = *in->out = F(Operand<1, Last>(in->a, last), Operand<2, Last>(in->b, last));
-    return Next(in, value);
+    return Next(in, Written<Keep>(in, F(Operand<1, Last>(in->a, last), Operand<2, Last>(in->b, last))));
 }
 
-template <double (*F)(double, double, double), int Last>
+template <double (*F)(double, double, double), int Last, bool Keep>
 double Ternary(const Instruction* in, double last) {
-    const double value = *in->out =
-        F(Operand<1, Last>(in->a, last), Operand<2, Last>(in->b, last), Operand<3, Last>(in->c, last));
-    return Next(in, value);
+    return Next(in, Written<Keep>(in, F(Operand<1, Last>(in->a, last), Operand<2, Last>(in->b, last),
+                                        Operand<3, Last>(in->c, last))));
+}
+
+template <double (*F)(double), bool Keep>
+Handler UnaryFor(int fromLast) {
+    return fromLast == 1 ? &Unary<F, 1, Keep> : &Unary<F, 0, Keep>;
+}
+
+template <double (*F)(double, double), bool Keep>
+Handler BinaryFor(int fromLast) {
+    switch (fromLast) {
+    case 1: return &Binary<F, 1, Keep>;
+    case 2: return &Binary<F, 2, Keep>;
+    default: return &Binary<F, 0, Keep>;
+    }
+}
+
+template <double (*F)(double, double, double), bool Keep>
+Handler TernaryFor(int fromLast) {
+    switch (fromLast) {
+    case 1: return &Ternary<F, 1, Keep>;
+    case 2: return &Ternary<F, 2, Keep>;
+    case 3: return &Ternary<F, 3, Keep>;
+    default: return &Ternary<F, 0, Keep>;
+    }
 }
 
 template <double (*F)(double)>
-Handler PickUnary(int fromLast) {
-    return fromLast == 1 ? &Unary<F, 1> : &Unary<F, 0>;
+Handler PickUnary(int fromLast, bool keep) {
+    return keep ? UnaryFor<F, true>(fromLast) : UnaryFor<F, false>(fromLast);
 }
 
 template <double (*F)(double, double)>
-Handler PickBinary(int fromLast) {
-    switch (fromLast) {
-    case 1: return &Binary<F, 1>;
-    case 2: return &Binary<F, 2>;
-    default: return &Binary<F, 0>;
-    }
+Handler PickBinary(int fromLast, bool keep) {
+    return keep ? BinaryFor<F, true>(fromLast) : BinaryFor<F, false>(fromLast);
 }
 
 template <double (*F)(double, double, double)>
-Handler PickTernary(int fromLast) {
-    switch (fromLast) {
-    case 1: return &Ternary<F, 1>;
-    case 2: return &Ternary<F, 2>;
-    case 3: return &Ternary<F, 3>;
-    default: return &Ternary<F, 0>;
-    }
+Handler PickTernary(int fromLast, bool keep) {
+    return keep ? TernaryFor<F, true>(fromLast) : TernaryFor<F, false>(fromLast);
 }
 
 inline double Same(double a) { return a; }
@@ -124,40 +143,43 @@ double IfRestore(const Instruction* in, double last) {
     return Next(in, last);
 }
 
-double End(const Instruction* in, double) { return *in->a; }
+template <int Last>
+double End(const Instruction* in, double last) {
+    return Operand<1, Last>(in->a, last);
+}
 
 }  // namespace
 
-Handler FlatExpression::HandlerFor(Op op, int fromLast) {
+Handler FlatExpression::HandlerFor(Op op, int fromLast, bool keep) {
     switch (op) {
-    case Op::Plus: return PickBinary<OpPlus>(fromLast);
-    case Op::Minus: return PickBinary<OpMinus>(fromLast);
-    case Op::Multiply: return PickBinary<OpMultiply>(fromLast);
-    case Op::Divide: return PickBinary<OpDivide>(fromLast);
-    case Op::Power: return PickBinary<OpPower>(fromLast);
-    case Op::Equal: return PickBinary<OpEqual>(fromLast);
-    case Op::NotEqual: return PickBinary<OpNotEqual>(fromLast);
-    case Op::Greater: return PickBinary<OpGreater>(fromLast);
-    case Op::Less: return PickBinary<OpLess>(fromLast);
-    case Op::Not: return PickUnary<OpNot>(fromLast);
-    case Op::Abs: return PickUnary<FuncAbs>(fromLast);
-    case Op::Acos: return PickUnary<FuncAcos>(fromLast);
-    case Op::Asin: return PickUnary<FuncAsin>(fromLast);
-    case Op::Atan: return PickUnary<FuncAtan>(fromLast);
-    case Op::Cos: return PickUnary<FuncCos>(fromLast);
-    case Op::Exp: return PickUnary<FuncExp>(fromLast);
-    case Op::Int: return PickUnary<FuncInt>(fromLast);
-    case Op::Ln: return PickUnary<FuncLn>(fromLast);
-    case Op::Log: return PickUnary<FuncLog>(fromLast);
-    case Op::Sin: return PickUnary<FuncSin>(fromLast);
-    case Op::Sqrt: return PickUnary<FuncSqrt>(fromLast);
-    case Op::Tan: return PickUnary<FuncTan>(fromLast);
-    case Op::Dist: return PickBinary<FuncDist>(fromLast);
-    case Op::Dist3D: return PickTernary<FuncDist3D>(fromLast);
-    case Op::Max: return PickBinary<FuncMax>(fromLast);
-    case Op::Min: return PickBinary<FuncMin>(fromLast);
-    case Op::Select: return PickTernary<FuncIf>(fromLast);
-    case Op::Copy: return PickUnary<Same>(fromLast);
+    case Op::Plus: return PickBinary<OpPlus>(fromLast, keep);
+    case Op::Minus: return PickBinary<OpMinus>(fromLast, keep);
+    case Op::Multiply: return PickBinary<OpMultiply>(fromLast, keep);
+    case Op::Divide: return PickBinary<OpDivide>(fromLast, keep);
+    case Op::Power: return PickBinary<OpPower>(fromLast, keep);
+    case Op::Equal: return PickBinary<OpEqual>(fromLast, keep);
+    case Op::NotEqual: return PickBinary<OpNotEqual>(fromLast, keep);
+    case Op::Greater: return PickBinary<OpGreater>(fromLast, keep);
+    case Op::Less: return PickBinary<OpLess>(fromLast, keep);
+    case Op::Not: return PickUnary<OpNot>(fromLast, keep);
+    case Op::Abs: return PickUnary<FuncAbs>(fromLast, keep);
+    case Op::Acos: return PickUnary<FuncAcos>(fromLast, keep);
+    case Op::Asin: return PickUnary<FuncAsin>(fromLast, keep);
+    case Op::Atan: return PickUnary<FuncAtan>(fromLast, keep);
+    case Op::Cos: return PickUnary<FuncCos>(fromLast, keep);
+    case Op::Exp: return PickUnary<FuncExp>(fromLast, keep);
+    case Op::Int: return PickUnary<FuncInt>(fromLast, keep);
+    case Op::Ln: return PickUnary<FuncLn>(fromLast, keep);
+    case Op::Log: return PickUnary<FuncLog>(fromLast, keep);
+    case Op::Sin: return PickUnary<FuncSin>(fromLast, keep);
+    case Op::Sqrt: return PickUnary<FuncSqrt>(fromLast, keep);
+    case Op::Tan: return PickUnary<FuncTan>(fromLast, keep);
+    case Op::Dist: return PickBinary<FuncDist>(fromLast, keep);
+    case Op::Dist3D: return PickTernary<FuncDist3D>(fromLast, keep);
+    case Op::Max: return PickBinary<FuncMax>(fromLast, keep);
+    case Op::Min: return PickBinary<FuncMin>(fromLast, keep);
+    case Op::Select: return PickTernary<FuncIf>(fromLast, keep);
+    case Op::Copy: return PickUnary<Same>(fromLast, keep);
     case Op::Live: return &Live;
     case Op::TakeArgument: return &TakeArgument;
     case Op::CallResult: return &CallResult;
@@ -167,7 +189,7 @@ Handler FlatExpression::HandlerFor(Op op, int fromLast) {
     case Op::IfThen: return &IfThen;
     case Op::IfElse: return &IfElse;
     case Op::IfRestore: return &IfRestore;
-    case Op::End: return &End;
+    case Op::End: return fromLast == 1 ? &End<1> : &End<0>;
     }
-    return &End;
+    return &End<0>;
 }

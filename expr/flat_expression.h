@@ -52,8 +52,8 @@ public:
     // built for its operation and for which operand, if any, is the value the instruction
     // before it wrote. The function ends by calling the next instruction's function with the
     // value it wrote (or, writing none, the one it was given) as last: a tail call, so the
-    // list runs as a chain of jumps and that value stays in a register. Every value is also
-    // written to its slot, so an operand read from memory has the same bits.
+    // list runs as a chain of jumps and that value stays in a register. A value that a later
+    // step reads from memory is also written to its slot.
     struct Instruction;
     using Handler = double (*)(const Instruction* in, double last);
 
@@ -68,8 +68,11 @@ public:
     };
 
     // The function of op; fromLast (1..3) names the operand a, b or c that is the value the
-    // instruction before wrote, 0 none.
-    static Handler HandlerFor(Op op, int fromLast);
+    // instruction before wrote, 0 none. Only arithmetic (the operations up to Select), Copy
+    // and End take an operand that way; the others read every operand from memory. Without
+    // keep, arithmetic and Copy hand their value on only and do not write their slot.
+    static Handler HandlerFor(Op op, int fromLast, bool keep = true);
+    static bool TakesLast(Op op) { return op <= Op::Select || op == Op::Copy || op == Op::End; }
 
 private:
     std::vector<Instruction> code_;

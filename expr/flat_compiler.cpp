@@ -6,8 +6,8 @@
 #include "expr/operators.h"
 #include "expr/spawn.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <typeinfo>
 #include <unordered_map>

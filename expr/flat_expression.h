@@ -53,7 +53,8 @@ public:
     // before it wrote. The function ends by calling the next instruction's function with the
     // value it wrote (or, writing none, the one it was given) as last: a tail call, so the
     // list runs as a chain of jumps and that value stays in a register. A value that a later
-    // step reads from memory is also written to its slot.
+    // step reads from memory is also written to its slot. (An unoptimised build keeps the
+    // tail calls as calls: one stack frame per instruction, a few thousand at most.)
     struct Instruction;
     using Handler = double (*)(const Instruction* in, double last);
 
@@ -67,6 +68,7 @@ public:
         int32_t argument = 0;  // TakeArgument: the argument's index
     };
 
+private:
     // The function of op; fromLast (1..3) names the operand a, b or c that is the value the
     // instruction before wrote, 0 none. Only arithmetic (the operations up to Select), Copy
     // and End take an operand that way; the others read every operand from memory. Without
@@ -74,7 +76,6 @@ public:
     static Handler HandlerFor(Op op, int fromLast, bool keep = true);
     static bool TakesLast(Op op) { return op <= Op::Select || op == Op::Copy || op == Op::End; }
 
-private:
     std::vector<Instruction> code_;
     std::vector<double> values_;  // numeric constants and intermediate results
 };

@@ -546,17 +546,29 @@ bool FlatExpression::Build(const NodeList& list) {
             if (!isEnd && steps[i].out >= 0) lastWritten = steps[i].out;
         }
 
+        auto kept = [&](const Step& step) { return step.out >= 0 && readFromMemory[static_cast<size_t>(step.out)]; };
         code_.reserve(steps.size() + 1);
         for (size_t i = 0; i < steps.size(); ++i) {
             const Step& step = steps[i];
             Instruction in;
-            in.run = HandlerFor(step.op, fromLast[i], step.out >= 0 && readFromMemory[static_cast<size_t>(step.out)]);
+            in.run = HandlerFor(step.op, fromLast[i], kept(step));
             in.argument = step.argument;
             in.a = pointer(step.a);
             in.b = pointer(step.b);
             in.c = pointer(step.c);
             in.out = step.out >= 0 ? &values_[static_cast<size_t>(step.out)] : nullptr;
             in.node = step.node;
+            // A "+ - * /" step whose value only the next such step reads, from the register:
+            // both run as one instruction.
+            if (i + 1 < steps.size() && Fusable(step.op) && Fusable(steps[i + 1].op) && !kept(step) &&
+                (fromLast[i + 1] == 1 || fromLast[i + 1] == 2)) {
+                const Step& next = steps[i + 1];
+                const bool firstOnLeft = fromLast[i + 1] == 1;
+                in.run = FusedHandlerFor(step.op, fromLast[i], next.op, firstOnLeft, kept(next));
+                in.c = pointer(firstOnLeft ? next.b : next.a);
+                in.out = next.out >= 0 ? &values_[static_cast<size_t>(next.out)] : nullptr;
+                ++i;
+            }
             code_.push_back(in);
         }
         Instruction end;

@@ -148,6 +148,39 @@ double End(const Instruction* in, double last) {
     return Operand<1, Last>(in->a, last);
 }
 
+// Two steps in one: G applied to F's value and to operand c (F's value on the left when
+// Left), F's value never written. The same operations in the same order as the two steps.
+template <double (*F)(double, double), double (*G)(double, double), bool Left, int Last, bool Keep>
+double Fused(const Instruction* in, double last) {
+    const double first = F(Operand<1, Last>(in->a, last), Operand<2, Last>(in->b, last));
+    return Next(in, Written<Keep>(in, Left ? G(first, *in->c) : G(*in->c, first)));
+}
+
+template <double (*F)(double, double), double (*G)(double, double), bool Left, bool Keep>
+Handler FusedFor(int fromLast) {
+    switch (fromLast) {
+    case 1: return &Fused<F, G, Left, 1, Keep>;
+    case 2: return &Fused<F, G, Left, 2, Keep>;
+    default: return &Fused<F, G, Left, 0, Keep>;
+    }
+}
+
+template <double (*F)(double, double), double (*G)(double, double)>
+Handler PickFused(bool left, int fromLast, bool keep) {
+    if (left) return keep ? FusedFor<F, G, true, true>(fromLast) : FusedFor<F, G, true, false>(fromLast);
+    return keep ? FusedFor<F, G, false, true>(fromLast) : FusedFor<F, G, false, false>(fromLast);
+}
+
+template <double (*F)(double, double)>
+Handler PickFused(Op second, bool left, int fromLast, bool keep) {
+    switch (second) {
+    case Op::Plus: return PickFused<F, OpPlus>(left, fromLast, keep);
+    case Op::Minus: return PickFused<F, OpMinus>(left, fromLast, keep);
+    case Op::Multiply: return PickFused<F, OpMultiply>(left, fromLast, keep);
+    default: return PickFused<F, OpDivide>(left, fromLast, keep);
+    }
+}
+
 }  // namespace
 
 Handler FlatExpression::HandlerFor(Op op, int fromLast, bool keep) {
@@ -192,4 +225,15 @@ Handler FlatExpression::HandlerFor(Op op, int fromLast, bool keep) {
     case Op::End: return fromLast == 1 ? &End<1> : &End<0>;
     }
     return &End<0>;
+}
+
+bool FlatExpression::Fusable(Op op) { return op == Op::Plus || op == Op::Minus || op == Op::Multiply || op == Op::Divide; }
+
+Handler FlatExpression::FusedHandlerFor(Op first, int fromLast, Op second, bool firstOnLeft, bool keep) {
+    switch (first) {
+    case Op::Plus: return PickFused<OpPlus>(second, firstOnLeft, fromLast, keep);
+    case Op::Minus: return PickFused<OpMinus>(second, firstOnLeft, fromLast, keep);
+    case Op::Multiply: return PickFused<OpMultiply>(second, firstOnLeft, fromLast, keep);
+    default: return PickFused<OpDivide>(second, firstOnLeft, fromLast, keep);
+    }
 }

@@ -75,6 +75,11 @@ private:
     // keep, arithmetic and Copy hand their value on only and do not write their slot.
     static Handler HandlerFor(Op op, int fromLast, bool keep = true);
     static bool TakesLast(Op op) { return op <= Op::Select || op == Op::Copy || op == Op::End; }
+    // Two arithmetic steps in one instruction: "+", "-", "*" or "/" of operands a and b
+    // (fromLast as above), whose value the second such step combines with its other operand,
+    // read from memory through c (left or right of it as in the second step).
+    static bool Fusable(Op op);
+    static Handler FusedHandlerFor(Op first, int fromLast, Op second, bool firstOnLeft, bool keep);
 
     std::vector<Instruction> code_;
     std::vector<double> values_;  // numeric constants and intermediate results

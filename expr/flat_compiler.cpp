@@ -6,6 +6,8 @@
 #include "expr/operators.h"
 #include "expr/spawn.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <typeinfo>
 #include <unordered_map>
@@ -402,33 +404,66 @@ private:
         return ConstantSymbol(0.0);
     }
 
+    // Whether a step from `from` on can see the suppression flag: calls out of the
+    // expression (a value node, a function, "spawn") and the save of an inner "if" that
+    // keeps the flag.
+    bool SeesFlag(size_t from) const {
+        for (size_t i = from; i < steps.size(); ++i) {
+            switch (steps[i].op) {
+            case Op::Live:
+            case Op::TakeArgument:
+            case Op::CallResult:
+            case Op::Spawn:
+            case Op::IfSave: return true;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+    // The flag steps change nothing but the flag, so they are not live steps for the
+    // published values. A flag step that no step can see is left out: the flag for a
+    // branch where nothing sees it, and the save and the restore when neither branch
+    // keeps a flag and the condition calls nothing out of the expression.
     Symbol WalkIf(int32_t& position, int32_t end) {
         ++position;
         int32_t outer = -1;
+        const size_t saveAt = steps.size();
         if (keepsIfFlags_) {
             Step save = MakeStep(Op::IfSave);
             save.out = outer = NewSlots(1);
             steps.push_back(save);
         }
         const Symbol condition = Walk(position, ConstantSymbol(0.0), end);
+        const size_t thenAt = steps.size();
+        const bool conditionSees = keepsIfFlags_ && SeesFlag(saveAt + 1);
         if (keepsIfFlags_) {
             Step suppress = MakeStep(Op::IfThen);
             suppress.a = Use(condition);
             suppress.b.slot = outer;
-            EmitLive(suppress);
+            steps.push_back(suppress);
         }
         const Symbol whenTrue = Walk(position, ConstantSymbol(0.0), end);
+        const size_t elseAt = steps.size();
+        const bool trueSees = keepsIfFlags_ && SeesFlag(thenAt + 1);
         if (keepsIfFlags_) {
             Step suppress = MakeStep(Op::IfElse);
             suppress.a = Use(condition);
             suppress.b.slot = outer;
-            EmitLive(suppress);
+            steps.push_back(suppress);
         }
         const Symbol whenFalse = Walk(position, ConstantSymbol(0.0), end);
+        const bool falseSees = keepsIfFlags_ && SeesFlag(elseAt + 1);
         if (keepsIfFlags_) {
-            Step restore = MakeStep(Op::IfRestore);
-            restore.b.slot = outer;
-            EmitLive(restore);
+            const bool restores = conditionSees || trueSees || falseSees;
+            if (restores) {
+                Step restore = MakeStep(Op::IfRestore);
+                restore.b.slot = outer;
+                steps.push_back(restore);
+            }
+            if (!falseSees) steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(elseAt));
+            if (!trueSees) steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(thenAt));
+            if (!restores) steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(saveAt));
         }
         ++position;
         if (condition.kind == Symbol::Kind::Constant) return IsTrueValue(condition.constant) ? whenTrue : whenFalse;
@@ -450,7 +485,6 @@ private:
 bool FlatExpression::Build(const NodeList& list) {
     code_.clear();
     values_.clear();
-    result_ = nullptr;
 
     const auto count = static_cast<size_t>(list.count > 0 ? list.count : 0);
     std::vector<NodeKind> kinds(count);
@@ -482,19 +516,65 @@ bool FlatExpression::Build(const NodeList& list) {
             if (s.global) return s.global;
             return s.slot >= 0 ? &values_[static_cast<size_t>(s.slot)] : nullptr;
         };
-        code_.reserve(compiler.steps.size());
-        for (const Step& step : compiler.steps) {
+        // Every slot is written by one step, and the value a step writes is also handed to
+        // the next step in a register: an operand that reads the last slot written takes it
+        // from there when its step can. A slot that no step reads from memory is not written.
+        std::vector<Step>& steps = compiler.steps;
+        std::vector<int> fromLast(steps.size() + 1, 0);
+        std::vector<uint8_t> readFromMemory(values_.size(), 0);
+        auto read = [&](const Source& source, bool fromRegister) {
+            if (source.slot >= 0 && !fromRegister) readFromMemory[static_cast<size_t>(source.slot)] = 1;
+        };
+        int32_t lastWritten = -1;
+        for (size_t i = 0; i <= steps.size(); ++i) {
+            const bool isEnd = i == steps.size();
+            const Op op = isEnd ? Op::End : steps[i].op;
+            const Source a = isEnd ? compiler.result_ : steps[i].a;
+            const Source b = isEnd ? Source{} : steps[i].b;
+            const Source c = isEnd ? Source{} : steps[i].c;
+            int& last = fromLast[i];
+            if (lastWritten >= 0 && TakesLast(op)) {
+                if (a.slot == lastWritten) last = 1;
+                else if (b.slot == lastWritten) last = 2;
+                else if (c.slot == lastWritten) last = 3;
+            }
+            read(a, last == 1);
+            read(b, last == 2);
+            read(c, last == 3);
+            if (op == Op::Spawn)  // the arguments' block
+                std::fill_n(readFromMemory.begin() + a.slot, kSpawnArgumentCount, 1);
+            if (!isEnd && steps[i].out >= 0) lastWritten = steps[i].out;
+        }
+
+        auto kept = [&](const Step& step) { return step.out >= 0 && readFromMemory[static_cast<size_t>(step.out)]; };
+        code_.reserve(steps.size() + 1);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
             Instruction in;
-            in.op = step.op;
+            in.run = HandlerFor(step.op, fromLast[i], kept(step));
             in.argument = step.argument;
             in.a = pointer(step.a);
             in.b = pointer(step.b);
             in.c = pointer(step.c);
             in.out = step.out >= 0 ? &values_[static_cast<size_t>(step.out)] : nullptr;
             in.node = step.node;
+            // A "+ - * /" step whose value only the next such step reads, from the register:
+            // both run as one instruction.
+            if (i + 1 < steps.size() && Fusable(step.op) && Fusable(steps[i + 1].op) && !kept(step) &&
+                (fromLast[i + 1] == 1 || fromLast[i + 1] == 2)) {
+                const Step& next = steps[i + 1];
+                const bool firstOnLeft = fromLast[i + 1] == 1;
+                in.run = FusedHandlerFor(step.op, fromLast[i], next.op, firstOnLeft, kept(next));
+                in.c = pointer(firstOnLeft ? next.b : next.a);
+                in.out = next.out >= 0 ? &values_[static_cast<size_t>(next.out)] : nullptr;
+                ++i;
+            }
             code_.push_back(in);
         }
-        result_ = pointer(compiler.result_);
+        Instruction end;
+        end.run = HandlerFor(Op::End, fromLast[steps.size()]);
+        end.a = pointer(compiler.result_);
+        code_.push_back(end);
         return true;
     }
     return false;

@@ -65,8 +65,9 @@ double MathLine::EvaluateByNodes() {
 double MathLine::Evaluate() {
     if (constant_ && evaluated_) return cachedValue_;
     if (!flat_.Ready() || running_) return Remember(Walk());
+    // Only an expression of constants keeps its value, and those have no flat form.
     running_ = true;
     const double value = flat_.Run();
     running_ = false;
-    return Remember(value);
+    return value;
 }

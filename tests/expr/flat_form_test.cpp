@@ -155,6 +155,21 @@ TEST_F(FlatForm, RandomExpressionsMatchTheNodeWalk) {
     }
 }
 
+TEST_F(FlatForm, AnIfPutsBackTheFlagItFoundWhateverItsConditionDid) {
+    // A value node that leaves the suppression flag set: "if" still ends with the flag it
+    // found, in both forms, even when nothing in its branches can see the flag.
+    struct SetsFlag final : ObjCalcValueNode {
+        SetsFlag() : ObjCalcValueNode("setflag") {}
+        double Value() override {
+            IfBranchSuppressed = 1;
+            return 1.0;
+        }
+    };
+    SystemCalcTable.Register(std::make_shared<SetsFlag>());
+    for (const char* text : {"if(setflag, 1, 2)", "if(setflag>0, _SpeedX, 2)+a", "if(1, if(setflag, 3, 4), a)"})
+        ExpectSame(text);
+}
+
 TEST_F(FlatForm, AnExpressionReenteredDuringItsEvaluationIsWalked) {
     struct Reentrant final : ObjCalcValueNode {
         Reentrant() : ObjCalcValueNode("again") {}

@@ -177,8 +177,8 @@ size_t CountOf(std::string_view text, char c) {
 ParsedFile::ParsedFile(std::string fileText) : text(std::move(fileText)) {
     const std::string_view all = text;
     // Room for every line and header at once: the tables of a long file are not moved (and
-    // their memory not touched twice) as they grow.
-    entries.reserve(CountOf(all, '\n') + CountOf(all, '\r') + 1);
+    // their memory not touched twice) as they grow. A key line takes at least two bytes.
+    entries.reserve(std::min(CountOf(all, '\n') + CountOf(all, '\r'), all.size() / 2) + 1);
     sections.reserve(CountOf(all, '[') + 1);
     sections.push_back({});
     sections.back().headerLine = SIZE_MAX;

@@ -90,16 +90,15 @@ void Scene::CheckLoadedWhole() {
     const std::vector<std::string> models = sectionLines;
     // A scene without models may be meant so; one whose text also stops inside a line was
     // cut short.
-    std::string text;
-    const bool endsInsideALine = ReadWholeFile(dataFilePath, text) && !text.empty() && text.back() != '\n' &&
-                                 text.back() != '\r';
+    const std::shared_ptr<const std::string> text = ReadFileInBatch(dataFilePath);  // read once for the load
+    const bool endsInsideALine = text && !text->empty() && text->back() != '\n' && text->back() != '\r';
     if (models.empty() && endsInsideALine) missing.push_back("its list [Models] is missing or empty");
     for (const std::string& line : models)
         if (ReadProfileString(dataFilePath, line, "FileName", "").empty())
             missing.push_back("[Models] names " + line + ", but [" + line + "] has no FileName");
     ReadSectionLines("SpawnList");
     for (const std::string& line : sectionLines)
-        if (ReadProfileString(dataFilePath, line, "ModelName", "").empty())
+        if (ProfileSection(dataFilePath, line).View("ModelName", "").empty())
             missing.push_back("[SpawnList] names " + line + ", but [" + line + "] has no ModelName");
     loadedWhole_ = missing.empty();
     if (loadedWhole_) return;

@@ -5,6 +5,9 @@
 #include "platform/system/ini.h"
 #include "scene/scene.h"
 
+#include <array>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -17,33 +20,54 @@ void Scene::LoadSpawnList() {
     const std::vector<std::string> lines = ReadListLines("SpawnList");
     // The entries of a long list repeat a few texts ("0.0" above all): each is built once.
     ExpressionCache expressions;
+    // A key that is not there reads as "0.0": a number, whose value is taken once.
+    constexpr std::string_view kMissing = "0.0";
+    const double missingValue = expressions.Evaluate(std::string(kMissing));
     // The scene's models by name, the lowest slot of a name first (slots below the scene's
     // first slot are never searched).
-    std::unordered_map<std::string, Model*> sceneModels;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, Model*, NameHash, std::equal_to<>> sceneModels;
     for (int32_t slot = kFirstSceneModelSlot; slot < nextFreeSlot && slot < kSceneSlotCount; ++slot)
         if (Model* model = modelSlots[static_cast<size_t>(slot)].get()) sceneModels.emplace(model->sectionName, model);
+    // An entry's keys, found in one walk over its section: the model, then the position,
+    // speed, rotation and rotation speed, each x, y, z.
+    const ProfileKeyNames keys{"ModelName",
+                               "PositionX",      "PositionY",      "PositionZ",
+                               "SpeedVectorX",   "SpeedVectorY",   "SpeedVectorZ",
+                               "RotationX",      "RotationY",      "RotationZ",
+                               "RotationSpeedX", "RotationSpeedY", "RotationSpeedZ"};
+    std::string text;
     for (const std::string& line : lines) {
+        // The entry's values are views into the file it holds.
         const ProfileSection entry(dataFilePath, line);
-        const std::string modelName = entry.Read("ModelName", "");
-        const auto match = sceneModels.find(modelName);
+        std::array<std::string_view, 13> texts;
+        texts.fill(kMissing);
+        texts[0] = "";
+        entry.ViewEach(keys, texts);
+        const auto match = sceneModels.find(texts[0]);
         if (match == sceneModels.end()) continue;
         Model* found = match->second;
 
-        auto value = [&](const char* key) {
-            return static_cast<float>(expressions.Evaluate(entry.Read(key, "0.0")));
+        auto value = [&](size_t key) {
+            if (texts[key] == kMissing) return static_cast<float>(missingValue);
+            text.assign(texts[key]);
+            return static_cast<float>(expressions.Evaluate(text));
         };
-        auto triple = [&](const char* x, const char* y, const char* z, float factor = 1.0f) {
+        auto triple = [&](size_t x, float factor = 1.0f) {
             // Read in the order x, y, z.
             Vector3 v;
             v.x = value(x) * factor;
-            v.y = value(y) * factor;
-            v.z = value(z) * factor;
+            v.y = value(x + 1) * factor;
+            v.z = value(x + 2) * factor;
             return v;
         };
-        const Vector3 position = triple("PositionX", "PositionY", "PositionZ");
-        const Vector3 speed = triple("SpeedVectorX", "SpeedVectorY", "SpeedVectorZ");
-        const Vector3 rotation = triple("RotationX", "RotationY", "RotationZ", kDegreesToRadians);
-        const Vector3 rotationSpeed = triple("RotationSpeedX", "RotationSpeedY", "RotationSpeedZ", kDegreesToRadians);
+        const Vector3 position = triple(1);
+        const Vector3 speed = triple(4);
+        const Vector3 rotation = triple(7, kDegreesToRadians);
+        const Vector3 rotationSpeed = triple(10, kDegreesToRadians);
         SpawnModel(found, position, speed, rotation, rotationSpeed, false);
     }
 }

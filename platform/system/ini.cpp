@@ -5,6 +5,8 @@
 #include "platform/system/text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,71 +16,221 @@
 
 namespace {
 
-// One physical line of the file: its text and the exact bytes that ended it.
-struct RawLine {
-    std::string text;
-    std::string ending;
-};
-
-struct Entry {
-    std::string key;
-    std::optional<std::string> value;  // no value: the line had no "="
-    size_t line = 0;
-};
-
-// Names as the index holds them: ASCII letters in lower case (as EqualsNoCase compares).
-std::string IndexName(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return lower;
+// TrimBlanks, inline: the parse and the lookups of a long list use it for every line and key.
+inline std::string_view Trimmed(std::string_view text) {
+    auto blank = [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
 }
+
+// EqualsNoCase, quick when the names are spelt alike (as they mostly are).
+inline bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a == b || EqualsNoCase(a, b));
+}
+
+// Case-insensitive hash of a name: ASCII letters count as lower case (as EqualsNoCase
+// compares).
+uint32_t HashNoCase(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + 32);
+        hash = (hash ^ byte) * 16777619u;
+    }
+    return hash;
+}
+
+// What two names equal without case must share: length, first and last letter. Cheap to
+// take from a name; filters the comparisons in small sections.
+inline uint32_t NameSignature(std::string_view name) {
+    if (name.empty()) return 0;
+    auto lower = [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return static_cast<uint32_t>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+    };
+    const auto length = static_cast<uint32_t>(std::min<size_t>(name.size(), 0xffff));
+    return length | lower(name.front()) << 16 | lower(name.back()) << 24;
+}
+
+// The first item of each name among many, found by hashing (open addressing).
+class NameIndex {
+public:
+    // name(i) for i in [0, count) gives the names in order; the first of each name is kept.
+    template <typename NameOf>
+    void Build(size_t count, NameOf name) {
+        size_t capacity = 16;
+        while (capacity < count * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        for (size_t i = 0; i < count; ++i) {
+            const std::string_view itemName = name(i);
+            const uint32_t hash = HashNoCase(itemName);
+            size_t at = hash & (capacity - 1);
+            for (;; at = (at + 1) & (capacity - 1)) {
+                Slot& slot = slots_[at];
+                if (slot.item == 0) {
+                    slot = {hash, static_cast<uint32_t>(i + 1)};
+                    break;
+                }
+                if (slot.hash == hash && SameName(name(slot.item - 1), itemName)) break;  // a later duplicate
+            }
+        }
+    }
+
+    bool Empty() const { return slots_.empty(); }
+
+    // The first item named so, or SIZE_MAX.
+    template <typename NameOf>
+    size_t Find(std::string_view wanted, NameOf name) const {
+        if (slots_.empty()) return SIZE_MAX;
+        const uint32_t hash = HashNoCase(wanted);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.item == 0) return SIZE_MAX;
+            if (slot.hash == hash && SameName(name(slot.item - 1), wanted)) return slot.item - 1;
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t item = 0;  // index + 1; 0: free
+    };
+    std::vector<Slot> slots_;
+};
+
+// A key line of a section; the names and values are views into the file's text.
+struct Entry {
+    std::string_view key;
+    std::string_view value;  // as a read gives it: trimmed, outer quotes removed, cut
+    size_t line = 0;         // from 0
+    uint32_t signature = 0;  // NameSignature(key)
+    bool hasValue = false;   // false: the line had no "="
+};
 
 // Sections with more entries than this find their keys through an index.
 constexpr size_t kKeyIndexThreshold = 8;
 
 struct Section {
-    std::string name;
-    size_t headerLine = 0;  // SIZE_MAX for the nameless part before the first header
-    size_t lastLine = 0;    // last line that belongs to the section
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, size_t> keyIndex;  // first entry of each key (large sections)
-
-    const Entry* FindKey(std::string_view key) const {
-        key = TrimBlanks(key);
-        if (!keyIndex.empty()) {
-            auto it = keyIndex.find(IndexName(key));
-            return it == keyIndex.end() ? nullptr : &entries[it->second];
-        }
-        for (const Entry& e : entries)
-            if (EqualsNoCase(e.key, key)) return &e;
-        return nullptr;
-    }
-    void IndexKeys() {
-        if (entries.size() <= kKeyIndexThreshold) return;
-        keyIndex.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) keyIndex.emplace(IndexName(entries[i].key), i);
-    }
+    std::string_view name;
+    size_t headerLine = 0;   // SIZE_MAX for the nameless part before the first header
+    size_t lastLine = 0;     // last line that belongs to the section
+    size_t lastLineEnd = 0;  // where that line's text ends in the file (its line end follows)
+    size_t firstEntry = 0;
+    size_t entryCount = 0;
+    NameIndex keyIndex;  // large sections only
 };
 
+// The value as a read gives it: a matching pair of outer quotes removed, cut at the limit.
+std::string_view Unquote(std::string_view value) {
+    if (value.size() > 1 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    if (value.size() > kProfileValueLimit) value = value.substr(0, kProfileValueLimit);
+    return value;
+}
+
+// A file read in one pass: its text, and its sections and keys as views into it. Never
+// copied or moved (the views point into its own text).
 struct ParsedFile {
-    std::vector<RawLine> lines;
+    std::string text;
     std::vector<Section> sections;
-    std::unordered_map<std::string, size_t> sectionIndex;  // first section of each name
+    std::vector<Entry> entries;
+    NameIndex sectionIndex;  // first section of each name (not the nameless part)
+
+    ParsedFile() = default;
+    explicit ParsedFile(std::string fileText);
+    ParsedFile(const ParsedFile&) = delete;
+    ParsedFile& operator=(const ParsedFile&) = delete;
 
     const Section* Find(std::string_view name) const {
-        auto it = sectionIndex.find(IndexName(TrimBlanks(name)));
-        return it == sectionIndex.end() ? nullptr : &sections[it->second];
+        const size_t found =
+            sectionIndex.Find(Trimmed(name), [this](size_t i) { return sections[i + 1].name; });
+        return found == SIZE_MAX ? nullptr : &sections[found + 1];
     }
-    void Index() {
-        sectionIndex.reserve(sections.size());
-        for (size_t i = 0; i < sections.size(); ++i) {
-            Section& section = sections[i];
-            section.IndexKeys();
-            if (section.headerLine != SIZE_MAX) sectionIndex.emplace(IndexName(section.name), i);
+
+    const Entry* FindKey(const Section& section, std::string_view key) const {
+        key = Trimmed(key);
+        const Entry* first = entries.data() + section.firstEntry;
+        if (!section.keyIndex.Empty()) {
+            const size_t found = section.keyIndex.Find(key, [first](size_t i) { return first[i].key; });
+            return found == SIZE_MAX ? nullptr : first + found;
         }
+        const uint32_t signature = NameSignature(key);
+        for (const Entry* e = first; e != first + section.entryCount; ++e)
+            if (e->signature == signature && SameName(e->key, key)) return e;
+        return nullptr;
     }
 };
+
+// How often c occurs in text.
+size_t CountOf(std::string_view text, char c) {
+    size_t count = 0;
+    for (const char* at = text.data(); const void* found = std::memchr(at, c, static_cast<size_t>(text.data() + text.size() - at));
+         ++count)
+        at = static_cast<const char*>(found) + 1;
+    return count;
+}
+
+ParsedFile::ParsedFile(std::string fileText) : text(std::move(fileText)) {
+    const std::string_view all = text;
+    // Room for every line and header at once: the tables of a long file are not moved (and
+    // their memory not touched twice) as they grow. A key line takes at least two bytes.
+    entries.reserve(std::min(CountOf(all, '\n') + CountOf(all, '\r'), all.size() / 2) + 1);
+    sections.reserve(CountOf(all, '[') + 1);
+    sections.push_back({});
+    sections.back().headerLine = SIZE_MAX;
+    size_t lineNumber = 0;
+    for (size_t start = 0; start < all.size(); ++lineNumber) {
+        // The line runs to its "\n", "\r\n" or lone "\r", or to the end of the file.
+        const char* from = all.data() + start;
+        const auto* newline = static_cast<const char*>(std::memchr(from, '\n', all.size() - start));
+        size_t end = newline ? static_cast<size_t>(newline - all.data()) : all.size();
+        if (const auto* cr = static_cast<const char*>(std::memchr(from, '\r', end - start)))
+            end = static_cast<size_t>(cr - all.data());
+        const std::string_view line = Trimmed(all.substr(start, end - start));
+        const size_t lineEnd = end;
+        start = end < all.size() ? end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1)
+                                 : end;
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            const size_t close = line.find(']');
+            if (close != std::string_view::npos) {
+                Section& section = sections.emplace_back();
+                section.name = Trimmed(line.substr(1, close - 1));
+                section.headerLine = lineNumber;
+                section.lastLine = lineNumber;
+                section.lastLineEnd = lineEnd;
+                section.firstEntry = entries.size();
+                continue;
+            }
+        }
+        Section& section = sections.back();
+        section.lastLine = lineNumber;
+        section.lastLineEnd = lineEnd;
+        ++section.entryCount;
+        Entry& entry = entries.emplace_back();
+        entry.line = lineNumber;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            entry.key = line;
+        } else {
+            entry.key = Trimmed(line.substr(0, equals));
+            entry.value = Unquote(Trimmed(line.substr(equals + 1)));
+            entry.hasValue = true;
+        }
+        entry.signature = NameSignature(entry.key);
+    }
+    for (Section& section : sections)
+        if (section.entryCount > kKeyIndexThreshold) {
+            const Entry* first = entries.data() + section.firstEntry;
+            section.keyIndex.Build(section.entryCount, [first](size_t i) { return first[i].key; });
+        }
+    // The nameless part is found by no name.
+    sectionIndex.Build(sections.size() - 1, [this](size_t i) { return sections[i + 1].name; });
+}
 
 struct FileIdentity {
     dev_t device = 0;
@@ -97,49 +249,8 @@ std::mutex cacheMutex;
 std::map<std::string, CacheEntry> cache;
 std::string profileFolder = ".";
 
-std::vector<RawLine> SplitRawLines(std::string_view text) {
-    std::vector<RawLine> lines;
-    // Every line but the last ends in a "\n" or a "\r": a long file is not moved as it grows.
-    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
-                                      std::count(text.begin(), text.end(), '\r')) + 1);
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
-        size_t endLength = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        lines.push_back({std::string(text.substr(start, i - start)), std::string(text.substr(i, endLength))});
-        i += endLength - 1;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back({std::string(text.substr(start)), ""});
-    return lines;
-}
-
-std::shared_ptr<ParsedFile> Parse(std::string_view text) {
-    auto file = std::make_shared<ParsedFile>();
-    file->lines = SplitRawLines(text);
-    file->sections.push_back({"", SIZE_MAX, 0, {}, {}});
-    for (size_t i = 0; i < file->lines.size(); ++i) {
-        std::string_view line = TrimBlanks(file->lines[i].text);
-        if (line.empty()) continue;
-        if (line.front() == '[') {
-            size_t close = line.find(']');
-            if (close != std::string_view::npos) {
-                file->sections.push_back({std::string(TrimBlanks(line.substr(1, close - 1))), i, i, {}, {}});
-                continue;
-            }
-        }
-        Section& section = file->sections.back();
-        section.lastLine = i;
-        size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            section.entries.push_back({std::string(line), std::nullopt, i});
-        } else {
-            section.entries.push_back({std::string(TrimBlanks(line.substr(0, equals))),
-                                       std::string(TrimBlanks(line.substr(equals + 1))), i});
-        }
-    }
-    file->Index();
-    return file;
+std::shared_ptr<const ParsedFile> Parse(std::string text) {
+    return std::make_shared<const ParsedFile>(std::move(text));
 }
 
 std::string ProfilePath(std::string_view file) {
@@ -172,7 +283,7 @@ std::shared_ptr<const ParsedFile> Load(const std::string& path) {
     }
     std::string text;
     if (!ReadWholeFile(path, text)) return empty;
-    std::shared_ptr<const ParsedFile> parsed = Parse(text);
+    std::shared_ptr<const ParsedFile> parsed = Parse(std::move(text));
     // The identity read before the file: a change while reading shows at the next call.
     std::lock_guard lock(cacheMutex);
     cache[path] = {*identity, parsed};
@@ -181,7 +292,7 @@ std::shared_ptr<const ParsedFile> Load(const std::string& path) {
 
 const Entry* FindEntry(const ParsedFile& file, std::string_view section, std::string_view key) {
     const Section* s = file.Find(section);
-    return s ? s->FindKey(key) : nullptr;
+    return s ? file.FindKey(*s, key) : nullptr;
 }
 
 // The files found by this thread's reads while a ProfileReadBatch lives, by the name the
@@ -209,22 +320,6 @@ std::shared_ptr<const ParsedFile> ParsedFor(std::string_view file) {
     auto parsed = Load(ProfilePath(file));
     batchFiles.emplace(std::string(file), parsed);
     return parsed;
-}
-
-std::string Unquote(std::string_view value) {
-    if (value.size() > 1 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    if (value.size() > kProfileValueLimit) value = value.substr(0, kProfileValueLimit);
-    return std::string(value);
-}
-
-std::string Serialize(const std::vector<RawLine>& lines) {
-    std::string out;
-    for (const RawLine& line : lines) {
-        out += line.text;
-        out += line.ending;
-    }
-    return out;
 }
 
 }  // namespace
@@ -256,13 +351,14 @@ void SetProfileFolder(std::string_view folder) {
 
 namespace {
 
-std::string ValueOrDefault(const Entry* entry, std::string_view defaultText) {
-    if (entry && entry->value) return Unquote(*entry->value);
+// The value a read gives, as a view into the file or into the default.
+std::string_view ValueOrDefault(const Entry* entry, std::string_view defaultText) {
+    if (entry && entry->hasValue) return entry->value;
     // The default loses trailing blanks, and is cut like a value.
     std::string_view def = defaultText;
     while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
     if (def.size() > kProfileValueLimit) def = def.substr(0, kProfileValueLimit);
-    return std::string(def);
+    return def;
 }
 
 }  // namespace
@@ -270,7 +366,7 @@ std::string ValueOrDefault(const Entry* entry, std::string_view defaultText) {
 std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
                               std::string_view defaultText) {
     auto parsed = ParsedFor(file);
-    return ValueOrDefault(FindEntry(*parsed, section, key), defaultText);
+    return std::string(ValueOrDefault(FindEntry(*parsed, section, key), defaultText));
 }
 
 ProfileSection::ProfileSection(std::string_view file, std::string_view section) {
@@ -280,29 +376,69 @@ ProfileSection::ProfileSection(std::string_view file, std::string_view section) 
 }
 
 std::string ProfileSection::Read(std::string_view key, std::string_view defaultText) const {
+    return std::string(View(key, defaultText));
+}
+
+std::string_view ProfileSection::View(std::string_view key, std::string_view defaultText) const {
     const auto* section = static_cast<const Section*>(section_);
-    return ValueOrDefault(section ? section->FindKey(key) : nullptr, defaultText);
+    const auto* file = static_cast<const ParsedFile*>(file_.get());
+    return ValueOrDefault(section ? file->FindKey(*section, key) : nullptr, defaultText);
+}
+
+ProfileKeyNames::ProfileKeyNames(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+        names_.emplace_back(Trimmed(name));
+        signatures_.push_back(NameSignature(names_.back()));
+    }
+}
+
+void ProfileSection::ViewEach(const ProfileKeyNames& keys, std::span<std::string_view> values) const {
+    const auto* section = static_cast<const Section*>(section_);
+    if (!section) return;
+    const auto* file = static_cast<const ParsedFile*>(file_.get());
+    const size_t count = std::min(keys.Size(), values.size());
+    constexpr size_t kWalked = 32;
+    if (count > kWalked || !section->keyIndex.Empty()) {
+        // A large section, or many keys: one lookup each.
+        for (size_t i = 0; i < count; ++i)
+            if (const Entry* entry = file->FindKey(*section, keys.names_[i]); entry && entry->hasValue)
+                values[i] = entry->value;
+        return;
+    }
+    // The first entry of a name decides, as in FindKey.
+    std::array<bool, kWalked> found{};
+    size_t left = count;
+    const Entry* first = file->entries.data() + section->firstEntry;
+    for (const Entry* e = first; e != first + section->entryCount && left > 0; ++e)
+        for (size_t i = 0; i < count; ++i) {
+            if (keys.signatures_[i] != e->signature || found[i] || !SameName(e->key, keys.names_[i])) continue;
+            found[i] = true;
+            --left;
+            if (e->hasValue) values[i] = e->value;
+        }
 }
 
 int32_t ReadProfileInt(std::string_view file, std::string_view section, std::string_view key,
                        int32_t defaultValue) {
     auto parsed = ParsedFor(file);
     const Entry* entry = FindEntry(*parsed, section, key);
-    if (!entry || !entry->value) return defaultValue;
-    return ParseInt(Unquote(*entry->value));
+    if (!entry || !entry->hasValue) return defaultValue;
+    return ParseInt(entry->value);
 }
 
 int ProfileKeyLine(std::string_view file, std::string_view section, std::string_view key) {
     auto parsed = ParsedFor(file);
     const Entry* entry = FindEntry(*parsed, section, key);
-    return entry && entry->value ? static_cast<int>(entry->line + 1) : 0;
+    return entry && entry->hasValue ? static_cast<int>(entry->line + 1) : 0;
 }
 
 std::vector<std::string> ReadProfileKeys(std::string_view file, std::string_view section) {
     auto parsed = ParsedFor(file);
     std::vector<std::string> keys;
-    if (const Section* s = parsed->Find(section))
-        for (const Entry& e : s->entries) keys.push_back(e.key);
+    if (const Section* s = parsed->Find(section)) {
+        keys.reserve(s->entryCount);
+        for (size_t i = 0; i < s->entryCount; ++i) keys.emplace_back(parsed->entries[s->firstEntry + i].key);
+    }
     return keys;
 }
 
@@ -326,42 +462,58 @@ bool CleanProfileWrite(std::string_view section, std::string_view key, std::stri
 }
 
 // Applies one write to the file's text.
-std::string ApplyProfileWrite(std::string_view text, const CleanWrite& write) {
-    std::shared_ptr<ParsedFile> parsed = Parse(text);
-    std::vector<RawLine>& lines = parsed->lines;
+std::string ApplyProfileWrite(std::string text, const CleanWrite& write) {
+    const auto parsed = Parse(std::move(text));
+    const std::string_view all = parsed->text;
 
-    std::string newline = "\r\n";
-    for (const RawLine& line : lines)
-        if (!line.ending.empty()) {
-            newline = line.ending;
-            break;
-        }
+    // New lines end as the file's first line does.
+    std::string_view newline = "\r\n";
+    if (const size_t end = all.find_first_of("\r\n"); end != std::string_view::npos)
+        newline = all.substr(end, all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
+    const std::string line = write.key + "=" + write.value;
+    auto spliced = [all](size_t from, size_t to, std::string_view inserted) {
+        std::string out;
+        out.reserve(all.size() - (to - from) + inserted.size());
+        out.append(all.substr(0, from)).append(inserted).append(all.substr(to));
+        return out;
+    };
 
     const Section* s = parsed->Find(write.section);
     const Entry* entry = nullptr;
     if (s)
-        for (const Entry& e : s->entries)
-            if (EqualsNoCase(e.key, write.key)) {
-                entry = &e;
-                break;
-            }
+        for (size_t i = 0; i < s->entryCount && !entry; ++i)
+            if (const Entry& e = parsed->entries[s->firstEntry + i]; EqualsNoCase(e.key, write.key)) entry = &e;
 
     if (entry) {
         // Keep the key's own spelling and any indentation before it.
-        std::string& lineText = lines[entry->line].text;
-        size_t keyStart = lineText.find_first_not_of(" \t");
-        lineText = lineText.substr(0, keyStart) + entry->key + "=" + write.value;
-    } else if (s) {
-        size_t at = s->lastLine + 1;
-        if (lines[s->lastLine].ending.empty()) lines[s->lastLine].ending = newline;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), RawLine{write.key + "=" + write.value, newline});
-    } else {
-        if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = newline;
-        if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back({"", newline});
-        lines.push_back({"[" + write.section + "]", newline});
-        lines.push_back({write.key + "=" + write.value, newline});
+        const auto keyStart = static_cast<size_t>(entry->key.data() - all.data());
+        size_t lineEnd = all.find_first_of("\r\n", keyStart);
+        if (lineEnd == std::string_view::npos) lineEnd = all.size();
+        return spliced(keyStart, lineEnd, std::string(entry->key) + "=" + write.value);
     }
-    return Serialize(lines);
+    if (s) {
+        // After the section's last line, which gets a line end if it has none.
+        size_t at = s->lastLineEnd;
+        if (at == all.size()) return spliced(at, at, std::string(newline) + line + std::string(newline));
+        at += all[at] == '\r' && at + 1 < all.size() && all[at + 1] == '\n' ? 2 : 1;
+        return spliced(at, at, line + std::string(newline));
+    }
+    // A new section at the end, after a blank line.
+    std::string out(all);
+    if (!all.empty()) {
+        std::string_view lastLine = all;
+        if (lastLine.back() == '\n' || lastLine.back() == '\r') {
+            lastLine.remove_suffix(lastLine.ends_with("\r\n") ? 2 : 1);
+        } else {
+            out.append(newline);
+        }
+        if (const size_t lineStart = lastLine.find_last_of("\r\n"); lineStart != std::string_view::npos)
+            lastLine.remove_prefix(lineStart + 1);
+        if (!TrimBlanks(lastLine).empty()) out.append(newline);
+    }
+    out.append("[").append(write.section).append("]").append(newline);
+    out.append(line).append(newline);
+    return out;
 }
 
 }  // namespace
@@ -385,13 +537,13 @@ bool WriteProfileStrings(std::string_view file, const std::vector<ProfileWrite>&
 
     std::string text;
     if (Identify(path) && !ReadWholeFile(path, text)) return false;
-    for (const CleanWrite& write : clean) text = ApplyProfileWrite(text, write);
+    for (const CleanWrite& write : clean) text = ApplyProfileWrite(std::move(text), write);
 
     if (!WriteFileAtomic(path, text, newFileMode)) return false;
     auto identity = Identify(path);
     std::lock_guard lock(cacheMutex);
     if (identity)
-        cache[path] = {*identity, Parse(text)};
+        cache[path] = {*identity, Parse(std::move(text))};
     else
         cache.erase(path);
     return true;

@@ -9,11 +9,14 @@
 //   adds the section at the end of the file, and keeps every other byte of the file,
 //   line ends included; it goes through a temporary file and a rename;
 // - a name without a folder lives in the profile folder (the program folder).
-// Parsed files are cached, each with an index of its sections and keys; a file changed on
-// disk (size, time or inode) is read afresh. Every function may be called from any thread.
+// A file is read in one pass into its text and views of its sections and keys, with an index
+// of its sections (and of the keys of large sections). Parsed files are cached; a file changed
+// on disk (size, time or inode) is read afresh. Every function may be called from any thread.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -27,6 +30,19 @@ void SetProfileFolder(std::string_view folder);
 std::string ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
                               std::string_view defaultText);
 
+// Names of keys that many sections are read for alike (ProfileSection::ViewEach), prepared
+// once: trimmed, as every lookup trims the names asked for.
+class ProfileKeyNames {
+public:
+    ProfileKeyNames(std::initializer_list<std::string_view> names);
+    size_t Size() const { return names_.size(); }
+
+private:
+    friend class ProfileSection;
+    std::vector<std::string> names_;
+    std::vector<uint32_t> signatures_;
+};
+
 // One section of a file, found once, whose keys are then read as ReadProfileString reads
 // them (the entries of a long list, each a section with several keys). Holds the file as
 // it was read when the section was found.
@@ -34,6 +50,13 @@ class ProfileSection {
 public:
     ProfileSection(std::string_view file, std::string_view section);
     std::string Read(std::string_view key, std::string_view defaultText) const;
+    // What Read gives, as a view into the file this object holds (or into defaultText):
+    // valid while both live.
+    std::string_view View(std::string_view key, std::string_view defaultText) const;
+    // Finds several keys in one walk over the section (the entries of a long list): where
+    // the section gives key i a value, values[i] becomes what View gives for it; the other
+    // values stay as they are (the caller's defaults).
+    void ViewEach(const ProfileKeyNames& keys, std::span<std::string_view> values) const;
 
 private:
     std::shared_ptr<const void> file_;

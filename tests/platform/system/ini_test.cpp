@@ -47,10 +47,53 @@ TEST(Ini, ReadsValuesWithProfileSemantics) {
         std::string path = folder.Write("case" + std::to_string(n++) + ".ini", c.file);
         EXPECT_EQ(ReadProfileString(path, c.section, c.key, "dflt"), c.expected)
             << "file: " << c.file << " key: " << c.key;
-        // A section found once reads its keys the same way.
-        EXPECT_EQ(ProfileSection(path, c.section).Read(c.key, "dflt"), c.expected)
-            << "file: " << c.file << " key: " << c.key;
+        // A section found once reads its keys the same way, also as views and in one walk.
+        const ProfileSection section(path, c.section);
+        EXPECT_EQ(section.Read(c.key, "dflt"), c.expected) << "file: " << c.file << " key: " << c.key;
+        EXPECT_EQ(section.View(c.key, "dflt"), c.expected) << "file: " << c.file << " key: " << c.key;
+        std::string_view values[] = {"dflt", "other"};
+        section.ViewEach(ProfileKeyNames{c.key, "NotThere"}, values);
+        EXPECT_EQ(values[0], c.expected) << "file: " << c.file << " key: " << c.key;
+        EXPECT_EQ(values[1], "other");
     }
+}
+
+TEST(Ini, OneWalkReadsManyKeysAsSingleLookupsDo) {
+    // The first key of a name decides, even when it has no "="; names are trimmed and ignore
+    // case; keys the section does not give keep the caller's values.
+    TempFolder folder;
+    std::string text = "[Entry]\nmodelname=Glider\nPositionX\nPositionX=7\n PositionY = \"2*3\" \nEmpty=\n"
+                       "PositionY=9\n[Big]\n";
+    for (int i = 0; i < 20; ++i) text += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "k3=again\n";
+    const std::string path = folder.Write("walk.ini", text);
+    const ProfileKeyNames keys{"ModelName", " PositionX ", "positiony", "PositionZ", "Empty", "MODELNAME"};
+    std::string_view values[6] = {"", "0.0", "0.0", "0.0", "0.0", "none"};
+    ProfileSection(path, "entry").ViewEach(keys, values);
+    const std::string_view expected[6] = {"Glider", "0.0", "2*3", "0.0", "", "Glider"};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(values[i], expected[i]) << i;
+
+    // A large section (found through its index) and a missing one.
+    std::string_view big[3] = {"-", "-", "-"};
+    ProfileSection(path, "Big").ViewEach(ProfileKeyNames{"K3", "k19", "K20"}, big);
+    EXPECT_EQ(big[0], "3");
+    EXPECT_EQ(big[1], "19");
+    EXPECT_EQ(big[2], "-");
+    std::string_view none[1] = {"kept"};
+    ProfileSection(path, "Missing").ViewEach(ProfileKeyNames{"K3"}, none);
+    EXPECT_EQ(none[0], "kept");
+}
+
+TEST(Ini, ASectionsViewsOutliveTheCachedFile) {
+    TempFolder folder;
+    const std::string path = folder.Write("held.ini", "[Main]\nA=" + std::string(100, 'a') + "\n");
+    const ProfileSection section(path, "Main");
+    const std::string_view before = section.View("A", "");
+    folder.Write("held.ini", "[Main]\nA=b\n");
+    FlushProfileCache();
+    EXPECT_EQ(ReadProfileString(path, "Main", "A", ""), "b");
+    EXPECT_EQ(before, std::string(100, 'a'));  // the section holds the file it was found in
+    EXPECT_EQ(section.View("A", ""), std::string(100, 'a'));
 }
 
 TEST(Ini, MissingFileOrDirectoryGivesDefault) {
@@ -97,6 +140,44 @@ TEST(Ini, WriteAppendsMissingKeyAtEndOfSectionAndMissingSectionAtEnd) {
     ASSERT_TRUE(WriteProfileString(path, "Other", "D", "4"));
     ASSERT_TRUE(WriteProfileString(path, "New", "E", "5"));
     EXPECT_EQ(folder.Read("a.ini"), "[Main]\nA=1\nC=3\n\n[Other]\nB=2\nD=4\n\n[New]\nE=5\n");
+}
+
+TEST(Ini, WritesKeepTheFilesOwnLineEndsAndEveryOtherByte) {
+    struct WriteCase {
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* after;
+    };
+    const WriteCase cases[] = {
+        {"[A]\rX=1\r[B]\rY=2", "A", "Z", "3", "[A]\rX=1\rZ=3\r[B]\rY=2"},        // lone CR line ends
+        {"[A]\rX=1\r[B]\rY=2", "B", "Z", "3", "[A]\rX=1\r[B]\rY=2\rZ=3\r"},      // last line gets its end
+        {"[A]\nX=1", "A", "X", "5", "[A]\nX=5"},                                // no final line end
+        {"[A]\nX=1", "A", "Z", "5", "[A]\nX=1\nZ=5\n"},
+        {"[A]\nX=1", "N", "Z", "5", "[A]\nX=1\n\n[N]\nZ=5\n"},
+        {"[A]\nX=1\n  \t\n", "N", "Z", "5", "[A]\nX=1\n  \t\n[N]\nZ=5\n"},       // a blank last line is kept
+        {"[A]\nX=1\n\n", "N", "Z", "5", "[A]\nX=1\n\n[N]\nZ=5\n"},
+        {"[A]\nX=1\n\r", "N", "Z", "5", "[A]\nX=1\n\r[N]\nZ=5\n"},
+        {"", "N", "Z", "5", "[N]\r\nZ=5\r\n"},
+        {"; only a comment", "N", "Z", "5", "; only a comment\r\n\r\n[N]\r\nZ=5\r\n"},
+        {"\t x = 1 ; note\r\n", "", "x", "5", "\t x = 1 ; note\r\n\r\n[]\r\nx=5\r\n"},  // keys before any header
+        {"[A]\n\t Flag \n", "A", "flag", "on", "[A]\n\t Flag=on\n"},             // a key without "="
+        {"[A]\n\n[B]\n", "a", "K", "v", "[A]\nK=v\n\n[B]\n"},                    // after the header
+        {"[A]\r\nX=1\r\n", "A", "Y", "2", "[A]\r\nX=1\r\nY=2\r\n"},
+        {"[A]\nX=1\r\n[B]\r\n", "B", "Y", "2", "[A]\nX=1\r\n[B]\r\nY=2\n"},    // the first line end decides
+        {"[A]\nX=1\nX=2\n", "A", "x", "9", "[A]\nX=9\nX=2\n"},                    // the first key of a name
+        {"[A]\nX=1\n[A]\nY=1\n", "A", "Y", "9", "[A]\nX=1\nY=9\n[A]\nY=1\n"},  // the first section
+    };
+    TempFolder folder;
+    int n = 0;
+    for (const WriteCase& c : cases) {
+        const std::string name = "w" + std::to_string(n++) + ".ini";
+        const std::string path = folder.Write(name, c.before);
+        ASSERT_TRUE(WriteProfileString(path, c.section, c.key, c.value)) << c.before;
+        EXPECT_EQ(folder.Read(name), c.after) << "before: " << c.before;
+        EXPECT_EQ(ReadProfileString(path, c.section, c.key, "none"), c.value) << c.before;
+    }
 }
 
 TEST(Ini, NewFileIsCreatedWithCrLfAndTheGivenMode) {

@@ -70,6 +70,7 @@ FrameworkStatus CD3DApplication::CreateMainWindow() {
     }
     ui_.SetMainMenu(&MainMenu);
     ui_.SetPopupMenu(PopupMenu.SubmenuAt(0));
+    ui_.SetSceneRedraw([this] { return deviceCreated_ && device_ && RedrawScene(); });
     if (!sinkInstalled_) {
         previousSink_ = SetMessageSink(&ui_.MessageQueue());
         sinkInstalled_ = true;

@@ -42,6 +42,7 @@ public:
     FrameworkStatus RestoreDeviceObjects() override { return RestoreDeviceResources(); }
     FrameworkStatus FrameMove() override { return UpdateScene(); }
     FrameworkStatus Render() override { return DrawScene(); }
+    bool RedrawScene() override;
     FrameworkStatus InvalidateDeviceObjects() override { return ReleaseDeviceResources(); }
     FrameworkStatus DeleteDeviceObjects() override { return DestroyDeviceResources(); }
     FrameworkStatus FinalCleanup() override { return ShutdownScene(); }

@@ -78,6 +78,15 @@ FrameworkStatus Volantis::DrawScene() {
     return 0;
 }
 
+bool Volantis::RedrawScene() {
+    // A recording would take the drawing as one more frame, and a playback draws from its
+    // file: the presented frame is kept then.
+    Device* device = GetDevice();
+    if (!scene_ || !device || RecordingState != 0) return false;
+    scene_->Render(*device);
+    return true;
+}
+
 FrameworkStatus Volantis::CreateDeviceResources() {
     Device* device = GetDevice();
     if (!device) return 0;

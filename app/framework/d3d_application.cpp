@@ -52,18 +52,25 @@ FrameworkStatus CD3DApplication::CreateMainWindow() {
     settings.visible = false;
     settings.depthBits = UseDepthBuffer ? MinDepthBits : 0;
     settings.stencilBits = MinStencilBits;
-    // Before the devices are listed the window asks for the count devices start with where
-    // the context offers 4 samples (refused, it is made without), so that the device's own
-    // count seldom needs a second window and context at start-up.
-    settings.multisampleSamples = adapters_.adapters.empty() ? DefaultMultisampleType(4)
-                                                             : adapters_.adapters[adapters_.current].multisampleType;
-    if (!window_.Create(settings, error) || !ui_.Attach(window_, error)) {
+    // Before the devices are listed the first window is made without multisampling: the
+    // count devices start with depends on the renderer, which only a context tells. Where it
+    // is not the count of none (a graphics card), the window is made again with it at once,
+    // before anything lives on the context, so the device's own count needs no other window.
+    settings.multisampleSamples =
+        adapters_.adapters.empty() ? 0 : adapters_.adapters[adapters_.current].multisampleType;
+    bool made = window_.Create(settings, error);
+    if (made && adapters_.adapters.empty()) {
+        const int samples = DefaultMultisampleType(window_.MaxSamples(), IsSoftwareRenderer(window_.Renderer()));
+        if (samples > 0) made = window_.Recreate(samples, error);
+    }
+    if (!made || !ui_.Attach(window_, error)) {
         DebugOutput("No window: " + error);
         window_.Destroy();
         return kNoDirect3D;
     }
     ui_.SetMainMenu(&MainMenu);
     ui_.SetPopupMenu(PopupMenu.SubmenuAt(0));
+    ui_.SetSceneRedraw([this] { return deviceCreated_ && device_ && RedrawScene(); });
     if (!sinkInstalled_) {
         previousSink_ = SetMessageSink(&ui_.MessageQueue());
         sinkInstalled_ = true;
@@ -78,6 +85,7 @@ FrameworkStatus CD3DApplication::Create() {
 
     DeviceCapabilities capabilities;
     capabilities.maxSamples = window_.MaxSamples();
+    capabilities.softwareRenderer = IsSoftwareRenderer(window_.Renderer());
     status = EnumerateDevices(
         EnumerateDisplays(), capabilities,
         [this](const DeviceCapabilities& caps, uint32_t behavior, int format) { return ConfirmDevice(caps, behavior, format); },

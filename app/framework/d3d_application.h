@@ -31,6 +31,9 @@ public:
     virtual FrameworkStatus RestoreDeviceObjects() { return 0; }
     virtual FrameworkStatus FrameMove() { return 0; }
     virtual FrameworkStatus Render() { return 0; }
+    // Draws the scene again as Render last drew it, with nothing else changing (no step, no
+    // count, no recording), for a dialog that opens between frames; false when it cannot.
+    virtual bool RedrawScene() { return false; }
     virtual FrameworkStatus InvalidateDeviceObjects() { return 0; }
     virtual FrameworkStatus DeleteDeviceObjects() { return 0; }
     virtual FrameworkStatus FinalCleanup() { return 0; }

@@ -1,6 +1,8 @@
 #include "app/framework/device_table.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 DisplayFormat FormatOf(const DisplayMode& mode) {
     switch (mode.bitsPerPixel) {
@@ -107,7 +109,7 @@ FrameworkStatus EnumerateDevices(const std::vector<DisplayInfo>& displays, const
             adapter.canRenderWindowed = true;
             adapter.windowed = true;
         }
-        adapter.multisampleType = DefaultMultisampleType(capabilities.maxSamples);
+        adapter.multisampleType = DefaultMultisampleType(capabilities.maxSamples, capabilities.softwareRenderer);
         if (!adapter.modes.empty()) table.adapters.push_back(std::move(adapter));
     }
     if (table.adapters.empty()) return kNoCompatibleDevices;
@@ -120,7 +122,16 @@ FrameworkStatus EnumerateDevices(const std::vector<DisplayInfo>& displays, const
     return kNoWindowableDevices;
 }
 
-int DefaultMultisampleType(int maxSamples) {
+int DefaultMultisampleType(int maxSamples, bool softwareRenderer) {
+    if (softwareRenderer) return 0;
     if (maxSamples >= 4) return 4;
     return maxSamples >= 2 ? 2 : 0;
+}
+
+bool IsSoftwareRenderer(std::string_view renderer) {
+    std::string lower(renderer);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (lower.find(name) != std::string::npos) return true;
+    return false;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Pixel formats by the codes the framework sorts them with.
@@ -32,6 +33,7 @@ struct DeviceCapabilities {
     bool textureAlpha = true;          // textures with alpha
     bool hardwareTransformAndLighting = true;
     int maxSamples = 0;
+    bool softwareRenderer = false;     // the pixels are drawn by the processor
 };
 
 // Vertex-processing behaviour the device is created with.
@@ -78,9 +80,14 @@ constexpr size_t kMaxCollectedModes = 100;
 bool CompareDisplayModes(const DeviceMode& a, const DeviceMode& b);
 
 // The multisample count a device starts with: 4 where the context offers it, else 2 where
-// it offers that, else none. Smooth edges are on by default wherever the device has them;
-// the device dialog can still turn them off or up.
-int DefaultMultisampleType(int maxSamples);
+// it offers that, else none. Smooth edges are on by default wherever a graphics card draws
+// them; a software renderer starts without, since there every sample costs processor time
+// on every pixel of every frame. The device dialog can still turn them on, off or up.
+int DefaultMultisampleType(int maxSamples, bool softwareRenderer);
+
+// True for an OpenGL renderer string of a software rasteriser ("llvmpipe", "softpipe",
+// "swrast", "Software Rasterizer"), in any case.
+bool IsSoftwareRenderer(std::string_view renderer);
 
 // Builds the table. Every display's desktop mode counts as one of its modes. Returns 0, or
 // kNoCompatibleDevices when no display keeps a mode, or kNoWindowableDevices when none can

@@ -167,11 +167,19 @@ void UiShell::OpenPopupMenu(int x, int y) {
 void UiShell::CloseMenus() { state_->closeMenusRequest = true; }
 
 void UiShell::SceneDrawn() {
-    // Each scene is kept as it is drawn, alone in the back buffer: a dialog may open at any
-    // moment (an accelerator, a message raised inside the frame), and the presented frame
-    // cannot be read back on every window system (an X server gives black), so that image is
-    // what the held frames show. One copy on the graphics side per frame.
-    CaptureScene();
+    // The scene stays alone in the back buffer until the user interface is drawn over it:
+    // RenderFrame keeps it then if the frame may end held. A copy in every frame cost the
+    // software renderer several milliseconds a frame.
+    State& s = *state_;
+    s.sceneInBackBuffer = true;
+    s.heldCurrent = false;
+}
+
+void UiShell::SetSceneRedraw(std::function<bool()> redraw) { state_->redrawScene = std::move(redraw); }
+
+bool UiShell::SceneAboutToBeHeld() const {
+    const State& s = *state_;
+    return s.menuOpen || !s.modals.empty() || commands_.Size() > 0 || messages_.Pending() > 0;
 }
 
 void UiShell::CaptureScene() {
@@ -205,8 +213,15 @@ long UiShell::HeldSceneCaptures() const { return state_->heldCaptures; }
 void UiShell::ClearForUiOnlyFrame() {
     State& s = *state_;
     if (!s.attached) return;
-    // The first frame without the scene after scene frames that kept no image of it.
-    if (!s.heldCurrent) HoldPresentedFrame();
+    // The first frame without the scene after scene frames that kept no image of it (a dialog
+    // opened between frames): the scene drawn again, else the presented frame (which an X
+    // server gives as black).
+    if (!s.heldCurrent) {
+        if (s.redrawScene && s.redrawScene())
+            CaptureScene();
+        else
+            HoldPresentedFrame();
+    }
     s.window->Clear(0, 0, 0);
 }
 
@@ -328,6 +343,9 @@ void UiShell::RenderFrame(bool showHeldScene) {
     }
     if (!s.modals.empty()) DrawModalLevel(0);
 
+    // The scene is still alone in the back buffer: keep it if the frame may end held.
+    if (s.sceneInBackBuffer && SceneAboutToBeHeld()) CaptureScene();
+    s.sceneInBackBuffer = false;
     ImGui::Render();
     RenderUiDrawData();
     s.inFrame = false;

@@ -70,10 +70,15 @@ public:
     // and nothing pending, waits for the next event first.
     void PumpEvents(std::vector<WindowEvent>& out, bool wait);
 
-    // The scene was drawn into the back buffer (before the user interface of the frame): its
-    // image is kept, to be shown under any menu or dialog that holds the scene from now on
-    // (also one that opens inside this frame, before the scene is drawn again).
+    // The scene was drawn into the back buffer (before the user interface of the frame). Its
+    // image is kept when the frame may end held: a menu or dialog is open, or a command or
+    // message waits (raised inside the frame, or by a window's control). A dialog that opens
+    // between frames (a key, another thread) has the scene drawn again for it (see
+    // SetSceneRedraw), else the last presented frame.
     void SceneDrawn();
+    // How to draw the scene again, as last drawn, into the back buffer for a dialog that opens
+    // between frames; it returns false when it cannot (the presented frame is kept then).
+    void SetSceneRedraw(std::function<bool()> redraw);
     // Keeps the back buffer's scene image now, to be shown while the scene is held.
     void CaptureScene();
     bool HasHeldScene() const;
@@ -128,6 +133,8 @@ private:
     void ModalFrame();
     // Keeps the last presented frame as the held image.
     void HoldPresentedFrame();
+    // A menu or dialog is open, or a command or message waits to be handled.
+    bool SceneAboutToBeHeld() const;
 
     std::unique_ptr<State> state_;
     CommandQueue commands_;

@@ -64,7 +64,10 @@ struct UiShell::State {
     // The held image shows the latest scene (false once a newer scene was drawn).
     bool heldCurrent = true;
     // The back buffer holds a scene that no user interface was drawn over yet.
+    bool sceneInBackBuffer = false;
     long heldCaptures = 0;
+    // Draws the scene again into the back buffer, as last drawn; false when it cannot.
+    std::function<bool()> redrawScene;
 
     std::vector<ui_detail::WindowDrawer> drawers;
     int nextDrawer = 1;

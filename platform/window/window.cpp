@@ -17,6 +17,7 @@ struct Window::State {
     std::string title;
     int samples = 0;
     int maxSamples = 0;
+    std::string renderer;
     int depthBits = 0;
     bool fullscreen = false;
     // Headless drivers: the previous frame's fence (see SwapBuffers).
@@ -79,6 +80,8 @@ bool MakeWindow(Window::State& s, const WindowSettings& settings, int samples, s
     value = 0;
     glGetIntegerv(GL_DEPTH_BITS, &value);
     s.depthBits = value;
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    s.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
     s.title = settings.title;
     return true;
 }
@@ -293,6 +296,7 @@ int Window::DrawableHeight() const {
 int Window::Samples() const { return state_->samples; }
 int Window::RequestedSamples() const { return state_->settings.multisampleSamples; }
 int Window::MaxSamples() const { return state_->maxSamples; }
+const std::string& Window::Renderer() const { return state_->renderer; }
 int Window::DepthBits() const { return state_->depthBits; }
 
 void Window::MakeCurrent() {

@@ -72,6 +72,7 @@ public:
     int Samples() const;      // multisample count of the back buffer, 0 for none
     int RequestedSamples() const;  // the count asked for when the window was made
     int MaxSamples() const;   // largest count the context offers
+    const std::string& Renderer() const;  // the OpenGL renderer string of the context
     int DepthBits() const;
 
     void MakeCurrent();

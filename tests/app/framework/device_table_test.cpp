@@ -51,17 +51,22 @@ TEST(DeviceTable, KeepsDistinct32BitModesOfAtLeast640x400Sorted) {
     EXPECT_EQ(adapter.description, "Monitor");
 }
 
-// Every device starts multisampled where the context offers it: 4 samples, or 2 where that
-// is the most there is, else none.
-TEST(DeviceTable, DevicesStartMultisampledWhereTheContextOffersIt) {
+// Every device of a graphics card starts multisampled where the context offers it: 4
+// samples, or 2 where that is the most there is, else none. A software renderer starts
+// without, whatever it offers.
+TEST(DeviceTable, DevicesStartMultisampledWhereAGraphicsCardOffersIt) {
     const struct {
         int maxSamples;
+        bool software;
         int expected;
-    } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 4}, {8, 4}, {16, 4}};
+    } cases[] = {{0, false, 0}, {1, false, 0}, {2, false, 2}, {3, false, 2}, {4, false, 4}, {8, false, 4},
+                 {16, false, 4}, {0, true, 0},  {2, true, 0},  {4, true, 0},  {16, true, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.maxSamples);
+        SCOPED_TRACE(testing::Message() << c.maxSamples << (c.software ? " software" : " hardware"));
+        EXPECT_EQ(DefaultMultisampleType(c.maxSamples, c.software), c.expected);
         DeviceCapabilities capabilities;
         capabilities.maxSamples = c.maxSamples;
+        capabilities.softwareRenderer = c.software;
         AdapterTable table;
         ASSERT_EQ(EnumerateDevices({Display("0", Mode(1024, 768), {Mode(640, 480)}), Display("1", Mode(800, 600), {})},
                                    capabilities, nullptr, table),
@@ -69,6 +74,24 @@ TEST(DeviceTable, DevicesStartMultisampledWhereTheContextOffersIt) {
         ASSERT_EQ(table.adapters.size(), 2u);
         for (const Adapter& adapter : table.adapters) EXPECT_EQ(adapter.multisampleType, c.expected);
     }
+}
+
+TEST(DeviceTable, SoftwareRasterisersAreKnownByTheirRendererString) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI swrast", true},
+        {"Software Rasterizer", true},
+        {"LLVMPIPE", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
 }
 
 TEST(DeviceTable, TheDesktopModeCountsWhenTheListIsEmpty) {

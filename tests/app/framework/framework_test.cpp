@@ -177,8 +177,9 @@ TEST_F(FrameworkTest, MultisampleChangeMakesANewContextAndDevice) {
     std::string error;
     int samples = app.MainWindow().MaxSamples();
     ASSERT_GE(samples, 2);
-    // The device starts multisampled: ask for another count than its own.
-    ASSERT_EQ(app.Adapters().adapters[0].multisampleType, DefaultMultisampleType(samples));
+    // The device starts with its renderer's default count: ask for another count than that.
+    ASSERT_EQ(app.Adapters().adapters[0].multisampleType,
+              DefaultMultisampleType(samples, IsSoftwareRenderer(app.MainWindow().Renderer())));
     EXPECT_EQ(app.MainWindow().Samples() > 0, app.Adapters().adapters[0].multisampleType > 0);
     if (samples == app.Adapters().adapters[0].multisampleType) samples = samples > 2 ? 2 : 0;
     ScriptedAnswer answer;

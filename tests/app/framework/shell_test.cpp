@@ -249,44 +249,84 @@ TEST_F(ShellTest, AnOpenMenuHoldsTheSceneAndAClickedItemPostsItsCommand) {
     EXPECT_EQ(app.hooks.render, after + 2);
 }
 
-TEST_F(ShellTest, EachSceneImageIsKeptAndHeldFramesKeepNothingMore) {
-    // Every drawn scene is kept as it is drawn (a dialog may open at any moment, and the
-    // presented frame cannot be read back on every window system).
+TEST_F(ShellTest, OnlyAFrameThatMayEndHeldKeepsItsSceneImage) {
+    // A scene frame with nothing waiting keeps no image of its scene (a copy a frame cost the
+    // software renderer several milliseconds).
     app.RunFrames(2);
     const long before = app.Ui().HeldSceneCaptures();
     app.RunFrames(10);
-    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 10);
-    EXPECT_TRUE(app.Ui().HasHeldScene());
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before);
 
-    // The frame that opens a menu keeps its scene; the held frames keep nothing more.
+    // The frame that opens a menu keeps its scene; the held frames keep nothing more, nor do
+    // the scene frames after the menu closes.
     const long opening = app.Ui().HeldSceneCaptures();
     Click(12, app.Ui().MenuBarHeight() * 0.5f);
     ASSERT_TRUE(app.Ui().MenuOpen());
     const long opened = app.Ui().HeldSceneCaptures();
-    EXPECT_GT(opened, opening);
+    EXPECT_EQ(opened, opening + 1);
     app.RunFrames(5);
     EXPECT_EQ(app.Ui().HeldSceneCaptures(), opened);
     EXPECT_TRUE(app.Ui().HasHeldScene());
     app.Ui().CloseMenus();
     app.RunFrames(5);
     EXPECT_TRUE(app.Ready);
-    EXPECT_GT(app.Ui().HeldSceneCaptures(), opened);
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), opened);
+    EXPECT_EQ(app.redraws, 0);
+}
 
-    // A dialog that opens between frames shows the last scene behind it, and keeps no more.
-    Answer("answer question \"Re-Initialize Scene SpeedList\" no after=4");
+TEST_F(ShellTest, AMessageRaisedInsideAFrameShowsThatFramesSceneBehindIt) {
+    Answer("answer message \"Playback Finished\" ok after=4");
+    app.RunFrames(2);
     RgbaImage shown;
-    app.commandActions[cmd::ResetSceneList] = [&] {
-        app.Pause(true);
-        app.Ui().CaptureNextFrame([&shown](const RgbaImage& image) { shown = image; });
-        app.Ui().ShowMessage("Sure?", "Re-Initialize Scene SpeedList", MessageBoxButtons::YesNo);
-        app.Pause(false);
+    bool raised = false;
+    app.renderAction = [&] {
+        if (raised) return;
+        raised = true;
+        // This frame's picture first, then the box's.
+        app.Ui().CaptureNextFrame([&](const RgbaImage&) {
+            app.Ui().CaptureNextFrame([&shown](const RgbaImage& image) { shown = image; });
+        });
+        ShowMessageBox("The end of the recording.", "Playback Finished");
     };
-    const long beforeDialog = app.Ui().HeldSceneCaptures();
-    app.Ui().Commands().Post(cmd::ResetSceneList);
-    app.RunFrames(1);
-    EXPECT_EQ(app.Ui().HeldSceneCaptures(), beforeDialog + 1) << "only the frame drawn after the dialog";
+    const long before = app.Ui().HeldSceneCaptures();
+    app.RunFrames(2);
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(app.Ui().HeldSceneCaptures(), before + 1) << "the frame that raised it, and no other";
+    EXPECT_EQ(app.redraws, 0);
     ASSERT_EQ(shown.width, 640);
     EXPECT_TRUE(Near(shown.At(5, 470), app.sceneRed, app.sceneGreen, app.sceneBlue));
+    EXPECT_FALSE(Near(shown.At(320, 240), app.sceneRed, app.sceneGreen, app.sceneBlue)) << "the box in the middle";
+}
+
+TEST_F(ShellTest, ADialogOpenedBetweenFramesShowsTheLastScene) {
+    // Drawn again for it where the application can (an X server gives the presented frame as
+    // black), else the presented frame, which this driver keeps.
+    for (const bool redrawable : {true, false}) {
+        SCOPED_TRACE(redrawable ? "drawn again" : "presented frame");
+        app.redrawable = redrawable;
+        app.redraws = 0;
+        Answer("answer question \"Re-Initialize Scene SpeedList\" no after=4");
+        RgbaImage shown;
+        int drawsDuring = -1;
+        app.commandActions[cmd::ResetSceneList] = [&] {
+            app.Pause(true);
+            app.Ui().CaptureNextFrame([&shown](const RgbaImage& image) { shown = image; });
+            drawsDuring = app.hooks.render;
+            app.Ui().ShowMessage("Sure?", "Re-Initialize Scene SpeedList", MessageBoxButtons::YesNo);
+            app.Pause(false);
+        };
+        app.RunFrames(2);
+        const long beforeDialog = app.Ui().HeldSceneCaptures();
+        const int draws = app.hooks.render;
+        app.Ui().Commands().Post(cmd::ResetSceneList);
+        app.RunFrames(1);
+        EXPECT_EQ(drawsDuring, draws) << "no frame drawn before the dialog";
+        EXPECT_EQ(app.redraws, redrawable ? 1 : 0);
+        EXPECT_EQ(app.Ui().HeldSceneCaptures(), beforeDialog + 1) << "one image, kept as the dialog opened";
+        ASSERT_EQ(shown.width, 640);
+        EXPECT_TRUE(Near(shown.At(5, 470), app.sceneRed, app.sceneGreen, app.sceneBlue));
+        EXPECT_FALSE(Near(shown.At(320, 240), app.sceneRed, app.sceneGreen, app.sceneBlue)) << "the box in the middle";
+    }
 }
 
 TEST_F(ShellTest, ARightClickOpensThePopupMenuInAWindow) {

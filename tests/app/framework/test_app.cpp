@@ -88,7 +88,15 @@ FrameworkStatus TestApp::FrameMove() {
 FrameworkStatus TestApp::Render() {
     ++hooks.render;
     MainWindow().Clear(sceneRed, sceneGreen, sceneBlue);
+    if (renderAction) renderAction();
     return 0;
+}
+
+bool TestApp::RedrawScene() {
+    if (!redrawable) return false;
+    ++redraws;
+    MainWindow().Clear(sceneRed, sceneGreen, sceneBlue);
+    return true;
 }
 
 FrameworkStatus TestApp::InvalidateDeviceObjects() {

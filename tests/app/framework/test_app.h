@@ -40,6 +40,7 @@ public:
     FrameworkStatus RestoreDeviceObjects() override;
     FrameworkStatus FrameMove() override;
     FrameworkStatus Render() override;
+    bool RedrawScene() override;
     FrameworkStatus InvalidateDeviceObjects() override;
     FrameworkStatus DeleteDeviceObjects() override;
     FrameworkStatus FinalCleanup() override;
@@ -57,4 +58,10 @@ public:
     std::vector<std::pair<int, CommandSource>> commands;
     uint8_t sceneRed = 40, sceneGreen = 120, sceneBlue = 200;
     FrameworkStatus failInit = 0;
+    // Runs inside Render (after the scene is drawn), when set.
+    std::function<void()> renderAction;
+    // Whether the scene can be drawn again for a dialog that opens between frames, and how
+    // often it was.
+    bool redrawable = false;
+    int redraws = 0;
 };

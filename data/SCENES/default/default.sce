@@ -64,11 +64,15 @@ FileName=sky.3dm
 ; windsock stand on the far side, in view. The scenery stands still, each piece one
 ; instance: the wood is a handful of meshes, not an object per tree, so a recording holds
 ; a few entries a frame for it.
+; The instances are drawn in this order: the hangar, windsock and trees come before the
+; ground they stand on and the cloud layer last, so the depth test turns away the ground
+; and sky they hide before those are filled, not after. The ground still comes before the
+; flown model, whose shadow is laid over it. The picture is the same in any order.
 [SpawnList]
-Field
-Trees
 HangarAcross
 WindsockAcross
+Trees
+Field
 Clouds
 
 [Field]

@@ -76,6 +76,26 @@ TEST_F(SampleSceneTest, TheDefaultFieldLoadsWithoutAMessage) {
 
 namespace {
 
+// The opaque pass draws the instances in the scene's order. The scenery that stands on the
+// ground comes before it, so the depth test turns away the ground it hides instead of filling
+// it first; the cloud layer, which everything below it hides, comes last of the scenery; the
+// flown model comes after the ground its blended shadow is laid over.
+TEST_F(SampleSceneTest, TheDefaultFieldDrawsNearSceneryBeforeTheGroundAndTheSkyLast) {
+    scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
+    scene->Load();
+    scene->LoadMainModel("trainer.3dm");
+    std::vector<std::string> order;
+    for (const ModelSpawn& instance : scene->instances)
+        order.push_back(&instance == scene->flownInstance ? "flown" : instance.model->sectionName);
+    auto at = [&](const std::string& name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
+    ASSERT_EQ(order.size(), 6u);
+    for (const char* standing : {"Hangar", "Windsock", "Wood"}) EXPECT_LT(at(standing), at("Ground")) << standing;
+    EXPECT_LT(at("Ground"), at("flown"));
+    for (const char* below : {"Hangar", "Windsock", "Wood", "Ground"}) EXPECT_LT(at(below), at("Sky")) << below;
+}
+
 TEST_F(SampleSceneTest, TheTrainerRestsOnTheDefaultFieldAndTheCameraWatchesIt) {
     scene = std::make_unique<Scene>(std::string(VL_DATA_FOLDER) + "/SCENES/default/default.sce");
     scene->Load();

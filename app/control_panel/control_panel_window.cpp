@@ -132,6 +132,35 @@ void ControlPanelWindow::DrawSide(PanelSide side, int listX, int listY, int butt
     ImGui::PopID();
 }
 
+// The window's background, its border and the skin over them, as the window itself would
+// draw its background and border (the skin within the window's clipping), in the same pixels for less work: blending only where the
+// outline is (bands of the corners' height at the top and bottom, thin strips at the sides);
+// inside, the skin's pixels replace what is behind them, so they are drawn without blending.
+void ControlPanelWindow::DrawSkinnedFace(ImDrawList* list, ImVec2 origin) const {
+    constexpr int kStrip = 4;  // wider than the outline's smoothed edge
+    constexpr int kBand = static_cast<int>(kCornerRadius);
+    constexpr int kWidth = kControlPanelWidth, kHeight = kControlPanelHeight;
+    const ImVec2 end = At(origin, kWidth, kHeight);
+    const ImVec2 outline[4][2] = {{origin, At(origin, kWidth, kBand)},
+                                  {At(origin, 0, kHeight - kBand), end},
+                                  {At(origin, 0, kBand), At(origin, kStrip, kHeight - kBand)},
+                                  {At(origin, kWidth - kStrip, kBand), At(origin, kWidth, kHeight - kBand)}};
+    const float border = ImGui::GetStyle().WindowBorderSize;
+    for (const auto& [from, to] : outline) {
+        list->PushClipRect(from, to, false);
+        list->AddRectFilled(origin, end, ImGui::GetColorU32(ImGuiCol_WindowBg), kCornerRadius);
+        if (border > 0.0f) list->AddRect(origin, end, ImGui::GetColorU32(ImGuiCol_Border), kCornerRadius, 0, border);
+        list->PopClipRect();
+        // The skin stays inside the window's own clipping, within the border.
+        list->PushClipRect(from, to, true);
+        list->AddImageRounded(skinPicture_.Id(), origin, end, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, kCornerRadius);
+        list->PopClipRect();
+    }
+    list->PushClipRect(At(origin, kStrip, kBand), At(origin, kWidth - kStrip, kHeight - kBand), true);
+    skinPicture_.AddOpaque(*list, origin, end);
+    list->PopClipRect();
+}
+
 void ControlPanelWindow::Draw() {
     CentreNextWindowOnce(placed_);  // dragging its surface moves it
     ImGui::SetNextWindowSize(ImVec2(kControlPanelWidth, kControlPanelHeight), ImGuiCond_Always);
@@ -139,18 +168,24 @@ void ControlPanelWindow::Draw() {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar |
                                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
+    const bmap& skin = form_.Skin();
+    const bool skinned = skinPicture_.Ready() && !skin.Empty();
+    // A skin the size of the panel covers its background but at the rounded outline: the
+    // panel draws its background and border itself there (see DrawSkinnedFace).
+    const bool fullSkin = skinned && skin.Width() == kControlPanelWidth && skin.Height() == kControlPanelHeight;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, kCornerRadius);
-    const bool visible = ImGui::Begin("Control Panel###CPanel", &open, flags);
+    const bool visible =
+        ImGui::Begin("Control Panel###CPanel", &open, fullSkin ? flags | ImGuiWindowFlags_NoBackground : flags);
     ImGui::PopStyleVar(2);
     enum class Action { None, Start, Close } action = open ? Action::None : Action::Close;
     if (visible) {
         const ImVec2 origin = ImGui::GetWindowPos();
         ImDrawList* list = ImGui::GetWindowDrawList();
-        const bmap& skin = form_.Skin();
-        const bool skinned = skinPicture_.Ready() && !skin.Empty();
         // The skin is the panel's face, in a rounded outline with corners of 80 x 80 pixels.
-        if (skinned)
+        if (fullSkin)
+            DrawSkinnedFace(list, origin);
+        else if (skinned)
             list->AddImageRounded(skinPicture_.Id(), origin, At(origin, skin.Width(), skin.Height()), ImVec2(0, 0),
                                   ImVec2(1, 1), IM_COL32_WHITE, kCornerRadius);
         DrawPreview(list, origin, aircraftPicture_, form_.Side(PanelSide::Aircraft).preview, 20, 20);

@@ -18,6 +18,8 @@
 #include <optional>
 
 class Menu;
+struct ImDrawList;
+struct ImVec2;
 class UiShell;
 class Volantis;
 
@@ -44,6 +46,7 @@ private:
     void TakeAnswer(const std::optional<ScriptedAnswer>& answer);
     void UploadPictures();
     void Draw();
+    void DrawSkinnedFace(ImDrawList* list, ImVec2 origin) const;
     void DrawSide(PanelSide side, int listX, int listY, int buttonX, int buttonY);
 
     UiShell& ui_;

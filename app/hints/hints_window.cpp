@@ -108,6 +108,29 @@ void HintsWindow::ToggleShowOnStart() {
     checked_ = ShowHintsAtStart != 0;
 }
 
+// The window's background and border as the window itself draws them, the background only
+// in strips along the border (what the skin leaves of it): the same pixels without blending
+// the whole window's background under the skin each frame.
+void HintsWindow::DrawBackgroundAroundSkin(ImDrawList* list, ImVec2 top) {
+    constexpr int kStrip = 4;
+    const ImVec2 window = ImGui::GetWindowPos();
+    const ImVec2 end = At(window, kHintsWindowWidth, kHintsWindowHeight);
+    const ImVec2 strips[4][2] = {{top, ImVec2(end.x, top.y + kStrip)},
+                                 {ImVec2(top.x, end.y - kStrip), end},
+                                 {top, ImVec2(top.x + kStrip, end.y)},
+                                 {ImVec2(end.x - kStrip, top.y), end}};
+    const float rounding = ImGui::GetStyle().WindowRounding;
+    for (const auto& [from, to] : strips) {
+        list->PushClipRect(from, to, false);
+        list->AddRectFilled(top, end, ImGui::GetColorU32(ImGuiCol_WindowBg), rounding, ImDrawFlags_RoundCornersBottom);
+        list->PopClipRect();
+    }
+    const float border = ImGui::GetStyle().WindowBorderSize;
+    list->PushClipRect(window, end, false);
+    if (border > 0.0f) list->AddRect(window, end, ImGui::GetColorU32(ImGuiCol_Border), rounding, 0, border);
+    list->PopClipRect();
+}
+
 void HintsWindow::Draw() {
     CentreNextWindowOnce(placed_);
     ImGui::SetNextWindowSize(ImVec2(kHintsWindowWidth, kHintsWindowHeight), ImGuiCond_Always);
@@ -115,8 +138,13 @@ void HintsWindow::Draw() {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+    // An opaque skin as large as the window covers its background but at the border: the
+    // window draws its background there itself (see DrawBackgroundAroundSkin).
+    const bool coveringSkin = skinned_ && skinOpaque_ && skinTexture_.Ready() &&
+                              skinTexture_.Width() >= kHintsWindowWidth && skinTexture_.Height() >= kHintsWindowHeight;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    const bool visible = ImGui::Begin("Hints###HintsWin", &open, flags);
+    const bool visible =
+        ImGui::Begin("Hints###HintsWin", &open, coveringSkin ? flags | ImGuiWindowFlags_NoBackground : flags);
     ImGui::PopStyleVar();
     bool close = !open;
     if (visible) {
@@ -126,6 +154,7 @@ void HintsWindow::Draw() {
         const ImVec2 skinEnd = At(origin, skinTexture_.Width(), skinTexture_.Height());
         // A skin without transparent parts (as every 24-bit one) is drawn without blending,
         // the same pixels for less work.
+        if (coveringSkin) DrawBackgroundAroundSkin(list, origin);
         if (skinned && skinOpaque_)
             skinTexture_.AddOpaque(*list, origin, skinEnd);
         else if (skinned)

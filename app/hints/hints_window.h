@@ -12,6 +12,8 @@
 #include <vector>
 
 class Menu;
+struct ImDrawList;
+struct ImVec2;
 class UiShell;
 
 constexpr int kHintsWindowWidth = 340;
@@ -59,6 +61,7 @@ public:
 
 private:
     void Draw();
+    static void DrawBackgroundAroundSkin(ImDrawList* list, ImVec2 top);
 
     UiShell& ui_;
     Menu& menu_;

@@ -7,6 +7,9 @@ double ExpressionCache::Evaluate(const std::string& text) {
         lines_.clear();
         generation_ = SystemCalcTable.Generation();
     }
+    // A plain number is its own value: neither built nor kept.
+    double number = 0.0;
+    if (SystemCalcTable.PlainNumberValue(text, &number)) return number;
     auto found = lines_.find(text);
     if (found != lines_.end()) return found->second->Evaluate();
 

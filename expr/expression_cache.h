@@ -11,8 +11,9 @@
 // no owner of registered nodes goes away.
 //
 // A text with an unknown token is not kept: built afresh at each occurrence, it shows its
-// "Syntax Error" message each time. At most kCapacity texts are kept; texts beyond are
-// built afresh each time. Main thread only.
+// "Syntax Error" message each time. A plain number ("12", "0.5") is read as the symbol
+// table reads it, without building an expression or entering it in the table. At most
+// kCapacity texts are kept; texts beyond are built afresh each time. Main thread only.
 
 #include "expr/math_line.h"
 

@@ -85,6 +85,24 @@ bool SysObjectCalcTable::Enter(std::shared_ptr<ObjCalc> node, const NodeOwner* o
     return true;
 }
 
+bool SysObjectCalcTable::PlainNumberValue(std::string_view text, double* value) const {
+    bool digit = false;
+    bool point = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    // A registered entry binds before any number reading.
+    if (!digit || index_.find(text) != index_.end()) return false;
+    *value = ParseDouble(text);
+    return true;
+}
+
 std::shared_ptr<ObjCalc> SysObjectCalcTable::Lookup(std::string_view token, bool* reported) {
     if (reported) *reported = false;
     auto found = index_.find(token);

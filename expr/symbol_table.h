@@ -65,6 +65,12 @@ public:
     // tells whether that message was shown.
     std::shared_ptr<ObjCalc> Lookup(std::string_view token, bool* reported = nullptr);
 
+    // For a text that is a plain number - digits with at most one ".", at least one digit,
+    // nothing else - under which no entry stands: true, and *value the value Lookup's
+    // constant for it would hold. Nothing is entered. False for any other text (it may
+    // still be a number to Lookup: "1e3", "1.2.3").
+    bool PlainNumberValue(std::string_view text, double* value) const;
+
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
     // The leading entries set up at start (system objects and control channels).
     int32_t SystemCount() const { return systemCount_; }

@@ -245,6 +245,9 @@ private:
     bool slotOverflowReported_ = false;
 
     bool loadedWhole_ = true;
+    // The [SpawnList] lines whose sections give no ModelName, as LoadSpawnList met them
+    // (for CheckLoadedWhole, which so reads the list once per load).
+    std::vector<std::string> spawnEntriesWithoutModel_;
     SceneSpawnTarget spawnTarget_{*this};
     std::map<const ClientThing*, ModelSpawn*> remotePlayers_;  // each participant's aircraft
     SceneViewCamera viewCamera_;  // the last drawable camera of the flown model's view

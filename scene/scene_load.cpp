@@ -96,10 +96,8 @@ void Scene::CheckLoadedWhole() {
     for (const std::string& line : models)
         if (ReadProfileString(dataFilePath, line, "FileName", "").empty())
             missing.push_back("[Models] names " + line + ", but [" + line + "] has no FileName");
-    ReadSectionLines("SpawnList");
-    for (const std::string& line : sectionLines)
-        if (ProfileSection(dataFilePath, line).View("ModelName", "").empty())
-            missing.push_back("[SpawnList] names " + line + ", but [" + line + "] has no ModelName");
+    for (const std::string& line : spawnEntriesWithoutModel_)  // met by LoadSpawnList
+        missing.push_back("[SpawnList] names " + line + ", but [" + line + "] has no ModelName");
     loadedWhole_ = missing.empty();
     if (loadedWhole_) return;
     constexpr size_t kShown = 5;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -17,7 +18,9 @@ constexpr float kDegreesToRadians = 0.017453292f;
 }  // namespace
 
 void Scene::LoadSpawnList() {
-    const std::vector<std::string> lines = ReadListLines("SpawnList");
+    ReadSectionLines("SpawnList");
+    const std::vector<std::string> lines = std::move(sectionLines);
+    spawnEntriesWithoutModel_.clear();
     // The entries of a long list repeat a few texts ("0.0" above all): each is built once.
     ExpressionCache expressions;
     // A key that is not there reads as "0.0": a number, whose value is taken once.
@@ -47,6 +50,7 @@ void Scene::LoadSpawnList() {
         texts.fill(kMissing);
         texts[0] = "";
         entry.ViewEach(keys, texts);
+        if (texts[0].empty()) spawnEntriesWithoutModel_.push_back(line);
         const auto match = sceneModels.find(texts[0]);
         if (match == sceneModels.end()) continue;
         Model* found = match->second;

@@ -112,4 +112,42 @@ TEST_F(SharedExpressions, AreBuiltOnceAndBuiltAgainAfterTheNamesChange) {
     EXPECT_EQ(cache.Size(), ExpressionCache::kCapacity);
 }
 
+TEST_F(SharedExpressions, PlainNumbersGiveTheBitsOfABuiltExpressionWithoutEnteringTheTable) {
+    struct Case {
+        std::string text;
+        bool plain;  // read without building or entering
+    };
+    const std::vector<Case> cases = {
+        {"0", true}, {"007", true}, {"1.", true}, {".5", true}, {"90", true}, {"0.1", true},
+        {"123456789012345678901234567890", true}, {"9007199254740993", true},  // 2^53 + 1 rounds
+        {"3.14159265358979323846264338327950288419716939937510", true},
+        {"0.000000000000000000000000000000000000000000000000000000000000001", true},
+        {std::string(400, '9'), true},  // beyond the largest double
+        {"-3", false}, {"-0", false}, {"1e3", false}, {"1.2.3", false}, {".", false}, {"", false},
+        {"5 ", false}, {"0x10", false},
+        {"0.0", false},  // an entry stands under it
+    };
+    ExpressionCache cache;
+    for (const Case& c : cases) {
+        const int32_t before = SystemCalcTable.Count();
+        const double shared = cache.Evaluate(c.text);
+        const bool entered = SystemCalcTable.Count() != before;
+        double value = -1.0;
+        EXPECT_EQ(SystemCalcTable.PlainNumberValue(c.text, &value), c.plain) << "'" << c.text << "'";
+        // Built afresh, a number's text is entered: no longer a plain number to the table.
+        const double fresh = MathLine(c.text).Evaluate();
+        EXPECT_TRUE(SameResult(shared, fresh)) << "'" << c.text << "': " << shared << " vs " << fresh;
+        if (c.plain) {
+            EXPECT_FALSE(entered) << "'" << c.text << "'";
+            EXPECT_TRUE(SameResult(value, fresh)) << "'" << c.text << "'";
+        }
+    }
+    EXPECT_TRUE(std::signbit(cache.Evaluate("-0")) == std::signbit(MathLine("-0").Evaluate()));
+
+    // A node registered under a number's text binds before the number, as in a built text.
+    SystemCalcTable.Register(std::make_shared<ScriptedValue>("12", std::vector<double>{41.0}));
+    EXPECT_EQ(MathLine("12").Evaluate(), 41.0);
+    EXPECT_EQ(cache.Evaluate("12"), 41.0);
+}
+
 }  // namespace

@@ -129,7 +129,9 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
             VOLSIM_PATH, {"--root", alice.Path(), "--script", aliceScript, "--frames", "1000000", "--fixed-step-ms", "16"},
             [&](pid_t pid, const std::string&) {
                 alicePid.store(pid);
-                if (!aliceIn.load() && ClientLogs(aliceLogs.Path()).find("Server assigned ID") != std::string::npos)
+                // In once the server has admitted her (a slow start may have its first
+                // connection closed for want of a login; her client connects again).
+                if (!aliceIn.load() && server.Output().find("alice has been admitted as a Flyer.") != std::string::npos)
                     aliceIn.store(true);
                 // Once: a second signal ends the run at once.
                 if (bobDone.load() && !aliceTold.exchange(true)) kill(pid, SIGTERM);

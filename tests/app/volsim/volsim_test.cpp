@@ -339,6 +339,15 @@ TEST_F(VolsimTest, ATerminationSignalLeavesThroughTheNormalShutdown) {
     ExpectTheShutdownKeys();
 }
 
+// True once the process's main thread blocks SIGTERM (from /proc: its "SigBlk" mask).
+bool HoldsTerminationSignal(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
+    return false;
+}
+
 // Start-up shows its dialogs one after the other before the main loop runs: a signal while
 // one is open ends the program normally, whichever dialogs still follow.
 TEST_F(VolsimTest, ATerminationSignalDuringTheStartUpDialogsEndsTheProgramNormally) {
@@ -350,7 +359,11 @@ TEST_F(VolsimTest, ATerminationSignalDuringTheStartUpDialogsEndsTheProgramNormal
                                 "answer dialog \"Select Interface Port\" ok port=none after=100000\n"
                                 "answer message \"Scene Not Found\" ok after=100000\n",
                             [&](pid_t pid, const std::string&) {
-                                if (!signalled && std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) {
+                                // Once the program holds the signal for its own shutdown (a
+                                // signal before that ends any process at once) and has had
+                                // time to reach its dialogs.
+                                if (!signalled && std::chrono::steady_clock::now() - start > std::chrono::seconds(2) &&
+                                    HoldsTerminationSignal(pid)) {
                                     kill(pid, SIGTERM);
                                     signalled = true;
                                 }

@@ -4,16 +4,10 @@
 #include "expr/published_values.h"
 #include "model/component_keys.h"
 #include "model/frame_matrix.h"
-#include "model/inline_math.h"
 #include "model/scene_services.h"
 
 #include <cmath>
 
-using inline_math::Add;
-using inline_math::Length;
-using inline_math::Scale;
-using inline_math::Subtract;
-using inline_math::TransformCoord;
 
 namespace {
 
@@ -41,14 +35,14 @@ ForceWind::ForceWind(const std::string& sectionName, const std::string& dataFile
 
 void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     // Velocity of the pivot in body axes.
-    const Vector3 bodyVelocity = TransformCoord(state.velocity, toBody);
+    const Vector3 bodyVelocity = Vec3TransformCoord(state.velocity, toBody);
 
     position = position_.Evaluate();
     vector = vector_.Evaluate();
     upVector = upVector_.Evaluate();
 
     // The surface's own velocity: rotation about the pivot plus the pivot's motion.
-    const Vector3 r = Subtract(position, state.pivot);
+    const Vector3 r = Vec3Subtract(position, state.pivot);
     const Vector3& w = state.angularVelocity;
     Vector3 s{w.y * r.z - w.z * r.y + bodyVelocity.x, w.z * r.x - w.x * r.z + bodyVelocity.y,
               w.x * r.y - w.y * r.x + bodyVelocity.z};
@@ -57,9 +51,9 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     // while it evaluates their zones.
     if (CurrentModelScene) {
         ExpressionInstance* const asking = CurrentModelInstance;
-        const Vector3 wind = CurrentModelScene->GetWind(TransformCoord(position, state.world));
+        const Vector3 wind = CurrentModelScene->GetWind(Vec3TransformCoord(position, state.world));
         CurrentModelInstance = asking;
-        s = Add(s, TransformCoord(wind, toBody));
+        s = Vec3Add(s, Vec3TransformCoord(wind, toBody));
     }
 
     const double airspeed = std::sqrt(static_cast<double>(s.x) * s.x + static_cast<double>(s.y) * s.y +
@@ -68,7 +62,7 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
 
     // The airflow frame: X along the airflow, Y across it towards the lifting side.
     const Matrix airflow = BuildFrameMatrix(Vector3{}, s, upVector);
-    Vector3 x = TransformCoord(vector, airflow);
+    Vector3 x = Vec3TransformCoord(vector, airflow);
     if (x.x < 0.0f) {
         if (x.x < -kZeroBand) return SetNoForce();  // the surface faces backwards
         x.x = 0.0f;
@@ -93,13 +87,13 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
 
     // Drag against the motion through the air, lift across it.
     const Vector3 against{-s.x, -s.y, -s.z};
-    const Vector3 drag = Scale(Scale(Scale(against, 1.0f / Length(against)), static_cast<float>(cd)), q);
+    const Vector3 drag = Vec3Scale(Vec3Scale(Vec3Scale(against, 1.0f / Vec3Length(against)), static_cast<float>(cd)), q);
     const Vector3 liftDirection = FrameYAxisOutside(airflow);
-    const Vector3 lift = Scale(Scale(liftDirection, static_cast<float>(cl)), q);
+    const Vector3 lift = Vec3Scale(Vec3Scale(liftDirection, static_cast<float>(cl)), q);
 
-    const Vector3 total = Add(lift, drag);
-    magnitude = static_cast<double>(Length(total)) * offsetFactor;
+    const Vector3 total = Vec3Add(lift, drag);
+    magnitude = static_cast<double>(Vec3Length(total)) * offsetFactor;
     const float narrowed = static_cast<float>(magnitude);
     if (narrowed >= -kZeroBand && narrowed <= kZeroBand) return SetNoForce();
-    direction = Scale(total, static_cast<float>(1.0 / magnitude));
+    direction = Vec3Scale(total, static_cast<float>(1.0 / magnitude));
 }

@@ -12,7 +12,6 @@
 #include "expr/component.h"
 #include "expr/math_line.h"
 #include "model/component_keys.h"
-#include "model/inline_math.h"
 #include "platform/math/math3d.h"
 
 #include <memory>
@@ -47,7 +46,7 @@ public:
     void ComputeForce(const BodyState& state, const Matrix& toBody);
 
     // direction x magnitude.
-    Vector3 AppliedForce() const { return inline_math::Scale(direction, static_cast<float>(magnitude)); }
+    Vector3 AppliedForce() const { return Vec3Scale(direction, static_cast<float>(magnitude)); }
 
     Vector3 position;  // where the force acts, body coordinates
     Vector3 vector;    // motion along it meets the surface at angle of attack and offset 0

@@ -1,6 +1,5 @@
 #include "model/frame_matrix.h"
 
-#include "model/inline_math.h"
 
 #include <cmath>
 
@@ -60,7 +59,6 @@ float FrameTurnAngle(FrameTurn turn, float u, float v) {
 }
 
 Matrix BuildFrameMatrix(const Vector3& origin, const Vector3& first, const Vector3& second) {
-    using namespace inline_math;
     // The two points carried by each turn, written with the turns' zeros left out: the
     // values are those of the full transforms, only a zero may differ in sign, and the
     // angles do not see the sign of a zero (it counts as zero, and atan is taken only of
@@ -83,21 +81,21 @@ Matrix BuildFrameMatrix(const Vector3& origin, const Vector3& first, const Vecto
             return TurnedFrame(origin, cy, sy, cz, sz, cx, sx);
     }
 
-    const Matrix t = Translation(-origin.x, -origin.y, -origin.z);
-    Vector3 d1 = TransformCoord(first, t);
-    Vector3 d2 = TransformCoord(second, t);
+    const Matrix t = MatrixTranslation(-origin.x, -origin.y, -origin.z);
+    Vector3 d1 = Vec3TransformCoord(first, t);
+    Vector3 d2 = Vec3TransformCoord(second, t);
 
-    const Matrix ry = RotationY(FrameTurnAngle(FrameTurn::Yaw, d1.x, d1.z));
-    d1 = TransformCoord(d1, ry);
-    d2 = TransformCoord(d2, ry);
+    const Matrix ry = MatrixRotationY(FrameTurnAngle(FrameTurn::Yaw, d1.x, d1.z));
+    d1 = Vec3TransformCoord(d1, ry);
+    d2 = Vec3TransformCoord(d2, ry);
 
-    const Matrix rz = RotationZ(FrameTurnAngle(FrameTurn::Pitch, d1.x, d1.y));
-    d2 = TransformCoord(d2, rz);
+    const Matrix rz = MatrixRotationZ(FrameTurnAngle(FrameTurn::Pitch, d1.x, d1.y));
+    d2 = Vec3TransformCoord(d2, rz);
 
-    const Matrix rx = RotationX(FrameTurnAngle(FrameTurn::Roll, d2.y, d2.z));
+    const Matrix rx = MatrixRotationX(FrameTurnAngle(FrameTurn::Roll, d2.y, d2.z));
 
     // Formed from the right: Rz x Rx, then Ry x that, then T x that.
-    return Multiply(t, Multiply(ry, Multiply(rz, rx)));
+    return MatrixMultiply(t, MatrixMultiply(ry, MatrixMultiply(rz, rx)));
 }
 
 Vector3 FrameYAxisOutside(const Matrix& frame) {
@@ -138,5 +136,5 @@ Vector3 FrameYAxisOutside(const Matrix& frame) {
     }
     Matrix inverse;
     if (!MatrixInverse(frame, inverse)) inverse = MatrixTranspose(frame);
-    return inline_math::TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, inverse);
+    return Vec3TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, inverse);
 }

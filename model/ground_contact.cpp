@@ -9,15 +9,12 @@
 
 #include "model/frame_matrix.h"
 #include "model/globals.h"
-#include "model/inline_math.h"
 #include "model/model.h"
 #include "model/model_spawn.h"
 
 #include <algorithm>
 #include <cmath>
 
-using inline_math::TransformCoord;
-using inline_math::Multiply;
 
 namespace {
 
@@ -36,7 +33,7 @@ Vector3 ContactPosition(const Model& model, int32_t index) { return model.Contac
 const ForceContact& Contact(const Model& model, int32_t index) { return *model.ContactForces[index & 3]; }
 
 float HeightUnder(const Vector3& bodyPoint, const Matrix& placement) {
-    return TransformCoord(bodyPoint, placement).y;
+    return Vec3TransformCoord(bodyPoint, placement).y;
 }
 
 struct Lowest {
@@ -99,7 +96,7 @@ void ModelSpawn::Reenter(double h) {
         // sub-step with the reference point of the state reached.
         ++reentryCapHits;
         pivot = PivotForContactState();
-        worldCg = TransformCoord(trueCg, WorldMatrix());
+        worldCg = Vec3TransformCoord(trueCg, WorldMatrix());
         return;
     }
     ++reentries_;
@@ -119,7 +116,7 @@ Vector3 ModelSpawn::PivotForContactState() const {
 }
 
 void ModelSpawn::LiftToAir(double h) {
-    position = TransformCoord(trueCg, WorldMatrix());
+    position = Vec3TransformCoord(trueCg, WorldMatrix());
     position.y = static_cast<float>(static_cast<double>(position.y) + kTiny10);
     contactState = Airborne;
     Reenter(h);
@@ -128,7 +125,7 @@ void ModelSpawn::LiftToAir(double h) {
 void ModelSpawn::StepAirborne(double h) {
     pivot = trueCg;
     SumForces();
-    force = TransformCoord(force, rotation);
+    force = Vec3TransformCoord(force, rotation);
     force.y = static_cast<float>(force.y - kGravity * mass);
     Integrate(h);
 
@@ -159,7 +156,7 @@ void ModelSpawn::StepAirborne(double h) {
     previousContactState = Airborne;
     contactState = OneContact;
     contactIndex[0] = lowest.index;
-    position = TransformCoord(ContactPosition(*model, lowest.index), start);
+    position = Vec3TransformCoord(ContactPosition(*model, lowest.index), start);
     position.y = 0.0f;
     velocity.y = 0.0f;
     Reenter(h - t);
@@ -169,7 +166,7 @@ void ModelSpawn::StepOneContact(double h) {
     const int32_t c = contactIndex[0] & 3;
     pivot = ContactPosition(*model, c);
     SumForces();
-    force = TransformCoord(force, rotation);
+    force = Vec3TransformCoord(force, rotation);
     const Vector3 weight{0.0f, static_cast<float>(-(mass * kGravity)), 0.0f};
     force += weight;
 
@@ -193,7 +190,7 @@ void ModelSpawn::StepOneContact(double h) {
     force.y = 0.0f;
 
     const ForceContact& contact = Contact(*model, c);
-    Vector3 rolling = TransformCoord(contact.vector, rotation);
+    Vector3 rolling = Vec3TransformCoord(contact.vector, rotation);
     rolling.y = 0.0f;
     ApplyGroundFriction(rolling, 1.0 - contact.coeffOfFriction, 1.0 - contact.offsetFactor);
     Integrate(h);
@@ -203,14 +200,14 @@ void ModelSpawn::StepOneContact(double h) {
     contactIndex[1] = lowest.index;
     if (lowest.height >= kTiny) {
         AcceptNextState();
-        worldCg = TransformCoord(trueCg, WorldMatrix());
+        worldCg = Vec3TransformCoord(trueCg, WorldMatrix());
         previousContactState = OneContact;
         return;
     }
 
     // A second contact touches: go on on the hinge of the two.
     const Matrix start = WorldMatrix();
-    worldCg = TransformCoord(trueCg, start);
+    worldCg = Vec3TransformCoord(trueCg, start);
     const double t = IntegrateToTouchdown(lowest.index, lowest.height, start, h, kTiny10);
     if (previousContactState == Hinge) {
         previousContactState = OneContact;
@@ -219,7 +216,7 @@ void ModelSpawn::StepOneContact(double h) {
     previousContactState = OneContact;
     contactState = Hinge;
     const int32_t s = lowest.index;
-    position = TransformCoord((ContactPosition(*model, c) + ContactPosition(*model, s)) * kHalf, start);
+    position = Vec3TransformCoord((ContactPosition(*model, c) + ContactPosition(*model, s)) * kHalf, start);
     position.y = 0.0f;
     velocity.y = 0.0f;
     angularVelocity = {};
@@ -236,7 +233,7 @@ void ModelSpawn::StepHinge(double h) {
     pivot = (pc + ps) * kHalf;
     ComputeInertia();
     SumForces();
-    force = TransformCoord(force, rotation);
+    force = Vec3TransformCoord(force, rotation);
 
     if (force.y > kGravity * mass) {
         previousContactState = Hinge;
@@ -246,11 +243,11 @@ void ModelSpawn::StepHinge(double h) {
 
     // Tipping over one of the two contacts.
     const Matrix start = WorldMatrix();
-    const Vector3 a = TransformCoord(pc, start);
-    const Vector3 b = TransformCoord(ps, start);
+    const Vector3 a = Vec3TransformCoord(pc, start);
+    const Vector3 b = Vec3TransformCoord(ps, start);
     RefreshForces();
     const Vector3 n = HorizontalNormal(b - a);
-    const double momentC = HingeMoment(Multiply(start, BuildFrameMatrix(a, a + n, a + kUp)));
+    const double momentC = HingeMoment(MatrixMultiply(start, BuildFrameMatrix(a, a + n, a + kUp)));
     if (momentC >= kTiny10 && previousContactState != OneContact) {
         previousContactState = Hinge;
         contactState = OneContact;
@@ -260,7 +257,7 @@ void ModelSpawn::StepHinge(double h) {
         return;
     }
     const Vector3 nb = HorizontalNormal(a - b);
-    const double momentS = HingeMoment(Multiply(start, BuildFrameMatrix(b, b + nb, b + kUp)));
+    const double momentS = HingeMoment(MatrixMultiply(start, BuildFrameMatrix(b, b + nb, b + kUp)));
     if (momentS >= kTiny10 && previousContactState != OneContact) {
         previousContactState = Hinge;
         contactState = OneContact;
@@ -275,7 +272,7 @@ void ModelSpawn::StepHinge(double h) {
     ApplyHingeReactions(momentC, momentS);
     const ForceContact& contactC = Contact(*model, c);
     const ForceContact& contactS = Contact(*model, s);
-    Vector3 rolling = Vec3Normalize(TransformCoord((contactC.vector + contactS.vector) * kHalf, rotation));
+    Vector3 rolling = Vec3Normalize(Vec3TransformCoord((contactC.vector + contactS.vector) * kHalf, rotation));
     rolling.y = 0.0f;
     ApplyGroundFriction(rolling, 1.0 - (contactC.coeffOfFriction + contactS.coeffOfFriction) / 2.0,
                         1.0 - (contactC.offsetFactor + contactS.offsetFactor) / 2.0);
@@ -289,10 +286,10 @@ void ModelSpawn::StepHinge(double h) {
     if (thirdHeight >= 0.0f) {
         AcceptNextState();
         const Matrix accepted = WorldMatrix();
-        worldCg = TransformCoord(trueCg, accepted);
+        worldCg = Vec3TransformCoord(trueCg, accepted);
         previousContactState = Hinge;
-        const Vector3 ac = TransformCoord(pc, accepted);
-        const Vector3 bs = TransformCoord(ps, accepted);
+        const Vector3 ac = Vec3TransformCoord(pc, accepted);
+        const Vector3 bs = Vec3TransformCoord(ps, accepted);
         if (std::fabs(ac.y) > kReseatLimit || std::fabs(bs.y) > kReseatLimit) ReseatHinge(ac, bs);
         return;
     }
@@ -309,7 +306,7 @@ void ModelSpawn::StepHinge(double h) {
     int32_t fourth = 0;
     while (fourth == c || fourth == s || fourth == third) ++fourth;
     contactIndex[3] = fourth;
-    position = TransformCoord((pc + ps + pt + ContactPosition(*model, fourth)) * kQuarter, before);
+    position = Vec3TransformCoord((pc + ps + pt + ContactPosition(*model, fourth)) * kQuarter, before);
     position.y = 0.0f;
     velocity.y = 0.0f;
     angularVelocity = {};
@@ -323,7 +320,7 @@ void ModelSpawn::StepFourContacts(double h) {
     pivot = (ContactPosition(m, 0) + ContactPosition(m, 1) + ContactPosition(m, 2) + ContactPosition(m, 3)) * kQuarter;
     ComputeInertia();
     SumForces();
-    force = TransformCoord(force, rotation);
+    force = Vec3TransformCoord(force, rotation);
 
     if (force.y > kGravity * mass) {
         previousContactState = FourContacts;
@@ -338,16 +335,16 @@ void ModelSpawn::StepFourContacts(double h) {
     if (previousContactState != Hinge) {
         for (int32_t i = 0; i < 4; ++i) {
             const int32_t j = (i + 1) & 3;
-            const Vector3 a = TransformCoord(ContactPosition(m, i), start);
-            const Vector3 b = TransformCoord(ContactPosition(m, j), start);
+            const Vector3 a = Vec3TransformCoord(ContactPosition(m, i), start);
+            const Vector3 b = Vec3TransformCoord(ContactPosition(m, j), start);
             const Vector3 n = HorizontalNormal(b - a);
-            const double moment = HingeMoment(Multiply(start, BuildFrameMatrix(a, a + n, a + kUp)));
+            const double moment = HingeMoment(MatrixMultiply(start, BuildFrameMatrix(a, a + n, a + kUp)));
             if (moment < kTiny10000) continue;
             previousContactState = FourContacts;
             contactState = Hinge;
             contactIndex[1] = i;
             contactIndex[0] = (i + 3) & 3;
-            position = TransformCoord((ContactPosition(m, contactIndex[0]) + ContactPosition(m, i)) * kHalf, start);
+            position = Vec3TransformCoord((ContactPosition(m, contactIndex[0]) + ContactPosition(m, i)) * kHalf, start);
             position.y = 0.0f;
             Reenter(h);
             return;
@@ -373,7 +370,7 @@ void ModelSpawn::StepFourContacts(double h) {
         friction += Contact(m, i).coeffOfFriction;
         offset += Contact(m, i).offsetFactor;
     }
-    rolling = TransformCoord(rolling * kQuarter, rotation);
+    rolling = Vec3TransformCoord(rolling * kQuarter, rotation);
     rolling.y = 0.0f;
     ApplyGroundFriction(rolling, 1.0 - friction / 4.0, 1.0 - offset / 4.0);
     Integrate(h);
@@ -385,11 +382,11 @@ void ModelSpawn::StepFourContacts(double h) {
         // A contact has gone into the ground: start again from the air, the step kept.
         previousContactState = FourContacts;
         contactState = Airborne;
-        position = TransformCoord(trueCg, start);
+        position = Vec3TransformCoord(trueCg, start);
         position.y = 0.0f;
         Reenter(h);
         return;
     }
-    worldCg = TransformCoord(trueCg, start);
+    worldCg = Vec3TransformCoord(trueCg, start);
     previousContactState = FourContacts;
 }

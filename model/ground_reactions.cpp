@@ -5,16 +5,12 @@
 
 #include "model/frame_matrix.h"
 #include "model/globals.h"
-#include "model/inline_math.h"
 #include "model/model.h"
 #include "model/model_spawn.h"
 
 #include <algorithm>
 #include <cmath>
 
-using inline_math::TransformCoord;
-using inline_math::Multiply;
-using inline_math::RotationZ;
 
 namespace {
 
@@ -34,8 +30,8 @@ Matrix Inverse(const Matrix& m) {
 // Adds the moment of one load (application point p, force v, body axes) about the x axis
 // of the frame that M carries body points into.
 void AddLoadMoment(double& result, const Vector3& p, const Vector3& v, const Matrix& M) {
-    const Vector3 a = TransformCoord(p, M);
-    const Vector3 d = TransformCoord(p + v, M) - a;
+    const Vector3 a = Vec3TransformCoord(p, M);
+    const Vector3 d = Vec3TransformCoord(p + v, M) - a;
     result -= static_cast<double>(a.z) * d.y;
     result += static_cast<double>(a.y) * d.z;
 }
@@ -68,16 +64,16 @@ double ModelSpawn::HingeMoment(const Matrix& M) const {
     for (const ForceWind& surface : model->WindForces)
         AddLoadMoment(result, surface.position, surface.direction * static_cast<float>(surface.magnitude), M);
     const Vector3 weight =
-        TransformCoord(Vector3{0.0f, static_cast<float>(-(mass * kGravity)), 0.0f}, ToBody());
+        Vec3TransformCoord(Vector3{0.0f, static_cast<float>(-(mass * kGravity)), 0.0f}, ToBody());
     AddLoadMoment(result, trueCg, weight, M);
     return result;
 }
 
 void ModelSpawn::ApplyGroundFriction(const Vector3& d, double f, double o) {
     const Matrix frame = BuildFrameMatrix(Vector3{}, d, kUp);
-    Vector3 g = TransformCoord(force, frame);
+    Vector3 g = Vec3TransformCoord(force, frame);
     g.z = static_cast<float>(g.z * o);
-    force = TransformCoord(g, Inverse(frame));
+    force = Vec3TransformCoord(g, Inverse(frame));
     const float factor = static_cast<float>(f);
     force = force * factor;
     velocity = velocity * factor;
@@ -99,16 +95,16 @@ void ModelSpawn::ApplyHingeReactions(double momentC, double momentS) {
     pivot = (pc + ps) * (1.0f / 2.0f);
     SumForces();
     const Matrix toBody = ToBody();
-    Vector3 r = TransformCoord(Vector3{0.0f, static_cast<float>(-momentS), 0.0f}, toBody);
+    Vector3 r = Vec3TransformCoord(Vector3{0.0f, static_cast<float>(-momentS), 0.0f}, toBody);
     force += r;
     torque += Cross(pc - pivot, r);
-    r = TransformCoord(Vector3{0.0f, static_cast<float>(-momentC), 0.0f}, toBody);
+    r = Vec3TransformCoord(Vector3{0.0f, static_cast<float>(-momentC), 0.0f}, toBody);
     force += r;
     torque += Cross(ps - pivot, r);
-    r = TransformCoord(Vector3{0.0f, static_cast<float>(-(mass * kGravity)), 0.0f}, toBody);
+    r = Vec3TransformCoord(Vector3{0.0f, static_cast<float>(-(mass * kGravity)), 0.0f}, toBody);
     force += r;
     torque += Cross(trueCg - pivot, r);
-    force = TransformCoord(force, rotation);
+    force = Vec3TransformCoord(force, rotation);
     velocity.y = 0.0f;
     position.y = 0.0f;
     force.y = 0.0f;
@@ -118,12 +114,12 @@ void ModelSpawn::ReseatHinge(const Vector3& a, const Vector3& b) {
     const Vector3 below{b.x, 0.0f, b.z};
     const Vector3 middle = (a + b) * (1.0f / 2.0f);
     const Matrix frame = BuildFrameMatrix(Vector3{}, below - middle, kUp);
-    const Vector3 s = TransformCoord(b - middle, frame);
+    const Vector3 s = Vec3TransformCoord(b - middle, frame);
     // Contacts that coincide, or lie straight above one another, give no line to level.
     if (s.x == 0.0f) return;
     const float theta = static_cast<float>(-std::atan(static_cast<double>(s.y) / static_cast<double>(s.x)));
     if (!std::isfinite(theta)) return;
-    const Matrix turn = Multiply(Multiply(frame, RotationZ(theta)), Inverse(frame));
-    rotation = Multiply(rotation, turn);
+    const Matrix turn = MatrixMultiply(MatrixMultiply(frame, MatrixRotationZ(theta)), Inverse(frame));
+    rotation = MatrixMultiply(rotation, turn);
     Orthonormalize(rotation);
 }

@@ -4,7 +4,6 @@
 
 #include "expr/published_values.h"
 #include "model/globals.h"
-#include "model/inline_math.h"
 #include "model/model.h"
 #include "model/model_spawn.h"
 
@@ -12,13 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-using inline_math::Add;
-using inline_math::Subtract;
-using inline_math::TransformCoord;
-using inline_math::Multiply;
-using inline_math::RotationX;
-using inline_math::RotationY;
-using inline_math::RotationZ;
 
 uint8_t NoMassWarningPending = 1;
 uint8_t NoInertiaWarningPending = 1;
@@ -112,11 +104,11 @@ bool ModelSpawn::PublishAndStep(double h) {
     out.LocationX = position.x;
     out.LocationY = position.y;
     out.LocationZ = position.z;
-    const Vector3 orientation = TransformCoord(Vector3{0.0f, 0.0f, 1.0f}, rotation);
+    const Vector3 orientation = Vec3TransformCoord(Vector3{0.0f, 0.0f, 1.0f}, rotation);
     out.OrientationX = orientation.x;
     out.OrientationY = orientation.y;
     out.OrientationZ = orientation.z;
-    const Vector3 speed = TransformCoord(velocity, toBody);
+    const Vector3 speed = Vec3TransformCoord(velocity, toBody);
     out.SpeedX = speed.x;
     out.SpeedY = speed.y;
     out.SpeedZ = speed.z;
@@ -126,14 +118,14 @@ bool ModelSpawn::PublishAndStep(double h) {
     out.TotalWeight = static_cast<double>(GravityAcceleration) * mass;
     const float length = Vec3Length(velocity);
     const Vector3 direction = length < kZeroBand ? Vector3{0.0f, 0.0f, 1.0f} : velocity * (1.0f / length);
-    const Vector3 speedVector = TransformCoord(direction, toBody);
+    const Vector3 speedVector = Vec3TransformCoord(direction, toBody);
     out.SpeedVectorX = speedVector.x;
     out.SpeedVectorY = speedVector.y;
     out.SpeedVectorZ = speedVector.z;
     out.AngularSpeedX = angularVelocity.x * DegreesPerRadian;
     out.AngularSpeedY = angularVelocity.y * DegreesPerRadian;
     out.AngularSpeedZ = angularVelocity.z * DegreesPerRadian;
-    const Vector3 up = TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, toBody);
+    const Vector3 up = Vec3TransformCoord(Vector3{0.0f, 1.0f, 0.0f}, toBody);
     out.UpVecX = up.x;
     out.UpVecY = up.y;
     out.UpVecZ = up.z;
@@ -163,8 +155,8 @@ void ModelSpawn::SumForces() {
         CurrentModelInstance = this;
         surface.ComputeForce(state, toBody);
         const Vector3 f = surface.AppliedForce();
-        force = Add(force, f);
-        torque = Add(torque, Cross(Subtract(surface.position, pivot), f));
+        force = Vec3Add(force, f);
+        torque = Vec3Add(torque, Cross(Vec3Subtract(surface.position, pivot), f));
     }
 }
 
@@ -192,10 +184,10 @@ void ModelSpawn::Integrate(double h) {
     nextAngularVelocity = (angularVelocity + dw) * 0.995f;
 
     const Vector3 theta = angularVelocity * hf + (dw * hf) * (1.0f / 2.0f);
-    Matrix turn = RotationZ(theta.z);
-    turn = Multiply(RotationY(theta.y), turn);
-    turn = Multiply(RotationX(theta.x), turn);
-    nextRotation = Multiply(turn, rotation);
+    Matrix turn = MatrixRotationZ(theta.z);
+    turn = MatrixMultiply(MatrixRotationY(theta.y), turn);
+    turn = MatrixMultiply(MatrixRotationX(theta.x), turn);
+    nextRotation = MatrixMultiply(turn, rotation);
 }
 
 void ReportNonFiniteMotion(const std::string& name) {

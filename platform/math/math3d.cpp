@@ -27,26 +27,17 @@ bool IsFinite(const Matrix& m) {
 
 // --- vectors ----------------------------------------------------------------------------
 
-Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3 operator-(const Vector3& a) { return {-a.x, -a.y, -a.z}; }
-Vector3 operator*(const Vector3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 Vector3 operator*(float s, const Vector3& v) { return v * s; }
 Vector3& operator+=(Vector3& a, const Vector3& b) { return a = a + b; }
 Vector3& operator-=(Vector3& a, const Vector3& b) { return a = a - b; }
 
-Vector3 Vec3Add(const Vector3& a, const Vector3& b) { return a + b; }
-Vector3 Vec3Subtract(const Vector3& a, const Vector3& b) { return a - b; }
-Vector3 Vec3Scale(const Vector3& v, float s) { return v * s; }
 
-float Vec3Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vector3 Vec3Cross(const Vector3& a, const Vector3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float Vec3LengthSq(const Vector3& v) { return Vec3Dot(v, v); }
-float Vec3Length(const Vector3& v) { return std::sqrt(Vec3LengthSq(v)); }
 
 Vector3 Vec3Normalize(const Vector3& v) {
     // In double precision, so that very small and very large vectors normalise too.
@@ -67,25 +58,8 @@ Vector3 Vec3Maximize(const Vector3& a, const Vector3& b) {
     return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
 }
 
-Vector4 Vec4Transform(const Vector4& v, const Matrix& m) {
-    Vector4 r;
-    r.x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + v.w * m.m[3][0];
-    r.y = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + v.w * m.m[3][1];
-    r.z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + v.w * m.m[3][2];
-    r.w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + v.w * m.m[3][3];
-    return r;
-}
 
-Vector4 Vec3Transform(const Vector3& v, const Matrix& m) {
-    return Vec4Transform({v.x, v.y, v.z, 1.0f}, m);
-}
 
-Vector3 Vec3TransformCoord(const Vector3& v, const Matrix& m) {
-    Vector4 r = Vec3Transform(v, m);
-    if (r.w == 0.0f || r.w == 1.0f) return {r.x, r.y, r.z};
-    float inv = 1.0f / r.w;
-    return {r.x * inv, r.y * inv, r.z * inv};
-}
 
 Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m) {
     Vector4 r = Vec4Transform({v.x, v.y, v.z, 0.0f}, m);
@@ -94,11 +68,6 @@ Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m) {
 
 // --- matrices ---------------------------------------------------------------------------
 
-Matrix MatrixIdentity() {
-    Matrix m;
-    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
-    return m;
-}
 
 bool MatrixIsIdentity(const Matrix& m) { return m == MatrixIdentity(); }
 
@@ -111,45 +80,11 @@ Matrix MatrixScaling(float sx, float sy, float sz) {
     return m;
 }
 
-Matrix MatrixTranslation(float x, float y, float z) {
-    Matrix m = MatrixIdentity();
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
 
 Matrix MatrixTranslation(const Vector3& v) { return MatrixTranslation(v.x, v.y, v.z); }
 
-Matrix MatrixRotationX(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
-    Matrix m = MatrixIdentity();
-    m.m[1][1] = c;
-    m.m[1][2] = s;
-    m.m[2][1] = -s;
-    m.m[2][2] = c;
-    return m;
-}
 
-Matrix MatrixRotationY(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
-    Matrix m = MatrixIdentity();
-    m.m[0][0] = c;
-    m.m[0][2] = -s;
-    m.m[2][0] = s;
-    m.m[2][2] = c;
-    return m;
-}
 
-Matrix MatrixRotationZ(float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
-    Matrix m = MatrixIdentity();
-    m.m[0][0] = c;
-    m.m[0][1] = s;
-    m.m[1][0] = -s;
-    m.m[1][1] = c;
-    return m;
-}
 
 Matrix MatrixRotationYawPitchRoll(float yaw, float pitch, float roll) {
     return MatrixRotationZ(roll) * MatrixRotationX(pitch) * MatrixRotationY(yaw);
@@ -178,16 +113,7 @@ Matrix MatrixRotationQuaternion(const Quaternion& q) {
     return m;
 }
 
-Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
-    Matrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                        a.m[i][3] * b.m[3][j];
-    return r;
-}
 
-Matrix operator*(const Matrix& a, const Matrix& b) { return MatrixMultiply(a, b); }
 
 Matrix MatrixTranspose(const Matrix& m) {
     Matrix r;

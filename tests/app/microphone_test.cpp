@@ -18,6 +18,7 @@
 #include "scene/screen_text.h"
 #include "platform/system/ini.h"
 #include "platform/window/event_injection.h"
+#include "tests/app/headless_imgui.h"
 #include "tests/app/run_frames.h"
 #include "tests/input/microphone/fake_capture.h"
 #include "tests/input/microphone/fake_mixer.h"
@@ -26,8 +27,6 @@
 #include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -178,24 +177,20 @@ TEST(AdvancedConfigDialogTest, BoxesShowTheOptionsOkStoresThemCancelKeepsThem) {
 
 // The dialog as drawn shows its two labels as they read, no hidden id among them.
 TEST(AdvancedConfigDialogTest, TheBoxesShowTheirLabelsWithoutHiddenIds) {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(640, 480);
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    std::string shown;
+    {
+    HeadlessImGui ui;
     AdvancedConfigDialog dialog;
     ImGui::NewFrame();
     ImGui::Begin("Advanced Configuration");
     // Every text the frame draws goes to the log buffer as well.
     ImGui::LogToBuffer();
     dialog.Draw();
-    const std::string shown = context->LogBuffer.c_str();
+    shown = ui.Context().LogBuffer.c_str();
     ImGui::LogFinish();
     ImGui::End();
     ImGui::Render();
-    ImGui::DestroyContext(context);
+    }
     EXPECT_NE(shown.find("Disable Automatic Recorder Configuration."), std::string::npos) << shown;
     EXPECT_NE(shown.find("Disable Automatic Recording Level Adjustment."), std::string::npos) << shown;
     EXPECT_EQ(shown.find('#'), std::string::npos) << shown;

@@ -12,6 +12,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include "tests/app/headless_imgui.h"
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -326,13 +327,7 @@ TEST_F(StickDisplayWindowTest, OpenUpdateConfigureAndClose) {
 // under a list.
 TEST(ModeDisplaySheetDrawing, OpensOnTheModeInUseAndNoLabelRunsUnderItsList) {
     for (int mode : {1, 2}) {
-        ImGuiContext* context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(640, 480);
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        HeadlessImGui ui;
         StickDisplayForm form;
         form.SetMode(mode);
         ModeDisplaySheet sheet(form);
@@ -345,7 +340,7 @@ TEST(ModeDisplaySheetDrawing, OpensOnTheModeInUseAndNoLabelRunsUnderItsList) {
         }
         ImGuiWindow* window = ImGui::FindWindowByName("Configure Mode Display");
         ASSERT_NE(window, nullptr);
-        ImGuiTabBar* bar = context->TabBars.GetByKey(window->GetID("##modes"));
+        ImGuiTabBar* bar = ui.Context().TabBars.GetByKey(window->GetID("##modes"));
         ASSERT_NE(bar, nullptr);
         ImGuiTabItem* selected = ImGui::TabBarFindTabByID(bar, bar->SelectedTabId);
         ASSERT_NE(selected, nullptr);
@@ -360,7 +355,6 @@ TEST(ModeDisplaySheetDrawing, OpensOnTheModeInUseAndNoLabelRunsUnderItsList) {
         ASSERT_LT(frameLeft, 1e9f);
         const float labelEnd = window->DC.CursorStartPos.x + ImGui::CalcTextSize("Right Stick, X-Axis").x;
         EXPECT_LE(labelEnd, frameLeft) << "mode " << mode;
-        ImGui::DestroyContext(context);
     }
 }
 

@@ -23,6 +23,7 @@
 // Main thread only.
 
 #include "expr/node.h"
+#include "platform/system/string_map.h"
 
 #include <memory>
 #include <string>
@@ -93,17 +94,13 @@ private:
         std::weak_ptr<ObjCalc> node;    // nodes of an owner
         std::weak_ptr<const void> owner;
     };
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-    };
 
     bool Enter(std::shared_ptr<ObjCalc> node, const NodeOwner* owner);
     static std::shared_ptr<ObjCalc> Resolve(const Entry& entry);
     std::shared_ptr<ObjCalc> ZeroNode() const;
 
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> index_;
+    StringMap<int32_t> index_;
     int32_t systemCount_ = 0;
     uint64_t generation_ = 0;
     std::shared_ptr<ObjCalc> zero_;

@@ -42,7 +42,7 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     upVector = upVector_.Evaluate();
 
     // The surface's own velocity: rotation about the pivot plus the pivot's motion.
-    const Vector3 r = Vec3Subtract(position, state.pivot);
+    const Vector3 r = position - state.pivot;
     const Vector3& w = state.angularVelocity;
     Vector3 s{w.y * r.z - w.z * r.y + bodyVelocity.x, w.z * r.x - w.x * r.z + bodyVelocity.y,
               w.x * r.y - w.y * r.x + bodyVelocity.z};
@@ -53,7 +53,7 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
         ExpressionInstance* const asking = CurrentModelInstance;
         const Vector3 wind = CurrentModelScene->GetWind(Vec3TransformCoord(position, state.world));
         CurrentModelInstance = asking;
-        s = Vec3Add(s, Vec3TransformCoord(wind, toBody));
+        s += Vec3TransformCoord(wind, toBody);
     }
 
     const double airspeed = std::sqrt(static_cast<double>(s.x) * s.x + static_cast<double>(s.y) * s.y +
@@ -86,14 +86,14 @@ void ForceWind::ComputeForce(const BodyState& state, const Matrix& toBody) {
     const double offsetFactor = offsetFactor_->Evaluate();
 
     // Drag against the motion through the air, lift across it.
-    const Vector3 against{-s.x, -s.y, -s.z};
-    const Vector3 drag = Vec3Scale(Vec3Scale(Vec3Scale(against, 1.0f / Vec3Length(against)), static_cast<float>(cd)), q);
+    const Vector3 against = -s;
+    const Vector3 drag = against * (1.0f / Vec3Length(against)) * static_cast<float>(cd) * q;
     const Vector3 liftDirection = FrameYAxisOutside(airflow);
-    const Vector3 lift = Vec3Scale(Vec3Scale(liftDirection, static_cast<float>(cl)), q);
+    const Vector3 lift = liftDirection * static_cast<float>(cl) * q;
 
-    const Vector3 total = Vec3Add(lift, drag);
+    const Vector3 total = lift + drag;
     magnitude = static_cast<double>(Vec3Length(total)) * offsetFactor;
     const float narrowed = static_cast<float>(magnitude);
     if (narrowed >= -kZeroBand && narrowed <= kZeroBand) return SetNoForce();
-    direction = Vec3Scale(total, static_cast<float>(1.0 / magnitude));
+    direction = total * static_cast<float>(1.0 / magnitude);
 }

@@ -46,7 +46,7 @@ public:
     void ComputeForce(const BodyState& state, const Matrix& toBody);
 
     // direction x magnitude.
-    Vector3 AppliedForce() const { return Vec3Scale(direction, static_cast<float>(magnitude)); }
+    Vector3 AppliedForce() const { return direction * static_cast<float>(magnitude); }
 
     Vector3 position;  // where the force acts, body coordinates
     Vector3 vector;    // motion along it meets the surface at angle of attack and offset 0

@@ -1,6 +1,5 @@
 #include "model/frame_matrix.h"
 
-
 #include <cmath>
 
 namespace {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace {
 
 constexpr double kTiny = static_cast<double>(1e-5f);

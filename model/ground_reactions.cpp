@@ -3,6 +3,7 @@
 // or a stand tip over?), the support reactions of a hinge, the contacts' friction, and
 // levelling a hinge whose contacts have drifted off the ground.
 
+#include "model/force_wind.h"
 #include "model/frame_matrix.h"
 #include "model/globals.h"
 #include "model/model.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace {
 
 constexpr double kGravity = static_cast<double>(GravityAcceleration);
@@ -19,12 +19,6 @@ const Vector3 kUp{0.0f, 1.0f, 0.0f};
 
 Vector3 Cross(const Vector3& a, const Vector3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Matrix Inverse(const Matrix& m) {
-    Matrix inverse;
-    if (!MatrixInverse(m, inverse)) inverse = MatrixTranspose(m);
-    return inverse;
 }
 
 // Adds the moment of one load (application point p, force v, body axes) about the x axis
@@ -73,7 +67,7 @@ void ModelSpawn::ApplyGroundFriction(const Vector3& d, double f, double o) {
     const Matrix frame = BuildFrameMatrix(Vector3{}, d, kUp);
     Vector3 g = Vec3TransformCoord(force, frame);
     g.z = static_cast<float>(g.z * o);
-    force = Vec3TransformCoord(g, Inverse(frame));
+    force = Vec3TransformCoord(g, InverseRotation(frame));
     const float factor = static_cast<float>(f);
     force = force * factor;
     velocity = velocity * factor;
@@ -119,7 +113,7 @@ void ModelSpawn::ReseatHinge(const Vector3& a, const Vector3& b) {
     if (s.x == 0.0f) return;
     const float theta = static_cast<float>(-std::atan(static_cast<double>(s.y) / static_cast<double>(s.x)));
     if (!std::isfinite(theta)) return;
-    const Matrix turn = MatrixMultiply(MatrixMultiply(frame, MatrixRotationZ(theta)), Inverse(frame));
+    const Matrix turn = MatrixMultiply(MatrixMultiply(frame, MatrixRotationZ(theta)), InverseRotation(frame));
     rotation = MatrixMultiply(rotation, turn);
     Orthonormalize(rotation);
 }

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-
 uint8_t NoMassWarningPending = 1;
 uint8_t NoInertiaWarningPending = 1;
 uint8_t NonFiniteMotionWarningPending = 1;
@@ -155,8 +154,8 @@ void ModelSpawn::SumForces() {
         CurrentModelInstance = this;
         surface.ComputeForce(state, toBody);
         const Vector3 f = surface.AppliedForce();
-        force = Vec3Add(force, f);
-        torque = Vec3Add(torque, Cross(Vec3Subtract(surface.position, pivot), f));
+        force += f;
+        torque += Cross(surface.position - pivot, f);
     }
 }
 

@@ -3,10 +3,10 @@
 #include "expr/expression_cache.h"
 #include "model/model.h"
 #include "platform/system/ini.h"
+#include "platform/system/string_map.h"
 #include "scene/scene.h"
 
 #include <array>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -28,11 +28,7 @@ void Scene::LoadSpawnList() {
     const double missingValue = expressions.Evaluate(std::string(kMissing));
     // The scene's models by name, the lowest slot of a name first (slots below the scene's
     // first slot are never searched).
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    std::unordered_map<std::string, Model*, NameHash, std::equal_to<>> sceneModels;
+    StringMap<Model*> sceneModels;
     for (int32_t slot = kFirstSceneModelSlot; slot < nextFreeSlot && slot < kSceneSlotCount; ++slot)
         if (Model* model = modelSlots[static_cast<size_t>(slot)].get()) sceneModels.emplace(model->sectionName, model);
     // An entry's keys, found in one walk over its section: the model, then the position,

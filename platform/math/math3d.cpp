@@ -27,17 +27,9 @@ bool IsFinite(const Matrix& m) {
 
 // --- vectors ----------------------------------------------------------------------------
 
-Vector3 operator-(const Vector3& a) { return {-a.x, -a.y, -a.z}; }
-Vector3 operator*(float s, const Vector3& v) { return v * s; }
-Vector3& operator+=(Vector3& a, const Vector3& b) { return a = a + b; }
-Vector3& operator-=(Vector3& a, const Vector3& b) { return a = a - b; }
-
-
-
 Vector3 Vec3Cross(const Vector3& a, const Vector3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-
 
 Vector3 Vec3Normalize(const Vector3& v) {
     // In double precision, so that very small and very large vectors normalise too.
@@ -58,16 +50,12 @@ Vector3 Vec3Maximize(const Vector3& a, const Vector3& b) {
     return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
 }
 
-
-
-
 Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m) {
     Vector4 r = Vec4Transform({v.x, v.y, v.z, 0.0f}, m);
     return {r.x, r.y, r.z};
 }
 
 // --- matrices ---------------------------------------------------------------------------
-
 
 bool MatrixIsIdentity(const Matrix& m) { return m == MatrixIdentity(); }
 
@@ -80,11 +68,7 @@ Matrix MatrixScaling(float sx, float sy, float sz) {
     return m;
 }
 
-
 Matrix MatrixTranslation(const Vector3& v) { return MatrixTranslation(v.x, v.y, v.z); }
-
-
-
 
 Matrix MatrixRotationYawPitchRoll(float yaw, float pitch, float roll) {
     return MatrixRotationZ(roll) * MatrixRotationX(pitch) * MatrixRotationY(yaw);
@@ -112,8 +96,6 @@ Matrix MatrixRotationQuaternion(const Quaternion& q) {
     m.m[2][2] = 1.0f - 2.0f * (xx + yy);
     return m;
 }
-
-
 
 Matrix MatrixTranspose(const Matrix& m) {
     Matrix r;

@@ -57,11 +57,11 @@ bool IsFinite(const Matrix& m);
 
 inline Vector3 operator+(const Vector3& a, const Vector3& b);
 inline Vector3 operator-(const Vector3& a, const Vector3& b);
-Vector3 operator-(const Vector3& a);
+inline Vector3 operator-(const Vector3& a);
 inline Vector3 operator*(const Vector3& v, float s);
-Vector3 operator*(float s, const Vector3& v);
-Vector3& operator+=(Vector3& a, const Vector3& b);
-Vector3& operator-=(Vector3& a, const Vector3& b);
+inline Vector3 operator*(float s, const Vector3& v);
+inline Vector3& operator+=(Vector3& a, const Vector3& b);
+inline Vector3& operator-=(Vector3& a, const Vector3& b);
 
 inline Vector3 Vec3Add(const Vector3& a, const Vector3& b);
 inline Vector3 Vec3Subtract(const Vector3& a, const Vector3& b);
@@ -152,7 +152,15 @@ inline Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x
 
 inline Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
+inline Vector3 operator-(const Vector3& a) { return {-a.x, -a.y, -a.z}; }
+
 inline Vector3 operator*(const Vector3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+
+inline Vector3 operator*(float s, const Vector3& v) { return v * s; }
+
+inline Vector3& operator+=(Vector3& a, const Vector3& b) { return a = a + b; }
+
+inline Vector3& operator-=(Vector3& a, const Vector3& b) { return a = a - b; }
 
 inline Vector3 Vec3Add(const Vector3& a, const Vector3& b) { return a + b; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/memory_files.h"
+#include "platform/system/string_map.h"
 #include "platform/system/text.h"
 
 #include <algorithm>
@@ -298,15 +299,9 @@ const Entry* FindEntry(const ParsedFile& file, std::string_view section, std::st
 // The files found by this thread's reads while a ProfileReadBatch lives, by the name the
 // caller gave.
 thread_local int batchDepth = 0;
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-template <typename T>
-using ByName = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
-thread_local ByName<std::shared_ptr<const ParsedFile>> batchFiles;
+thread_local StringMap<std::shared_ptr<const ParsedFile>> batchFiles;
 // The texts read by ReadFileInBatch (null when the file could not be read).
-thread_local ByName<std::shared_ptr<const std::string>> batchTexts;
+thread_local StringMap<std::shared_ptr<const std::string>> batchTexts;
 
 void ForgetBatch() {
     batchFiles.clear();

@@ -1,6 +1,7 @@
 #include "platform/system/memory_files.h"
 
 #include "platform/system/files.h"
+#include "platform/system/string_map.h"
 
 #include <atomic>
 #include <functional>
@@ -9,13 +10,8 @@
 
 namespace {
 
-struct PathHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
-};
-
 std::mutex tableMutex;
-std::unordered_map<std::string, MemoryFile, PathHash, std::equal_to<>> table;
+StringMap<MemoryFile> table;
 uint64_t nextGeneration = 1;
 // Lets the readers skip the lock while the table is empty (every run of the program).
 std::atomic<bool> anyFiles{false};

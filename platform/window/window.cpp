@@ -179,10 +179,6 @@ bool Window::EnterFullscreen(int displayIndex, const DisplayMode& mode, std::str
         SDL_GetWindowPosition(s.window, &s.settings.x, &s.settings.y);
         SDL_GetWindowSize(s.window, &s.settings.width, &s.settings.height);
     }
-    if (displayIndex != SDL_GetWindowDisplayIndex(s.window)) {
-        SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex));
-    }
     // Without a window manager nobody grows the window to the mode: it would keep its
     // windowed size on the screen while SDL takes the mode's size for it (and the back buffer
     // with it). The window is given the mode's size at the display's corner first; a window
@@ -191,6 +187,9 @@ bool Window::EnterFullscreen(int displayIndex, const DisplayMode& mode, std::str
     if (SDL_GetDisplayBounds(displayIndex, &bounds) == 0) {
         SDL_SetWindowSize(s.window, mode.width, mode.height);
         SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
+    } else if (displayIndex != SDL_GetWindowDisplayIndex(s.window)) {
+        SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex));
     }
     SDL_DisplayMode wanted {};
     wanted.w = mode.width;

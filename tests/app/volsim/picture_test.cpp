@@ -90,12 +90,16 @@ protected:
                                                          "--trace", "/L"});
             EXPECT_EQ(run.status, 0) << run.err;
             if (rows.empty()) rows = ParseTrace(run.out);
-            const std::string png = folder.Read("shot" + std::to_string(shot) + ".png");
-            std::optional<Image> image = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+            std::optional<Image> image = ReadPicture("shot" + std::to_string(shot) + ".png");
             EXPECT_TRUE(image.has_value()) << "frame " << shot;
             pictures.push_back(image.value_or(Image {}));
         }
         return rows;
+    }
+    // A screenshot of the folder, decoded; none when it is missing or not a picture.
+    std::optional<Image> ReadPicture(const std::string& name) {
+        const std::string png = folder.Read(name);
+        return DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
     }
     void Keep(const std::string& shot, const std::string& name) {
         std::filesystem::create_directories(VL_PICTURE_DIR);
@@ -227,8 +231,7 @@ TEST_F(VolsimPictureTest, FullScreenOnABareXServerFillsTheWindowItDrawsInto) {
             }
         });
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string png = folder.Read("full.png");
-    std::optional<Image> picture = DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    std::optional<Image> picture = ReadPicture("full.png");
     ASSERT_TRUE(picture.has_value());
     Keep("full.png", "volsim_full_screen_bare_x.png");
     const std::pair<int, int> full(static_cast<int>(picture->width), static_cast<int>(picture->height));

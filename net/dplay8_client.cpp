@@ -52,6 +52,7 @@ int32_t CDPlay8Client::Init() {
     hostOptions.maxPeers = 2;
     hostOptions.allowBroadcast = true;
     hostOptions.acceptIncoming = false;
+    hostOptions.peerTimeoutMs = options_.lostServerTimeoutMs;
     std::string error;
     host_ = factory_(hostOptions, *this, error);
     if (!host_) return kNetFail;

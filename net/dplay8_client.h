@@ -33,6 +33,9 @@ constexpr uint16_t kSessionPort = 2309;
 constexpr uint32_t kServerSenderId = 1;
 // The lost reason of a client that the server refused as out of date.
 constexpr uint32_t kLostReasonOutOfDate = 1;
+// A server that acknowledges nothing for this long is gone (killed, or its machine off the
+// network): the session ends then, whether the pilot was flying or parked.
+constexpr uint32_t kLostServerTimeoutMs = 10000;
 
 using NetLogFunction = std::function<void(int level, const std::string& text)>;
 
@@ -41,6 +44,7 @@ struct ConnectionOptions {
     uint32_t broadcastIpv4 = 0;           // "the local subnet"; 0: 255.255.255.255
     double connectAttemptSeconds = 2.0;   // an attempt without an answer is given up after this
     uint32_t searchRepeatMs = 1000;       // the search query is sent again this often
+    uint32_t lostServerTimeoutMs = kLostServerTimeoutMs;
 };
 
 class CDPlay8Client final : public IOutboundClient, private NetworkHostEvents {

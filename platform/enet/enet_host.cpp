@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -17,6 +18,9 @@ constexpr size_t kMinProtocolDatagram = 2 + 4;
 constexpr size_t kMaxWaitingBytes = 256 * 1024;
 // Events handled per service pass before the lock is let go.
 constexpr int kEventsPerPass = 1024;
+// ENet's shortest time-out of a peer that stopped answering: with a short round trip a
+// silent peer ends after this, with a long one only at the maximum.
+constexpr enet_uint32 kEnetTimeoutMinimumMs = ENET_PEER_TIMEOUT_MINIMUM;
 
 void InitializeEnetOnce() {
     static std::once_flag once;
@@ -50,7 +54,11 @@ thread_local EnetNetworkHost* tServicingHost = nullptr;
 class EnetNetworkHost final : public NetworkHost {
 public:
     EnetNetworkHost(ENetHost* host, const NetworkHostOptions& options, NetworkHostEvents& events)
-        : host_(host), events_(events), waitMs_(options.serviceWaitMs), acceptIncoming_(options.acceptIncoming) {
+        : host_(host),
+          events_(events),
+          waitMs_(options.serviceWaitMs),
+          acceptIncoming_(options.acceptIncoming),
+          peerTimeoutMs_(options.peerTimeoutMs) {
         host_->maximumPacketSize = kMaxNetworkPacketBytes;
         host_->maximumWaitingData = kMaxWaitingBytes;
         host_->intercept = &EnetNetworkHost::Intercept;
@@ -85,6 +93,7 @@ public:
         ENetAddress address = ToEnet(to);
         ENetPeer* peer = enet_host_connect(host_, &address, 1, 0);
         if (peer == nullptr) return 0;
+        LimitTimeout(peer);
         Entry& entry = AddEntry(peer);
         enet_host_flush(host_);
         return entry.id;
@@ -218,6 +227,13 @@ private:
         return entry;
     }
 
+    // A peer that acknowledges nothing for peerTimeoutMs_ is given up, whatever its round
+    // trip (ENet would wait up to its maximum of 30 s for a peer that carried little).
+    void LimitTimeout(ENetPeer* peer) const {
+        if (peerTimeoutMs_ == 0) return;
+        enet_peer_timeout(peer, 0, std::min(kEnetTimeoutMinimumMs, peerTimeoutMs_), peerTimeoutMs_);
+    }
+
     Entry* Find(uint32_t peerId) {
         auto it = peers_.find(peerId);
         return it == peers_.end() ? nullptr : &it->second;
@@ -282,6 +298,7 @@ private:
                         break;
                     }
                     entry = &AddEntry(event.peer);
+                    LimitTimeout(event.peer);
                 }
                 events_.HostConnected(entry->id);
                 break;
@@ -340,6 +357,7 @@ private:
     NetworkHostEvents& events_;
     const uint32_t waitMs_;
     const bool acceptIncoming_;
+    const enet_uint32 peerTimeoutMs_;
     NetAddress address_;
     std::mutex mutex_;  // every ENet call on host_ and its peers, and the fields below
     std::unordered_map<uint32_t, Entry> peers_;

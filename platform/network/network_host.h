@@ -57,6 +57,10 @@ struct NetworkHostOptions {
     bool allowBroadcast = false;  // datagrams to a broadcast address
     bool acceptIncoming = true;   // false: connections that peers start are refused
     uint32_t serviceWaitMs = 10;  // longest wait of the network thread for a datagram
+    // A connection whose peer has acknowledged nothing for this long ends (HostDisconnected
+    // with data 0), however quiet it was before; 0 keeps the transport's own limits (up to
+    // 30 s for a connection that carried little).
+    uint32_t peerTimeoutMs = 0;
 };
 
 class NetworkHost {

@@ -109,6 +109,9 @@ TEST_F(ClientFixture, InitMakesAClientHostThatTakesNoIncomingConnections) {
     EXPECT_FALSE(net.options.acceptIncoming);
     EXPECT_TRUE(net.options.allowBroadcast);
     EXPECT_EQ(net.options.bind.port, 0);
+    // A server that stops answering is given up after 10 s, whether the pilot was flying
+    // (much traffic) or parked (little): not the transport's 30 s for a quiet connection.
+    EXPECT_EQ(net.options.peerTimeoutMs, 10000u);
     client.Shutdown();
     EXPECT_FALSE(net.hostAlive);
     EXPECT_TRUE(client.IsSessionLost());

@@ -158,6 +158,30 @@ TEST_F(HostPair, DestroyingAHostTellsItsPeers) {
     EXPECT_EQ(serverEvents.Disconnected()[0].first, serverPeer);
 }
 
+// The server forgets the connection without a word (as a server that was killed and started
+// again on its port): the client hears nothing more and ends the connection after its peer
+// time-out, well before the transport's own shortest time-out of 5 s.
+TEST(EnetHost, APeerThatStopsAnsweringEndsAfterThePeerTimeout) {
+    Recorder serverEvents, clientEvents;
+    auto server = Make(serverEvents);
+    NetworkHostOptions options;
+    options.bind = Loopback(0);
+    options.acceptIncoming = false;
+    options.peerTimeoutMs = 1000;
+    std::string error;
+    auto client = CreateEnetHost(options, clientEvents, error);
+    ASSERT_TRUE(server && client) << error;
+    const uint32_t peer = client->Connect(Loopback(server->Address().port));
+    ASSERT_TRUE(WaitFor([&] { return !clientEvents.Connected().empty() && !serverEvents.Connected().empty(); }));
+    server->Drop(serverEvents.Connected()[0]);
+    const uint8_t byte = 7;
+    ASSERT_TRUE(client->Send(peer, &byte, 1, true));
+    // Given up after 1 s without an answer (the transport alone would take 5 s at least).
+    ASSERT_TRUE(WaitFor([&] { return !clientEvents.Disconnected().empty(); }, 4.5));
+    EXPECT_EQ(clientEvents.Disconnected()[0], std::make_pair(peer, 0u));
+    EXPECT_TRUE(serverEvents.Disconnected().empty());
+}
+
 TEST(EnetHost, AHostThatTakesNoIncomingConnectionsRefusesThem) {
     Recorder closedEvents, callerEvents;
     auto closed = Make(closedEvents, false);

@@ -55,7 +55,7 @@ void VolantisClient::SetLogin(std::string name, std::string password) {
     loginPassword_ = password.substr(0, kLoginTextChars);
 }
 
-int VolantisClient::Send(const Packet& packet, uint32_t timeoutMs) {
+int VolantisClient::SendAlways(const Packet& packet, uint32_t timeoutMs) {
     if (!outbound_ || packet.empty()) return 0;
     return outbound_->Send(packet.data(), packet.size(), true, timeoutMs);
 }
@@ -125,7 +125,7 @@ void VolantisClient::OnServerConfig(const uint8_t* data, size_t size) {
     login.clientVersion = kClientVersion;
     login.name = loginName_;
     login.password = loginPassword_;
-    Send(EncodeClientLogin(login), 0);
+    SendAlways(EncodeClientLogin(login), 0);
 }
 
 void VolantisClient::OnLoginReply(const uint8_t* data, size_t size) {
@@ -136,6 +136,12 @@ void VolantisClient::OnLoginReply(const uint8_t* data, size_t size) {
     }
     sessionData_ = reply.sessionBlock;
     ownDpnid_ = reply.dpnid;
+    if (!admitted_) {
+        admitted_ = true;
+        // An aircraft chosen while the login was on its way is announced now.
+        if (ownModelIndex_ >= 0)
+            Send(EncodeModelChoice(NetPacketType::GameMessage, kAllParticipants, static_cast<uint32_t>(ownModelIndex_)));
+    }
     if (log_) {
         log_->LogLine(2, "Server assigned ID: 0x%.8x", ownDpnid_);
         log_->LogLine(2, "Server accepted client version");
@@ -324,6 +330,9 @@ void VolantisClient::OnRelayed(const uint8_t* data, size_t size) {
 
 void VolantisClient::SendPosition(const Vector3& centreOfGravity, const Quaternion& orientation,
                                   const Vector3& position) {
+    // Before admission nothing is sent, and nothing is taken as sent (the rates, the last
+    // values and the parts' full states start with the first message that goes out).
+    if (!admitted_) return;
     const double now = clock_();
     if (!Due(lastPositionSend_, now, IntervalMs())) return;
     if (!Finite(centreOfGravity) || !Finite(orientation) || !Finite(position)) return;
@@ -336,6 +345,7 @@ void VolantisClient::SendPosition(const Vector3& centreOfGravity, const Quaterni
 }
 
 void VolantisClient::SendInputState(const int32_t (&sticks)[4]) {
+    if (!admitted_) return;
     const double now = clock_();
     if (!Due(lastSticksTest_, now, IntervalMs() / 2.0)) return;
     if (std::memcmp(sticks, lastSticks_, sizeof lastSticks_) != 0) {
@@ -346,6 +356,7 @@ void VolantisClient::SendInputState(const int32_t (&sticks)[4]) {
 }
 
 void VolantisClient::SendSoundState(const ReceivedSoundState& state) {
+    if (!admitted_) return;
     const double now = clock_();
     if (Due(repeatTimer_, now, 20.0 * IntervalMs())) {
         repeatFlag_ = 0;
@@ -373,6 +384,7 @@ void VolantisClient::SendSoundState(const ReceivedSoundState& state) {
 void VolantisClient::SendPartState(int32_t partIndex, uint8_t visible, uint8_t shadow, double lightingFactor,
                                    const float (&scale)[3], const float (&rotation)[3], const float (&position)[3],
                                    float red, float green, float blue) {
+    if (!admitted_) return;
     if (partIndex < 0 || partIndex >= kPartStateCount) return;
     const float colour[3] = {red, green, blue};
     if (!std::isfinite(lightingFactor) || !Finite(scale) || !Finite(rotation) || !Finite(position) ||
@@ -420,6 +432,7 @@ void VolantisClient::SendPartState(int32_t partIndex, uint8_t visible, uint8_t s
 }
 
 void VolantisClient::SendPartFlag(int32_t partIndex, uint8_t visible) {
+    if (!admitted_) return;
     if (partIndex < 0 || partIndex >= kPartStateCount) return;
     PartState& own = ownParts_[partIndex];
     if (own.visible != visible && own.fullStateSent) {
@@ -456,6 +469,7 @@ void VolantisClient::RequestFullState(uint16_t participantId) {
 }
 
 void VolantisClient::SendFullState(uint16_t participantId) {
+    if (!admitted_) return;
     if (ownModelIndex_ < 0) return;
     const double now = clock_();
     if (ParticipantSlot* slot = FindSlotForWrite(participantId)) {
@@ -473,7 +487,10 @@ void VolantisClient::SendFullState(uint16_t participantId) {
 
 // --- upkeep ----------------------------------------------------------------------------
 
-void VolantisClient::SessionLost(uint32_t) { ForgetOwnAircraft(); }
+void VolantisClient::SessionLost(uint32_t) {
+    admitted_ = false;
+    ForgetOwnAircraft();
+}
 
 void VolantisClient::Reset() {
     lastPositionSend_ = lastSoundSend_ = lastSticksTest_ = 0.0;

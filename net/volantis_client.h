@@ -48,8 +48,13 @@ public:
 
     // Makes this client MultiplayerClient until it is destroyed.
     void Install();
-    // The connection it sends through (not owned; null sends nothing).
-    void SetOutbound(IOutboundClient* outbound) { outbound_ = outbound; }
+    // The connection it sends through (not owned; null sends nothing). A new connection
+    // carries nothing but the login until the server's reply admits this client: a
+    // server takes any other message before the login for a client it cannot serve.
+    void SetOutbound(IOutboundClient* outbound) {
+        outbound_ = outbound;
+        admitted_ = false;
+    }
     IOutboundClient* Outbound() const { return outbound_; }
     void SetEvents(SessionEvents* events);
     // The name and password of the next login (the first 8 characters of each travel).
@@ -97,6 +102,10 @@ public:
     void ClearThings();
     void DropAllThings() { ClearThings(); }
 
+    // The server's login reply has come on this connection: from then on the own aircraft's
+    // messages, chat and state requests go out.
+    bool Admitted() const { return admitted_; }
+
     // Set when the server's configuration message is unusable, or says the server is full:
     // the main loop disconnects.
     bool DisconnectRequested() const { return disconnectRequested_; }
@@ -120,8 +129,9 @@ private:
     void ClearOwnParts();
     bool Due(double stored, double now, double intervalMs) const;
     double IntervalMs() const { return static_cast<double>(config_.updateIntervalMs); }
-    int Send(const Packet& packet, uint32_t timeoutMs);
-    int Send(const Packet& packet) { return Send(packet, config_.sendTimeoutMs); }
+    // Every message but the login: nothing goes out before the client is admitted.
+    int Send(const Packet& packet) { return admitted_ ? SendAlways(packet, config_.sendTimeoutMs) : 0; }
+    int SendAlways(const Packet& packet, uint32_t timeoutMs);
 
     ClientLog* log_;
     std::function<double()> clock_;
@@ -129,6 +139,7 @@ private:
     IOutboundClient* outbound_ = nullptr;
     SessionEvents* events_;
     bool installed_ = false;
+    bool admitted_ = false;  // the login reply came on the current connection
     std::string loginName_;
     std::string loginPassword_;
 

@@ -39,8 +39,10 @@ protected:
     }
 
     void Receive(const Packet& p) { client.PacketReceived(0, p.data(), p.size()); }
+    // The server's configuration, the login and the server's reply: the client is admitted.
     void Configure(uint16_t intervalMs = 150) {
         Receive(EncodeServerConfig({0, 0, 15, intervalMs, 150, 0}));
+        Receive(EncodeLoginReply({}));
         out.sent.clear();
     }
     std::vector<uint32_t> Kinds() const {
@@ -128,6 +130,65 @@ TEST_F(ClientTest, AnUnusableOrFullConfigurationSendsNoLogin) {
     const Packet unknown = {1, 0, 0, 0, 0};
     Receive(unknown);
     EXPECT_TRUE(LogHas("Received unknown 5 byte packet from server"));
+}
+
+// A server takes any message but the login before it has admitted the client for one from a
+// client it cannot serve, and closes the connection. So on each new connection nothing but
+// the login goes out until the login reply has come: no position, sound, part, stick, chat,
+// model choice, state request or full state. Nothing is taken as sent either: once admitted
+// the chosen aircraft is announced and the parts go whole.
+TEST_F(ClientTest, NothingButTheLoginGoesOutBeforeTheServerAdmitsTheClient) {
+    float scale[3] = {1, 1, 1}, rotation[3] = {0, 0, 0}, position[3] = {0, 0, 0};
+    ReceivedSoundState sound;
+    sound.flags[0] = 1;
+    const int32_t sticks[4] = {1, 2, 3, 4};
+    // Everything a flying pilot's frames send, at times where each is due.
+    auto flyAFrame = [&] {
+        now += 1.0;
+        client.SendPosition({}, Quaternion {}, {1, 2, 3});
+        client.SendSoundState(sound);
+        client.SendPartState(0, 1, 1, 1.0, scale, rotation, position, 1, 1, 1);
+        client.SendPartFlag(0, 0);
+        client.SendInputState(sticks);
+    };
+    // The first connection, and a new one after an admitted session (a server restarted).
+    for (int connection = 0; connection < 2; ++connection) {
+        SCOPED_TRACE(connection);
+        sound.values[2] = connection + 1;  // a new engine sound in each session
+        out.sent.clear();
+        flyAFrame();
+        Receive(EncodeServerConfig({0, 0, 15, 150, 150, 0}));
+        client.SelectModel(1);
+        flyAFrame();
+        client.SendChat("hello");
+        Receive(EncodeJoin(R, 65, "Bob"));
+        Receive(Relayed(EncodeStateRequest(G, 32), 65));
+        Receive(Relayed(EncodePosition(G, kAllParticipants, PositionData {}), 65));
+        client.RequestFullState(65);
+        client.SendFullState(65);
+        ASSERT_EQ(out.sent.size(), 1u);
+        uint16_t type = 0;
+        ASSERT_TRUE(DecodePacketType(out.sent[0].bytes.data(), out.sent[0].bytes.size(), type));
+        EXPECT_EQ(type, static_cast<uint16_t>(NetPacketType::ClientLogin));
+        EXPECT_FALSE(client.Admitted());
+
+        // The reply admits the client: the aircraft chosen meanwhile is announced, then the
+        // next frame sends everything, the part whole.
+        out.sent.clear();
+        Receive(EncodeLoginReply({}));
+        EXPECT_TRUE(client.Admitted());
+        EXPECT_EQ(Kinds(), std::vector<uint32_t>({kModelChoice}));
+        flyAFrame();
+        EXPECT_EQ(Kinds(), std::vector<uint32_t>({kModelChoice, kPosition, kSoundState, kPartFull, kPartFlag, kSticks}));
+        client.ClearThings();
+        // The session is lost: the next connection starts unadmitted, as any connection the
+        // client is wired to does.
+        client.SessionLost(0);
+        EXPECT_FALSE(client.Admitted());
+        Receive(EncodeLoginReply({}));
+        client.SetOutbound(&out);
+        EXPECT_FALSE(client.Admitted());
+    }
 }
 
 TEST_F(ClientTest, PositionGoesOutOncePerIntervalAndSticksAtHalfOnlyWhenChanged) {

@@ -41,6 +41,7 @@ public:
     std::string StatsText() override { return connection_->StatsText(); }
     bool DisconnectRequested() const override { return client_.DisconnectRequested(); }
     void ClearDisconnectRequest() override { client_.ClearDisconnectRequest(); }
+    bool LoginAnswered() const override { return client_.Admitted(); }
 
     void ResetClient() override { client_.Reset(); }
     void ClearThings() override { client_.ClearThings(); }

@@ -74,6 +74,16 @@ void ConnectionUpkeep::GoOffline(float now) {
     offlineActive_ = true;
 }
 
+void ConnectionUpkeep::Disconnect() {
+    net_.LogLine(2, "Intentional disconnect.");
+    net_.DropAllThings();
+    net_.ClearThings();
+    if (resetScene_) resetScene_();
+    net_.Shutdown();
+    net_.Init();
+    WireLocalServer();
+}
+
 void ConnectionUpkeep::LogStats() {
     std::string text = net_.StatsText();
     net_.LogLine(2, "(Key: G=Guaranteed NG=Non-Guaranteed B=Bytes P=Packets)");
@@ -124,6 +134,7 @@ void ConnectionUpkeep::Idle(float now) {
                 OfflineMode = 0;
                 hostSearchActive_ = 0.0f;
                 ConnectionStatus = 2;
+                connectedAt_ = now;
             }
             lastConnectTry_ = now;
         }
@@ -132,13 +143,13 @@ void ConnectionUpkeep::Idle(float now) {
         offlineActive_ = false;
         if (net_.DisconnectRequested()) {
             net_.ClearDisconnectRequest();
-            net_.LogLine(2, "Intentional disconnect.");
-            net_.DropAllThings();
-            net_.ClearThings();
-            if (resetScene_) resetScene_();
-            net_.Shutdown();
-            net_.Init();
-            WireLocalServer();
+            Disconnect();
+        } else if (!net_.LoginAnswered() && now - connectedAt_ > kLoginReplySeconds) {
+            // A server that never answers (or answers with nothing readable) would leave the
+            // pilot "Connected - Initializing..." for good.
+            net_.LogLine(2, "The server did not answer the login within " +
+                                std::to_string(static_cast<int>(kLoginReplySeconds)) + " seconds.");
+            Disconnect();
         }
     }
 

@@ -4,7 +4,9 @@
 // once and again 120 s after the previous one stopped (10 s after a lost session), a
 // search lasts at most 60 s, and a found host is tried every 0.5 s; connection statistics
 // go to the log every 600 s. ConnectionStatus shows the state: 0 searching, 1 no server
-// found, 2 connected (3, joined, is set by the join).
+// found, 2 connected (3, joined, is set by the join). A connection whose login the server
+// has not answered within 10 s is ended, and the search starts again as after a lost
+// session.
 
 #include "app/session/net_session.h"
 
@@ -31,11 +33,16 @@ public:
     static constexpr float kConnectTrySeconds = 0.5f;
     static constexpr float kLostRetrySeconds = 10.0f;
     static constexpr float kStatsSeconds = 600.0f;
+    // The longest wait from the connection to the server's answer to the login.
+    static constexpr float kLoginReplySeconds = 10.0f;
 
 private:
     void GoOffline(float now);
     void WireLocalServer();
     void LogStats();
+    // Ends the connection on the client's side and flies on against the in-process server;
+    // the next pass sees the session lost.
+    void Disconnect();
 
     NetSession& net_;
     std::function<void()> resetScene_;
@@ -44,6 +51,7 @@ private:
     float nextSearchBase_ = -2147483648.0f;
     float searchStartTime_ = -2147483648.0f;
     float lastConnectTry_ = -2147483648.0f;
+    float connectedAt_ = 0.0f;
     float statsLogTime_ = 0.0f;
     float logTimestampCountdown_ = 0.0f;
     float lastNow_ = 0.0f;

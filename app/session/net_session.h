@@ -42,6 +42,9 @@ public:
     // then disconnects on purpose and clears it.
     virtual bool DisconnectRequested() const = 0;
     virtual void ClearDisconnectRequest() = 0;
+    // The server has answered the client's login on the current connection (a session
+    // without a client has nothing to wait for).
+    virtual bool LoginAnswered() const { return true; }
 
     // The client's participant table.
     virtual void ResetClient() = 0;

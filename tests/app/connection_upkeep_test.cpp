@@ -40,6 +40,7 @@ public:
     std::string StatsText() override { return stats; }
     bool DisconnectRequested() const override { return disconnect; }
     void ClearDisconnectRequest() override { disconnect = false; }
+    bool LoginAnswered() const override { return loginAnswered; }
     void ResetClient() override { ++clientResets; }
     void ClearThings() override { ++clears; }
     void DropAllThings() override { ++drops; }
@@ -48,7 +49,8 @@ public:
 
     size_t Count(const std::string& line) const { return static_cast<size_t>(std::count(lines.begin(), lines.end(), line)); }
 
-    bool initWorks = true, sessionLost = true, searchStarts = true, hostAnswers = false, disconnect = false;
+    bool initWorks = true, sessionLost = true, searchStarts = true, hostAnswers = false, disconnect = false,
+         loginAnswered = false;
     int lostReason = 0;
     std::string stats;
     NetSettings lastSettings;
@@ -212,6 +214,52 @@ TEST_F(ConnectionUpkeepTest, AnIntentionalDisconnectGoesOfflineAndLogsTheLoss) {
     net.hostAnswers = false;
     upkeep.Idle(3.0f);
     EXPECT_EQ(net.Count("Disconnected from server"), 1u);
+}
+
+// A server that accepts the connection but never answers the login (or answers with
+// nothing the client can read) would leave the pilot "Connected - Initializing..." for good:
+// 10 s after the connection it is ended, and the search starts again 10 s later, as after a
+// lost session. A login answered in time keeps the connection however long it lasts.
+TEST_F(ConnectionUpkeepTest, ALoginNotAnsweredWithinTenSecondsEndsTheConnectionAndSearchesAgain) {
+    const std::string unanswered = "The server did not answer the login within 10 seconds.";
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    upkeep.Idle(0.0f);
+    net.hostAnswers = true;
+    upkeep.Idle(0.6f);
+    ASSERT_EQ(ConnectionStatus, 2);
+    net.hostAnswers = false;
+    const int shutdowns = net.shutdowns;
+    for (float t = 0.7f; t < 10.55f; t += 0.1f) upkeep.Idle(t);
+    EXPECT_EQ(net.Count(unanswered), 0u);
+    EXPECT_EQ(ConnectionStatus, 2);
+    EXPECT_EQ(net.shutdowns, shutdowns);
+    upkeep.Idle(10.7f);
+    EXPECT_EQ(net.Count(unanswered), 1u);
+    EXPECT_EQ(net.Count("Intentional disconnect."), 1u);
+    EXPECT_EQ(net.shutdowns, shutdowns + 1);
+    EXPECT_EQ(OfflineMode, 1);
+    net.sessionLost = true;  // what the shut-down connection says from now on
+    upkeep.Idle(10.8f);
+    EXPECT_EQ(net.Count("Disconnected from server"), 1u);
+    EXPECT_EQ(ConnectionStatus, 1);
+    EXPECT_EQ(net.searches, 1);
+    upkeep.Idle(20.7f);
+    EXPECT_EQ(net.searches, 1);
+    upkeep.Idle(20.9f);
+    EXPECT_EQ(net.searches, 2);
+    EXPECT_EQ(ConnectionStatus, 0);
+
+    // The next server answers within the time: the connection stays.
+    net.hostAnswers = true;
+    upkeep.Idle(21.5f);
+    ASSERT_EQ(ConnectionStatus, 2);
+    net.hostAnswers = false;
+    upkeep.Idle(31.0f);
+    net.loginAnswered = true;
+    for (float t = 31.5f; t < 100.0f; t += 0.5f) upkeep.Idle(t);
+    EXPECT_EQ(net.Count(unanswered), 1u);
+    EXPECT_EQ(net.shutdowns, shutdowns + 2);  // only the first connection's end
+    EXPECT_EQ(ConnectionStatus, 2);
 }
 
 TEST_F(ConnectionUpkeepTest, StatisticsGoToTheLogEveryTenMinutes) {

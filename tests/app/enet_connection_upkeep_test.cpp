@@ -47,6 +47,7 @@ public:
     std::string StatsText() override { return inner_.StatsText(); }
     bool DisconnectRequested() const override { return inner_.DisconnectRequested(); }
     void ClearDisconnectRequest() override { inner_.ClearDisconnectRequest(); }
+    bool LoginAnswered() const override { return inner_.LoginAnswered(); }
     void ResetClient() override { inner_.ResetClient(); }
     void ClearThings() override { inner_.ClearThings(); }
     void DropAllThings() override { inner_.DropAllThings(); }
@@ -240,6 +241,61 @@ TEST_F(EnetUpkeepTest, AFoundServerIsJoinedAndALostSessionFallsBackToTheInProces
     Pass(60.1);
     EXPECT_TRUE(net.repeating);
     EXPECT_EQ(Count("Starting DirectPlaying host enumeration"), 2u);
+}
+
+// A server accepts the connection and sends its configuration, then answers the login with
+// a reply too short to read. Meanwhile the client sends it nothing but the login, whatever
+// the pilot does; 10 s after the connection it ends it, flies on against the in-process
+// server and searches again 10 s later.
+TEST_F(EnetUpkeepTest, AConnectionWhoseLoginIsNotAnsweredReadablyEndsAfterTenSeconds) {
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    Pass(0.0);
+    Pass(0.1);
+    Answer(1, "127.0.0.1");
+    Pass(0.6);  // the attempt starts
+    ASSERT_EQ(net.connects.size(), 1u);
+    const uint32_t peer = net.nextPeer - 1;
+    net.events->HostConnected(peer);
+    ServerConfigData config;
+    config.reliablePercent = 15;
+    config.updateIntervalMs = 100;
+    config.sendTimeoutMs = 150;
+    const Packet configPacket = EncodeServerConfig(config);
+    net.events->HostReceived(peer, configPacket.data(), configPacket.size(), true);
+    Pass(1.2);
+    ASSERT_EQ(ConnectionStatus, 2);
+    Pass(1.3);
+    ASSERT_EQ(LastSentType(), 1);  // the login
+    Packet unreadable = EncodeLoginReply({});
+    unreadable.resize(33);
+    net.events->HostReceived(peer, unreadable.data(), unreadable.size(), true);
+    const int hostsMade = net.hostsMade;
+    for (double t = 1.4; t < 11.15; t += 0.1) {
+        // The pilot flies, chats and chooses an aircraft: none of it goes out yet.
+        session.Client().SendPosition({}, Quaternion {}, {1, 2, 3});
+        session.Client().SendChat("anyone?");
+        session.Client().SelectModel(0);
+        Pass(t);
+    }
+    EXPECT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(ConnectionStatus, 2);
+    EXPECT_EQ(net.hostsMade, hostsMade);
+    Pass(11.3);
+    EXPECT_EQ(Count("The server did not answer the login within 10 seconds."), 1u);
+    EXPECT_EQ(Count("Intentional disconnect."), 1u);
+    EXPECT_EQ(net.hostsMade, hostsMade + 1);  // the connection ended: shut down and made again
+    EXPECT_EQ(OfflineMode, 1);
+    Pass(11.4);
+    EXPECT_EQ(Count("Disconnected from server"), 1u);
+    EXPECT_EQ(ConnectionStatus, 1);
+    Pass(11.5);
+    EXPECT_EQ(session.LocalServer().ParticipantsConnected(), 1);
+    EXPECT_FALSE(net.repeating);
+    Pass(21.3);
+    EXPECT_FALSE(net.repeating);
+    Pass(21.5);
+    EXPECT_TRUE(net.repeating);
+    EXPECT_EQ(ConnectionStatus, 0);
 }
 
 TEST_F(EnetUpkeepTest, WithoutAnAnswerTheSearchStopsAfterAMinuteAndTheStatisticsAreLogged) {

@@ -59,6 +59,10 @@ public:
     void Stop() {
         if (pid_.load() > 0 && !ended_.load() && !stopped_.exchange(true)) kill(pid_.load(), SIGTERM);
     }
+    // The end without a word (SIGKILL), as a crash or a power cut: its peers are not told.
+    void Kill() {
+        if (pid_.load() > 0 && !ended_.load() && !stopped_.exchange(true)) kill(pid_.load(), SIGKILL);
+    }
     // What it has printed so far.
     std::string Output() const {
         std::lock_guard<std::mutex> lock(outMutex_);

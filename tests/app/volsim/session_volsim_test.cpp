@@ -1,7 +1,11 @@
 // volsim against the session server program on the loopback network: it searches as the
 // join dialog says, finds volserve, connects and logs in, all written to its client log;
 // when volserve goes, the session is lost and volsim flies on against its in-process server.
+// A server killed and started again is found again; a server that never answers the login
+// readably is left, and the search goes on.
 
+#include "net/protocol.h"
+#include "net/server_host.h"
 #include "tests/app/volsim/trace_rows.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -10,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -175,14 +181,22 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
 
 namespace {
 
-// The frame of the last whole trace line, -1 before the first.
-long LastTraceFrame(const std::string& out) {
+// The last whole row of a trace, nothing before the first.
+std::optional<TraceRow> LastTraceRow(const std::string& out) {
     const size_t end = out.rfind('\n');
-    if (end == std::string::npos || end == 0) return -1;
+    if (end == std::string::npos || end == 0) return std::nullopt;
     const size_t start = out.rfind('\n', end - 1);
     const size_t from = start == std::string::npos ? 0 : start + 1;
-    if (from >= end || out[from] < '0' || out[from] > '9') return -1;
-    return std::strtol(out.c_str() + from, nullptr, 10);
+    if (from >= end || out[from] < '0' || out[from] > '9') return std::nullopt;  // the header
+    const std::vector<TraceRow> rows = ParseTrace("header\n" + out.substr(from, end + 1 - from));
+    if (rows.empty()) return std::nullopt;
+    return rows.back();
+}
+
+// The frame of the last whole trace line, -1 before the first.
+long LastTraceFrame(const std::string& out) {
+    const std::optional<TraceRow> row = LastTraceRow(out);
+    return row ? row->frame : -1;
 }
 
 // One pilot's program folder, script, log folder and run.
@@ -358,4 +372,222 @@ TEST(VolsimSession, AfterTheServerRestartsAPilotWhoFliesNothingAnnouncesNoAircra
     // alice saw bob's trainer only in the second session, and no one else.
     for (const TraceRow& row : ParseTrace(alice.run.out))
         EXPECT_TRUE(row.players.empty() || row.players == "bob") << "frame " << row.frame << ": " << row.players;
+}
+
+namespace {
+
+// The status line shows the connection's progress until the pilot has joined.
+bool JoinedStatus(const std::string& status) {
+    for (const char* connecting :
+         {"Connecting to Skyfair Server...", "Failed to Connect - Retrying", "Connected - Initializing..."})
+        if (status.rfind(connecting, 0) == 0) return false;
+    return true;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+}  // namespace
+
+// volserve is killed under a pilot flying the trainer (its peers hear nothing) and started
+// again on its port. The pilot's client gives the silent server up within about 10 s,
+// searches again 10 s later and is admitted on its first connection: it sends nothing but
+// its login until the server's reply admits it, so the server refuses nobody. Before, the
+// flying pilot's positions went out before the login, the server refused the client as a
+// bad one ("out of date"), and only a later attempt got in, about 40 s after the restart.
+// The test waits on the pilot's trace and the servers' lines.
+TEST(VolsimSession, AFlyingPilotIsBackSoonAfterTheServerIsKilledAndStartedAgain) {
+    constexpr int kTimeoutSeconds = 180;
+    // The server given up (10 s at most), the next search 10 s later, a connect and the
+    // login, with room for a busy machine.
+    constexpr double kBackWithinSeconds = 30.0;
+    TempFolder serverFolder;
+    serverFolder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n");
+    serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
+    auto first = std::make_unique<VolserveRun>(VOLSERVE_PATH, serverFolder.Path(), kTimeoutSeconds);
+    const uint16_t port = first->WaitForPort();
+    ASSERT_NE(port, 0) << first->Join().err;
+    std::unique_ptr<VolserveRun> second;
+
+    RestartPilot alice("alice", 300);
+    const char* before = std::getenv("TMPDIR");
+    const std::string savedTmp = before ? before : "";
+    setenv("TMPDIR", alice.logs.Path().c_str(), 1);
+    setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
+    setenv("VOLANTIS_SESSION_PORT", std::to_string(port).c_str(), 1);
+
+    // 0: until alice flies the trainer in the first session; 1: the first server killed;
+    // 2: the second started, until it admits alice; 3: alice told to end.
+    int phase = 0;
+    std::chrono::steady_clock::time_point restarted;
+    double backAfter = -1.0;
+    alice.run = RunProcess(
+        VOLSIM_PATH,
+        // The program clock, not a fixed step: the time-outs and the retry run in real time.
+        {"--root", alice.program.Path(), "--script", alice.script, "--frames", "1000000", "--trace"},
+        [&](pid_t pid, const std::string& out) {
+            if (phase == 0) {
+                const std::optional<TraceRow> row = LastTraceRow(out);
+                if (row && row->hasModel && JoinedStatus(row->status) && Admitted(first->Output(), "alice")) {
+                    first->Kill();
+                    phase = 1;
+                }
+            }
+            if (phase == 1 && first->Ended()) {
+                second = std::make_unique<VolserveRun>(VOLSERVE_PATH, serverFolder.Path(), kTimeoutSeconds, port);
+                restarted = std::chrono::steady_clock::now();
+                phase = 2;
+            }
+            if (phase == 2 && Admitted(second->Output(), "alice")) {
+                backAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count();
+                phase = 3;
+                kill(pid, SIGTERM);
+            }
+        },
+        kTimeoutSeconds);
+    unsetenv("VOLANTIS_SESSION_PORT");
+    if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+    first->Stop();
+    first->Join();
+    ProcessResult servedSecond;
+    if (second) {
+        second->Stop();
+        servedSecond = second->Join();
+    }
+
+    const std::string log = ClientLogs(alice.logs.Path());
+    ASSERT_EQ(phase, 3) << "phase " << phase << "\nsecond server:\n" << servedSecond.out << "\nclient log:\n" << log;
+    EXPECT_EQ(alice.run.status, 0) << alice.run.err;
+    EXPECT_LE(backAfter, kBackWithinSeconds) << servedSecond.out << log;
+    // One connection, admitted: no refusal, and no "out of date" at the pilot's end. The
+    // client log holds the in-process server's lines too: flown against while the session
+    // was lost, it refused the client for a position that came before the login.
+    EXPECT_EQ(Occurrences(servedSecond.out, "Adding player DPNID"), 1u) << servedSecond.out;
+    EXPECT_EQ(servedSecond.out.find("Rejecting client"), std::string::npos) << servedSecond.out;
+    EXPECT_EQ(servedSecond.out.find("before the login"), std::string::npos) << servedSecond.out;
+    EXPECT_EQ(log.find("Rejecting client"), std::string::npos) << log;
+    EXPECT_EQ(log.find("out of date"), std::string::npos) << log;
+}
+
+namespace {
+
+// A session server that is found and takes connections, sends its configuration and
+// answers the login with a reply too short to read. It counts the connections, their ends
+// and what arrives.
+class UnreadableReplyServer final : public INetServer {
+public:
+    ~UnreadableReplyServer() override {
+        stop_.store(true);
+        host_.Wake();
+        if (thread_.joinable()) thread_.join();
+        host_.Stop();
+    }
+    bool Start(std::string& error) {
+        ServerHostOptions options;
+        options.bind = NetAddress {LoopbackIpv4(), 0};
+        options.maxParticipants = 4;
+        if (!host_.Start(options, error)) return false;
+        thread_ = std::thread([this] {
+            while (!stop_.load()) {
+                host_.WaitForEvents(0.05);
+                host_.Pump(*this);
+            }
+        });
+        return true;
+    }
+    uint16_t Port() const { return host_.Address().port; }
+
+    int PacketReceived(uint32_t participant, const uint8_t* data, size_t size) override {
+        uint16_t type = 0;
+        if (DecodePacketType(data, size, type) && type == static_cast<uint16_t>(NetPacketType::ClientLogin)) {
+            logins.fetch_add(1);
+            Packet reply = EncodeLoginReply({});
+            reply.resize(33);
+            host_.SendTo(participant, reply.data(), reply.size(), true, 0);
+        } else {
+            others.fetch_add(1);
+        }
+        return 0;
+    }
+    void PlayerConnected(uint32_t participant) override {
+        connections.fetch_add(1);
+        ServerConfigData config;
+        config.reliablePercent = 15;
+        config.updateIntervalMs = 150;
+        config.sendTimeoutMs = 150;
+        const Packet packet = EncodeServerConfig(config);
+        host_.SendTo(participant, packet.data(), packet.size(), true, 0);
+    }
+    void PlayerDisconnected(uint32_t) override { departures.fetch_add(1); }
+    void SessionLost(uint32_t) override {}
+
+    std::atomic<int> connections {0}, departures {0}, logins {0}, others {0};
+
+private:
+    CServerHost host_;
+    std::atomic<bool> stop_ {false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A server that takes the connection but answers the login with nothing readable left the
+// pilot "Connected - Initializing..." for good. Now the client ends the connection 10 s
+// after it was made, says so in its log, flies on against its in-process server and
+// searches again 10 s later: the server sees a second connection. Meanwhile nothing but
+// the login went to it. The test waits on the client log and the server's counts.
+TEST(VolsimSession, ALoginReplyThatCannotBeReadEndsTheConnectionAndTheSearchGoesOn) {
+    UnreadableReplyServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    TempFolder program, logs;
+    std::filesystem::copy(VOLSIM_DATA, program.Path(), std::filesystem::copy_options::recursive);
+    program.Write("VL.INI", "[Main]\nShowHintsOnStart=0\nShowControlPanelOnStart=0\nInterfaceComm=none\n");
+    const std::string script = program.Write("script.txt", "answer dialog \"Join Skyfair\" ok name=alice password= "
+                                                           "lan=0 address=127.0.0.1\n"
+                                                           "answer dialog \"Select Interface Port\" ok port=none\n"
+                                                           "answer message * ok repeat\n");
+    const char* before = std::getenv("TMPDIR");
+    const std::string savedTmp = before ? before : "";
+    setenv("TMPDIR", logs.Path().c_str(), 1);
+    setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
+    setenv("VOLANTIS_SESSION_PORT", std::to_string(server.Port()).c_str(), 1);
+    const std::string gaveUp = "The server did not answer the login within 10 seconds.";
+    bool told = false;
+    ProcessResult run = RunProcess(
+        VOLSIM_PATH,
+        {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
+        [&](pid_t pid, const std::string&) {
+            if (told) return;
+            if (server.connections.load() >= 2 && ClientLogs(logs.Path()).find(gaveUp) != std::string::npos) {
+                told = true;
+                kill(pid, SIGTERM);
+            }
+        },
+        120);
+    unsetenv("VOLANTIS_SESSION_PORT");
+    if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+
+    const std::string log = ClientLogs(logs.Path());
+    ASSERT_TRUE(told) << log;
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The first connection ended by the client, after its login and nothing else.
+    EXPECT_GE(server.departures.load(), 1);
+    EXPECT_GE(server.logins.load(), 1);
+    EXPECT_EQ(server.others.load(), 0);
+    const size_t ended = log.find(gaveUp);
+    EXPECT_NE(log.find("Intentional disconnect.", ended), std::string::npos) << log;
+    EXPECT_NE(log.find("Disconnected from server", ended), std::string::npos) << log;
+    EXPECT_NE(log.find("Starting DirectPlaying host enumeration", ended), std::string::npos) << log;
+    // The status line left "Connected - Initializing...".
+    bool initializing = false, leftIt = false;
+    for (const TraceRow& row : ParseTrace(run.out)) {
+        if (row.status == "Connected - Initializing...") initializing = true;
+        else if (initializing) leftIt = true;
+    }
+    EXPECT_TRUE(initializing);
+    EXPECT_TRUE(leftIt);
 }

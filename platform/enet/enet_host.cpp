@@ -50,7 +50,11 @@ thread_local EnetNetworkHost* tServicingHost = nullptr;
 class EnetNetworkHost final : public NetworkHost {
 public:
     EnetNetworkHost(ENetHost* host, const NetworkHostOptions& options, NetworkHostEvents& events)
-        : host_(host), events_(events), waitMs_(options.serviceWaitMs), acceptIncoming_(options.acceptIncoming) {
+        : host_(host),
+          events_(events),
+          waitMs_(options.serviceWaitMs),
+          acceptIncoming_(options.acceptIncoming),
+          maxHandshakesPerAddress_(options.maxHandshakesPerAddress) {
         host_->maximumPacketSize = kMaxNetworkPacketBytes;
         host_->maximumWaitingData = kMaxWaitingBytes;
         host_->intercept = &EnetNetworkHost::Intercept;
@@ -265,11 +269,36 @@ private:
             return true;
         }
         reply_.clear();
-        if (!events_.HostDatagram(FromEnet(host_->receivedAddress), data, size, reply_)) return false;
+        if (!events_.HostDatagram(FromEnet(host_->receivedAddress), data, size, reply_)) {
+            if (!OverHandshakeLimit(data, size)) return false;
+            dropped_.fetch_add(1);
+            return true;
+        }
         if (!reply_.empty() && reply_.size() <= kMaxNetworkPacketBytes) {
             SendRaw(host_->receivedAddress, reply_.data(), reply_.size());
         }
         return true;
+    }
+
+    // A request for a new connection (ENet sends it with no peer id yet, the connect
+    // command first) from an address that already has its limit of unfinished handshakes.
+    bool OverHandshakeLimit(const uint8_t* data, size_t size) const {
+        if (maxHandshakesPerAddress_ == 0 || !acceptIncoming_) return false;
+        const uint16_t peerField = static_cast<uint16_t>(data[0] << 8 | data[1]);
+        if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+        const size_t headerBytes = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+        if (size <= headerBytes || (data[headerBytes] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+            return false;
+        // Peers that ENet took on for a handshake have no entry until they are established.
+        const enet_uint32 from = host_->receivedAddress.host;
+        size_t handshakes = 0;
+        for (size_t i = 0; i < host_->peerCount; ++i) {
+            const ENetPeer& peer = host_->peers[i];
+            if (peer.data == nullptr && peer.state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                peer.state <= ENET_PEER_STATE_CONNECTED && peer.address.host == from)
+                ++handshakes;
+        }
+        return handshakes >= maxHandshakesPerAddress_;
     }
 
     void Handle(ENetEvent& event) {
@@ -282,6 +311,12 @@ private:
                         break;
                     }
                     entry = &AddEntry(event.peer);
+                    const uint32_t refusal = events_.HostIncoming(entry->id, FromEnet(event.peer->address));
+                    if (refusal != 0) {
+                        Forget(event.peer);
+                        enet_peer_disconnect_now(event.peer, refusal);
+                        break;
+                    }
                 }
                 events_.HostConnected(entry->id);
                 break;
@@ -340,6 +375,7 @@ private:
     NetworkHostEvents& events_;
     const uint32_t waitMs_;
     const bool acceptIncoming_;
+    const size_t maxHandshakesPerAddress_;
     NetAddress address_;
     std::mutex mutex_;  // every ENet call on host_ and its peers, and the fields below
     std::unordered_map<uint32_t, Entry> peers_;

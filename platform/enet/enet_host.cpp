@@ -280,15 +280,10 @@ private:
         return true;
     }
 
-    // A request for a new connection (ENet sends it with no peer id yet, the connect
-    // command first) from an address that already has its limit of unfinished handshakes.
+    // A request for a new connection from an address that already has its limit of
+    // unfinished handshakes.
     bool OverHandshakeLimit(const uint8_t* data, size_t size) const {
-        if (maxHandshakesPerAddress_ == 0 || !acceptIncoming_) return false;
-        const uint16_t peerField = static_cast<uint16_t>(data[0] << 8 | data[1]);
-        if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
-        const size_t headerBytes = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
-        if (size <= headerBytes || (data[headerBytes] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
-            return false;
+        if (maxHandshakesPerAddress_ == 0 || !acceptIncoming_ || !IsEnetConnectRequest(data, size)) return false;
         // Peers that ENet took on for a handshake have no entry until they are established.
         const enet_uint32 from = host_->receivedAddress.host;
         size_t handshakes = 0;
@@ -388,6 +383,14 @@ private:
 };
 
 }  // namespace
+
+bool IsEnetConnectRequest(const uint8_t* data, size_t size) {
+    if (data == nullptr || size < 2) return false;
+    const uint16_t peerField = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+    const size_t headerBytes = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    return size > headerBytes && (data[headerBytes] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
+}
 
 std::unique_ptr<NetworkHost> CreateEnetHost(const NetworkHostOptions& options, NetworkHostEvents& events, std::string& error) {
     InitializeEnetOnce();

@@ -333,3 +333,31 @@ TEST(EnetHost, AnAddressHasOnlyItsLimitOfHandshakesUnderWayAndOthersAreUnaffecte
     ASSERT_FALSE(serverEvents.Incoming().empty());
     EXPECT_EQ(Ipv4Text(serverEvents.Incoming()[0]), "127.0.0.3");
 }
+
+TEST(EnetHost, AConnectRequestIsKnownByItsMissingPeerIdAndItsFirstCommand) {
+    const std::vector<uint8_t> request = ConnectRequest(7);
+    std::vector<uint8_t> noSentTime = request;  // the header without the sent time
+    noSentTime.erase(noSentTime.begin() + 2, noSentTime.begin() + 4);
+    noSentTime[0] = 0x0F;
+    std::vector<uint8_t> ofAPeer = request;  // peer 1's connect command is ENet's to judge
+    ofAPeer[0] = 0x80;
+    ofAPeer[1] = 0x01;
+    std::vector<uint8_t> ping = request;  // another command first
+    ping[4] = 0x85;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t size;
+        bool request;
+    } cases[] = {
+        {"a connect request", request, request.size(), true},
+        {"without the sent time", noSentTime, noSentTime.size(), true},
+        {"up to its command byte", request, 5, true},
+        {"cut before its command byte", request, 4, false},
+        {"from a peer with an id", ofAPeer, ofAPeer.size(), false},
+        {"another command", ping, ping.size(), false},
+        {"one byte", request, 1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsEnetConnectRequest(c.bytes.data(), c.size), c.request) << c.name;
+    EXPECT_FALSE(IsEnetConnectRequest(nullptr, 10));
+}

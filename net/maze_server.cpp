@@ -394,6 +394,7 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     }
     Log("%s has been admitted as a %s.", record.name.c_str(), mayFly ? "Flyer" : "Spectator");
     record.admitted = true;
+    if (outbound_) outbound_->Admitted(dpnid);
 
     LoginReplyData reply;
     reply.versionAccepted = record.accepted;

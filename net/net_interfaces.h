@@ -54,4 +54,7 @@ public:
                        uint32_t timeoutMs) = 0;
     virtual std::string ConnectionInfo(uint32_t participantId) = 0;
     virtual void Reject(uint32_t participantId, uint32_t flags) = 0;
+    // The participant has been admitted (a transport that limits connections waiting for
+    // admission stops counting it).
+    virtual void Admitted(uint32_t participantId) { (void)participantId; }
 };

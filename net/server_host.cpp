@@ -32,6 +32,7 @@ bool CServerHost::Start(const ServerHostOptions& options, std::string& error) {
         events_.clear();
         queuedPackets_ = 0;
         queuedBy_.clear();
+        pending_.Clear();
     }
     instance_ = NewInstanceGuid();
     maxQueuedPackets_ = options.maxQueuedPackets == 0 ? 1 : options.maxQueuedPackets;
@@ -43,6 +44,7 @@ bool CServerHost::Start(const ServerHostOptions& options, std::string& error) {
     hostOptions.maxPeers = options.maxParticipants == 0 ? 1 : options.maxParticipants;
     hostOptions.acceptIncoming = true;
     hostOptions.serviceWaitMs = options.serviceWaitMs == 0 ? 1 : options.serviceWaitMs;
+    hostOptions.maxHandshakesPerAddress = options.maxHandshakesPerAddress;
     std::unique_ptr<NetworkHost> host = factory_(hostOptions, *this, error);
     if (!host) return false;
     HostSearchAnswer answer;
@@ -125,6 +127,16 @@ void CServerHost::Reject(uint32_t participantId, uint32_t flags) {
     if (host_) host_->Disconnect(participantId, flags);
 }
 
+void CServerHost::Admitted(uint32_t participantId) {
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    pending_.Release(participantId);
+}
+
+uint32_t CServerHost::HostIncoming(uint32_t peer, const NetAddress& from) {
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    return pending_.Open(peer, from.ipv4) ? 0 : PendingAdmissions::kRefusalReason;
+}
+
 void CServerHost::HostConnected(uint32_t peer) {
     {
         std::lock_guard<std::mutex> lock(eventsMutex_);
@@ -153,6 +165,7 @@ void CServerHost::HostReceived(uint32_t peer, const uint8_t* data, size_t size, 
 void CServerHost::HostDisconnected(uint32_t peer, uint32_t) {
     {
         std::lock_guard<std::mutex> lock(eventsMutex_);
+        pending_.Release(peer);
         events_.push_back(Event {EventKind::Disconnected, peer, {}});
     }
     eventsReady_.notify_one();

@@ -6,10 +6,13 @@
 // that owns the server, which may sleep in WaitForEvents until there is something. Queued
 // packets are bounded, in all and per participant (a flooding participant loses its
 // excess, counted, and cannot crowd the others out); connections and departures are never
-// dropped.
+// dropped. One address holds only a few connections that the server has not admitted
+// (PendingAdmissions) and a few unfinished handshakes: more from it are refused on the
+// network thread at once, so one machine cannot fill the host's connections.
 
 #include "net/host_search_datagram.h"
 #include "net/net_interfaces.h"
+#include "net/pending_admissions.h"
 #include "platform/network/network_host.h"
 
 #include <atomic>
@@ -31,6 +34,8 @@ struct ServerHostOptions {
     // Arrivals wake it at once and sends go out at once, so this costs no delay; it is what
     // an idle server wakes for.
     uint32_t serviceWaitMs = 250;
+    // Connections that one address may have in their handshake at once.
+    size_t maxHandshakesPerAddress = 2;
 };
 
 class CServerHost final : public IOutboundServer, private NetworkHostEvents {
@@ -65,6 +70,8 @@ public:
     std::string ConnectionInfo(uint32_t participantId) override;
     // Ends the participant's connection; its client sees flags as the lost reason.
     void Reject(uint32_t participantId, uint32_t flags) override;
+    // The participant no longer counts against its address's connections not yet admitted.
+    void Admitted(uint32_t participantId) override;
 
     uint64_t DroppedPackets() const { return droppedPackets_.load(); }
     uint64_t AnsweredQueries() const { return answeredQueries_.load(); }
@@ -79,6 +86,7 @@ private:
     };
 
     void HostConnected(uint32_t peer) override;
+    uint32_t HostIncoming(uint32_t peer, const NetAddress& from) override;
     void HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) override;
     void HostDisconnected(uint32_t peer, uint32_t data) override;
     bool HostDatagram(const NetAddress& from, const uint8_t* data, size_t size, std::vector<uint8_t>& reply) override;
@@ -96,6 +104,7 @@ private:
     std::deque<Event> events_;
     size_t queuedPackets_ = 0;
     std::unordered_map<uint32_t, size_t> queuedBy_;  // queued packets per participant
+    PendingAdmissions pending_;
     std::atomic<uint64_t> droppedPackets_ {0};
     std::atomic<uint64_t> answeredQueries_ {0};
 };

@@ -58,7 +58,8 @@ public:
           events_(events),
           waitMs_(options.serviceWaitMs),
           acceptIncoming_(options.acceptIncoming),
-          peerTimeoutMs_(options.peerTimeoutMs) {
+          peerTimeoutMs_(options.peerTimeoutMs),
+          maxHandshakesPerAddress_(options.maxHandshakesPerAddress) {
         host_->maximumPacketSize = kMaxNetworkPacketBytes;
         host_->maximumWaitingData = kMaxWaitingBytes;
         host_->intercept = &EnetNetworkHost::Intercept;
@@ -281,11 +282,31 @@ private:
             return true;
         }
         reply_.clear();
-        if (!events_.HostDatagram(FromEnet(host_->receivedAddress), data, size, reply_)) return false;
+        if (!events_.HostDatagram(FromEnet(host_->receivedAddress), data, size, reply_)) {
+            if (!OverHandshakeLimit(data, size)) return false;
+            dropped_.fetch_add(1);
+            return true;
+        }
         if (!reply_.empty() && reply_.size() <= kMaxNetworkPacketBytes) {
             SendRaw(host_->receivedAddress, reply_.data(), reply_.size());
         }
         return true;
+    }
+
+    // A request for a new connection from an address that already has its limit of
+    // unfinished handshakes.
+    bool OverHandshakeLimit(const uint8_t* data, size_t size) const {
+        if (maxHandshakesPerAddress_ == 0 || !acceptIncoming_ || !IsEnetConnectRequest(data, size)) return false;
+        // Peers that ENet took on for a handshake have no entry until they are established.
+        const enet_uint32 from = host_->receivedAddress.host;
+        size_t handshakes = 0;
+        for (size_t i = 0; i < host_->peerCount; ++i) {
+            const ENetPeer& peer = host_->peers[i];
+            if (peer.data == nullptr && peer.state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                peer.state <= ENET_PEER_STATE_CONNECTED && peer.address.host == from)
+                ++handshakes;
+        }
+        return handshakes >= maxHandshakesPerAddress_;
     }
 
     void Handle(ENetEvent& event) {
@@ -298,6 +319,12 @@ private:
                         break;
                     }
                     entry = &AddEntry(event.peer);
+                    const uint32_t refusal = events_.HostIncoming(entry->id, FromEnet(event.peer->address));
+                    if (refusal != 0) {
+                        Forget(event.peer);
+                        enet_peer_disconnect_now(event.peer, refusal);
+                        break;
+                    }
                     LimitTimeout(event.peer);
                 }
                 events_.HostConnected(entry->id);
@@ -358,6 +385,7 @@ private:
     const uint32_t waitMs_;
     const bool acceptIncoming_;
     const enet_uint32 peerTimeoutMs_;
+    const size_t maxHandshakesPerAddress_;
     NetAddress address_;
     std::mutex mutex_;  // every ENet call on host_ and its peers, and the fields below
     std::unordered_map<uint32_t, Entry> peers_;
@@ -370,6 +398,14 @@ private:
 };
 
 }  // namespace
+
+bool IsEnetConnectRequest(const uint8_t* data, size_t size) {
+    if (data == nullptr || size < 2) return false;
+    const uint16_t peerField = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+    const size_t headerBytes = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    return size > headerBytes && (data[headerBytes] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
+}
 
 std::unique_ptr<NetworkHost> CreateEnetHost(const NetworkHostOptions& options, NetworkHostEvents& events, std::string& error) {
     InitializeEnetOnce();

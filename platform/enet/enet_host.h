@@ -6,3 +6,7 @@
 // A host bound as the options say, its network thread running. nullptr (and the reason in
 // error) when the socket cannot be made or bound.
 std::unique_ptr<NetworkHost> CreateEnetHost(const NetworkHostOptions& options, NetworkHostEvents& events, std::string& error);
+
+// True when a received datagram asks for a new connection: ENet sends that with no peer id
+// yet and the connect command first. Reads only within size.
+bool IsEnetConnectRequest(const uint8_t* data, size_t size);

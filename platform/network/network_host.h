@@ -26,6 +26,14 @@ public:
     virtual ~NetworkHostEvents() = default;
     // A connection (started by Connect or by a peer) is established.
     virtual void HostConnected(uint32_t peer) = 0;
+    // A connection that a peer started is established, just before HostConnected. Non-zero
+    // refuses it: the connection ends at once and its place is free, the peer is told the
+    // answer as the disconnect value, and no other event of it follows.
+    virtual uint32_t HostIncoming(uint32_t peer, const NetAddress& from) {
+        (void)peer;
+        (void)from;
+        return 0;
+    }
     virtual void HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) = 0;
     // A connection ended, or a connect attempt failed; data is the peer's disconnect value
     // (0 when it timed out).
@@ -61,6 +69,10 @@ struct NetworkHostOptions {
     // with data 0), however quiet it was before; 0 keeps the transport's own limits (up to
     // 30 s for a connection that carried little).
     uint32_t peerTimeoutMs = 0;
+    // Connections that peers started and that are not yet established, per IPv4 address;
+    // a further request from that address is ignored (its sender tries again later). 0: no
+    // limit.
+    size_t maxHandshakesPerAddress = 0;
 };
 
 class NetworkHost {
@@ -86,7 +98,7 @@ public:
     virtual void StartRepeatedDatagram(const NetAddress& to, std::vector<uint8_t> bytes, uint32_t intervalMs) = 0;
     virtual void StopRepeatedDatagram() = 0;
     // Datagrams refused before the connection protocol read them (too short to hold
-    // any of its messages).
+    // any of its messages, or a connection request over its address's handshake limit).
     virtual uint64_t DroppedDatagrams() const = 0;
 };
 

@@ -158,6 +158,8 @@ TEST_F(MazeServerTest, LoginAdmitsFlyersAndSpectators) {
                            (c.flyer ? "Flyer." : "Spectator.")));
     }
     EXPECT_TRUE(LogHas("DPNID 0000000a: Client version=200 (Accepted)"));
+    // The transport hears of each admission (it stops counting the connection as waiting).
+    EXPECT_EQ(out.admitted, (std::vector<uint32_t> {10, 11, 12, 13}));
 
     // An old version is refused: no reply, the sender rejected, and its record is free
     // again at once (the transport ends the connection once the refusal is delivered).
@@ -169,6 +171,7 @@ TEST_F(MazeServerTest, LoginAdmitsFlyersAndSpectators) {
     ASSERT_FALSE(out.rejected.empty());
     EXPECT_EQ(out.rejected.back(), std::make_pair(20u, 1u));
     EXPECT_FALSE(server.ParticipantIdOf(20).has_value());
+    EXPECT_EQ(out.admitted.size(), 4u);
     // Offline every version is accepted.
     server.SetAcceptAnyVersion(true);
     server.PlayerConnected(21);

@@ -20,6 +20,7 @@ public:
     }
     std::string ConnectionInfo(uint32_t) override { return {}; }
     void Reject(uint32_t participantId, uint32_t flags) override { rejected.push_back({participantId, flags}); }
+    void Admitted(uint32_t participantId) override { admitted.push_back(participantId); }
 
     std::vector<SentPacket> To(uint32_t dpnid) const {
         std::vector<SentPacket> out;
@@ -30,6 +31,7 @@ public:
 
     std::vector<SentPacket> sent;
     std::vector<std::pair<uint32_t, uint32_t>> rejected;
+    std::vector<uint32_t> admitted;
 };
 
 class RecordingOutboundClient final : public IOutboundClient {

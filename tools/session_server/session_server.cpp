@@ -21,8 +21,11 @@ bool SessionServer::Start(const SessionServerConfig& config, const NetAddress& b
     ServerHostOptions options;
     options.bind = bind;
     // A few connections more than players: the next one still hears that the server is full
-    // (such a connection is closed once it was told).
-    options.maxParticipants = static_cast<size_t>(config.maxParticipants) + 4;
+    // (such a connection is closed once it was told); and room for what one address may hold
+    // before admission (handshakes, connections not yet admitted), so that such a machine
+    // leaves a place for a pilot from elsewhere.
+    options.maxParticipants = static_cast<size_t>(config.maxParticipants) + 4 + options.maxHandshakesPerAddress +
+                              static_cast<size_t>(PendingAdmissions::kMaxPerAddress);
     if (!host_.Start(options, error)) {
         server_.SetOutbound(nullptr);
         return false;

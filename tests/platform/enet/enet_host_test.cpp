@@ -1,5 +1,6 @@
 // The ENet host on the loopback network: connections, packets, a disconnect's value,
-// datagrams outside the connection protocol, refusals.
+// datagrams outside the connection protocol, refusals, and the handshakes one address may
+// have under way.
 
 #include "platform/enet/enet_host.h"
 #include "tests/support/wait_for.h"
@@ -26,6 +27,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         connected_.push_back(peer);
     }
+    uint32_t HostIncoming(uint32_t, const NetAddress& from) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        incoming_.push_back(from);
+        return refusal_;
+    }
     void HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) override {
         std::lock_guard<std::mutex> lock(mutex_);
         packets_.push_back({peer, std::vector<uint8_t>(data, data + size), reliable});
@@ -35,8 +41,8 @@ public:
         disconnected_.emplace_back(peer, data);
     }
     bool HostDatagram(const NetAddress&, const uint8_t* data, size_t size, std::vector<uint8_t>& reply) override {
-        if (size == 0 || data[0] != 'V') return false;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!takeEveryDatagram_ && (size == 0 || data[0] != 'V')) return false;
         datagrams_.emplace_back(data, data + size);
         if (answer_) reply = {'V', 'R', static_cast<uint8_t>(size), 0, 0, 0};
         return true;
@@ -45,6 +51,20 @@ public:
     void Answer(bool on) {
         std::lock_guard<std::mutex> lock(mutex_);
         answer_ = on;
+    }
+    // Refuses the connections peers start with this value (0: takes them).
+    void RefuseWith(uint32_t value) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refusal_ = value;
+    }
+    // Keeps every datagram, those of the connection protocol too (a raw socket's view).
+    void TakeEveryDatagram() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        takeEveryDatagram_ = true;
+    }
+    std::vector<NetAddress> Incoming() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return incoming_;
     }
     std::vector<uint32_t> Connected() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -69,15 +89,27 @@ private:
     std::vector<Packet> packets_;
     std::vector<std::pair<uint32_t, uint32_t>> disconnected_;
     std::vector<std::vector<uint8_t>> datagrams_;
+    std::vector<NetAddress> incoming_;
     bool answer_ = false;
+    bool takeEveryDatagram_ = false;
+    uint32_t refusal_ = 0;
 };
 
 NetAddress Loopback(uint16_t port) { return NetAddress {LoopbackIpv4(), port}; }
 
-std::unique_ptr<NetworkHost> Make(Recorder& events, bool acceptIncoming = true) {
+NetAddress Ipv4(const char* text) {
+    NetAddress address;
+    EXPECT_TRUE(ParseIpv4(text, address));
+    return address;
+}
+
+std::unique_ptr<NetworkHost> Make(Recorder& events, bool acceptIncoming = true, uint32_t bindIpv4 = LoopbackIpv4(),
+                                  size_t maxPeers = 4, size_t maxHandshakesPerAddress = 0) {
     NetworkHostOptions options;
-    options.bind = Loopback(0);
+    options.bind = NetAddress {bindIpv4, 0};
     options.acceptIncoming = acceptIncoming;
+    options.maxPeers = maxPeers;
+    options.maxHandshakesPerAddress = maxHandshakesPerAddress;
     std::string error;
     auto host = CreateEnetHost(options, events, error);
     EXPECT_TRUE(host) << error;
@@ -234,4 +266,122 @@ TEST(EnetHost, DatagramsOutsideTheProtocolAreOfferedAnsweredRepeatedOrDropped) {
     a->SendDatagram(Loopback(b->Address().port), three.data(), three.size());
     a->SendDatagram(Loopback(b->Address().port), five.data(), five.size());
     ASSERT_TRUE(WaitFor([&] { return b->DroppedDatagrams() == 2; }));
+}
+
+TEST(EnetHost, ARefusedConnectionEndsAtOnceWithItsValueAndFreesItsPlace) {
+    Recorder serverEvents, firstEvents, secondEvents;
+    auto server = Make(serverEvents, true, LoopbackIpv4(), 1);
+    serverEvents.RefuseWith(6);
+    auto first = Make(firstEvents, false);
+    const uint32_t peer = first->Connect(Loopback(server->Address().port));
+    ASSERT_NE(peer, 0u);
+    ASSERT_TRUE(WaitFor([&] { return !firstEvents.Disconnected().empty(); }));
+    EXPECT_EQ(firstEvents.Disconnected()[0], std::make_pair(peer, 6u));
+    ASSERT_EQ(serverEvents.Incoming().size(), 1u);
+    EXPECT_EQ(serverEvents.Incoming()[0].ipv4, LoopbackIpv4());
+    EXPECT_EQ(serverEvents.Incoming()[0].port, first->Address().port);
+    EXPECT_TRUE(serverEvents.Connected().empty());
+    // Its place (the server's only one) is free at once, and it left no other event.
+    serverEvents.RefuseWith(0);
+    auto second = Make(secondEvents, false);
+    ASSERT_NE(second->Connect(Loopback(server->Address().port)), 0u);
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Connected().size() == 1; }));
+    EXPECT_TRUE(serverEvents.Disconnected().empty());
+}
+
+namespace {
+
+// A connect request as a peer's ENet sends it first (no peer id yet, the connect command and
+// its fields, big-endian), from a socket that never finishes the handshake.
+std::vector<uint8_t> ConnectRequest(uint32_t connectId) {
+    std::vector<uint8_t> bytes;
+    auto put16 = [&](uint16_t v) {
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+        bytes.push_back(static_cast<uint8_t>(v));
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(static_cast<uint16_t>(v >> 16));
+        put16(static_cast<uint16_t>(v));
+    };
+    put16(0x8FFF);  // no peer id, with the sent time
+    put16(0);       // sent time
+    bytes.push_back(0x82);  // connect, to be acknowledged
+    bytes.push_back(0xFF);  // channel
+    put16(1);               // reliable sequence number
+    put16(0);               // the sender's peer id
+    bytes.push_back(0xFF);  // session ids
+    bytes.push_back(0xFF);
+    put32(1400);   // mtu
+    put32(32768);  // window
+    put32(1);      // channels
+    put32(0);      // bandwidths
+    put32(0);
+    put32(5000);  // throttle interval, acceleration, deceleration
+    put32(2);
+    put32(2);
+    put32(connectId);
+    put32(0);  // data
+    return bytes;
+}
+
+}  // namespace
+
+TEST(EnetHost, AnAddressHasOnlyItsLimitOfHandshakesUnderWayAndOthersAreUnaffected) {
+    Recorder serverEvents;
+    auto server = Make(serverEvents, true, LoopbackIpv4(), 8, 2);
+    const uint16_t port = server->Address().port;
+    // Three sockets of one machine start handshakes they never finish: the server answers
+    // two, and ignores the third before its protocol reads it.
+    Recorder halfEvents[3];
+    std::unique_ptr<NetworkHost> half[3];
+    for (int i = 0; i < 3; ++i) {
+        halfEvents[i].TakeEveryDatagram();
+        half[i] = Make(halfEvents[i], false, Ipv4("127.0.0.2").ipv4);
+        const std::vector<uint8_t> request = ConnectRequest(100 + i);
+        ASSERT_TRUE(half[i]->SendDatagram(Loopback(port), request.data(), request.size()));
+        if (i < 2) {
+            ASSERT_TRUE(WaitFor([&] { return !halfEvents[i].Datagrams().empty(); })) << i;
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return server->DroppedDatagrams() == 1; }));
+        }
+    }
+    EXPECT_TRUE(halfEvents[2].Datagrams().empty());
+    // A connection from that machine waits too; one from another machine is made at once.
+    Recorder sameEvents, otherEvents;
+    auto same = Make(sameEvents, false, Ipv4("127.0.0.2").ipv4);
+    ASSERT_NE(same->Connect(Loopback(port)), 0u);
+    ASSERT_TRUE(WaitFor([&] { return server->DroppedDatagrams() >= 2; }));
+    auto other = Make(otherEvents, false, Ipv4("127.0.0.3").ipv4);
+    ASSERT_NE(other->Connect(Loopback(port)), 0u);
+    ASSERT_TRUE(WaitFor([&] { return otherEvents.Connected().size() == 1; }));
+    ASSERT_FALSE(serverEvents.Incoming().empty());
+    EXPECT_EQ(Ipv4Text(serverEvents.Incoming()[0]), "127.0.0.3");
+}
+
+TEST(EnetHost, AConnectRequestIsKnownByItsMissingPeerIdAndItsFirstCommand) {
+    const std::vector<uint8_t> request = ConnectRequest(7);
+    std::vector<uint8_t> noSentTime = request;  // the header without the sent time
+    noSentTime.erase(noSentTime.begin() + 2, noSentTime.begin() + 4);
+    noSentTime[0] = 0x0F;
+    std::vector<uint8_t> ofAPeer = request;  // peer 1's connect command is ENet's to judge
+    ofAPeer[0] = 0x80;
+    ofAPeer[1] = 0x01;
+    std::vector<uint8_t> ping = request;  // another command first
+    ping[4] = 0x85;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t size;
+        bool request;
+    } cases[] = {
+        {"a connect request", request, request.size(), true},
+        {"without the sent time", noSentTime, noSentTime.size(), true},
+        {"up to its command byte", request, 5, true},
+        {"cut before its command byte", request, 4, false},
+        {"from a peer with an id", ofAPeer, ofAPeer.size(), false},
+        {"another command", ping, ping.size(), false},
+        {"one byte", request, 1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsEnetConnectRequest(c.bytes.data(), c.size), c.request) << c.name;
+    EXPECT_FALSE(IsEnetConnectRequest(nullptr, 10));
 }

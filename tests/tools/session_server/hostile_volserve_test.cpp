@@ -1,16 +1,20 @@
 // volserve as a process against hostile peers written from the protocol tables alone, seen
 // from outside: an eavesdropper in a passworded session reads nothing, connections that
-// never log in cannot lock pilots out, and thousands of joins leave every participant
-// addressable. Each waits on what it checks (a packet, a closed connection, a pilot's
-// events), never on time.
+// never log in cannot lock pilots out, nor can one machine that keeps reconnecting, and
+// thousands of joins leave every participant addressable. Each waits on what it checks (a
+// packet, a closed connection, a pilot's events), never on time. Peers on other loopback
+// addresses (127.x.y.z) are other machines to the server.
 
+#include "net/pending_admissions.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/volserve_process.h"
 #include "tests/tools/session_server/pilot.h"
 #include "tests/tools/session_server/raw_peer.h"
+#include "tests/tools/session_server/reconnecting_machine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace pilot_test;
@@ -52,9 +56,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return pilot.connection->ConnectToFoundHost() == 1; }, 30.0));
         ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !pilot.events.logins.empty(); }, 30.0));
     }
-    std::unique_ptr<RawPeer> Connect() {
+    std::unique_ptr<RawPeer> Connect(uint32_t from = LoopbackIpv4()) {
         auto peer = std::make_unique<RawPeer>();
-        EXPECT_TRUE(peer->Open(port));
+        EXPECT_TRUE(peer->Open(port, from));
         EXPECT_TRUE(WaitFor([] {}, [&] { return peer->ReceivedCount() >= 1; }, 30.0));
         return peer;
     }
@@ -91,9 +95,10 @@ TEST_F(HostileVolserve, AnEavesdropperThatNeverLogsInReadsNothingOfAPasswordedSe
 TEST_F(HostileVolserve, ConnectionsThatNeverLogInCannotLockPilotsOut) {
     const int players = 4;
     Start(players);
-    // Every record and every spare connection taken by peers that never log in.
+    // Every record taken by peers that never log in, each from a machine of its own, and
+    // more of them told that the server is full.
     std::vector<std::unique_ptr<RawPeer>> idle;
-    for (int i = 0; i < players + 4; ++i) idle.push_back(Connect());
+    for (int i = 0; i < players + 4; ++i) idle.push_back(Connect(Address(("127.0.1." + std::to_string(i + 1)).c_str()).ipv4));
     int full = 0;
     for (auto& peer : idle) full += peer->ServerFull() == 1 ? 1 : 0;
     EXPECT_EQ(full, 4);
@@ -104,7 +109,7 @@ TEST_F(HostileVolserve, ConnectionsThatNeverLogInCannotLockPilotsOut) {
             EXPECT_EQ(peer->DisconnectData(), CMazeServer::kRejectServerFull);
         }
     // A pilot who tries now is told that the server is full.
-    std::unique_ptr<RawPeer> carol = Connect();
+    std::unique_ptr<RawPeer> carol = Connect(Address("127.0.1.100").ipv4);
     EXPECT_EQ(carol->ServerFull(), 1);
     ASSERT_TRUE(WaitFor([] {}, [&] { return carol->Disconnected(); }, 30.0));
     // The silent ones miss the login deadline, and the next pilot flies.
@@ -119,13 +124,14 @@ TEST_F(HostileVolserve, AfterThousandsOfJoinsAPilotWhoJoinsSeesTheAircraftAlread
     Pilot& alice = AddPilot("alice");
     Join(alice);
     alice.client.SelectModel(0);
-    // A peer that reconnects over and over, many connections at a time.
+    // Peers that reconnect over and over, many connections at a time (from as many
+    // machines: one machine holds only a few connections that are not admitted).
     constexpr int kJoins = 2100;
     constexpr int kAtATime = 30;
     std::vector<std::unique_ptr<RawPeer>> peers(kAtATime);
-    for (auto& peer : peers) {
-        peer = std::make_unique<RawPeer>();
-        ASSERT_TRUE(peer->Open(port));
+    for (int i = 0; i < kAtATime; ++i) {
+        peers[i] = std::make_unique<RawPeer>();
+        ASSERT_TRUE(peers[i]->Open(port, Address(("127.0.2." + std::to_string(i + 1)).c_str()).ipv4));
     }
     for (int joined = 0; joined < kJoins; joined += kAtATime) {
         if (joined > 0) {
@@ -144,4 +150,33 @@ TEST_F(HostileVolserve, AfterThousandsOfJoinsAPilotWhoJoinsSeesTheAircraftAlread
     EXPECT_NE(bob.events.logins[0].participantId, kAllParticipants);
     ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob.events.choices.empty(); }, 30.0));
     EXPECT_EQ(bob.events.choices[0].second, 0u);
+}
+
+TEST_F(HostileVolserve, AMachineThatKeepsReconnectingLeavesAPilotFromElsewhereRoomToFly) {
+    const int players = 4;
+    Start(players);
+    // One machine with many more connections than the server has places, each reopened as
+    // soon as the server ends it.
+    constexpr int kConnections = 36;
+    ReconnectingMachine machine(Address("127.0.0.2").ipv4, port, kConnections, 120.0);
+    ASSERT_TRUE(machine.Running());
+    ASSERT_TRUE(WaitFor([] {}, [&] { return machine.Established() > static_cast<uint64_t>(players + 4); }, 30.0));
+    // A pilot on another machine is admitted within one login deadline.
+    Pilot& pilot = AddPilot("dave");
+    ASSERT_EQ(pilot.connection->Init(), kNetOk);
+    ASSERT_EQ(pilot.connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
+    const double start = Seconds();
+    const double deadline = start + CMazeServer::kLoginDeadlineSeconds;
+    auto left = [&] { return std::max(0.0, deadline - Seconds()); };
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return pilot.connection->ConnectToFoundHost() == 1; }, left()))
+        << "no connection within the login deadline";
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !pilot.events.logins.empty() || pilot.events.full > 0; }, left()))
+        << "no login answer within the login deadline";
+    EXPECT_EQ(pilot.events.full, 0);
+    ASSERT_FALSE(pilot.events.logins.empty());
+    EXPECT_EQ(pilot.events.logins[0].versionAccepted, 1u);
+    EXPECT_NE(pilot.events.logins[0].participantId, 0u);
+    // The machine's connections beyond its few were refused at once, and it kept trying.
+    EXPECT_GT(machine.EndedWith(PendingAdmissions::kRefusalReason), 0u);
+    EXPECT_GT(machine.Opened(), static_cast<uint64_t>(kConnections));
 }

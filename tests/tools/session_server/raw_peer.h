@@ -15,9 +15,11 @@ namespace pilot_test {
 
 class RawPeer final : public NetworkHostEvents {
 public:
-    bool Open(uint16_t port) {
+    // Connects to the server's port on 127.0.0.1 from the loopback address from (another
+    // 127.x.y.z address is another machine to the server).
+    bool Open(uint16_t port, uint32_t from = LoopbackIpv4()) {
         NetworkHostOptions options;
-        options.bind = NetAddress {LoopbackIpv4(), 0};
+        options.bind = NetAddress {from, 0};
         options.maxPeers = 1;
         options.acceptIncoming = false;
         std::string error;

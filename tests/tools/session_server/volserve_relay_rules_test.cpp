@@ -123,6 +123,7 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
     // of 4000 bytes, from a thread of its own until the pilot is done.
     std::atomic<bool> done {false};
     std::atomic<int> flooded {0};
+    const auto floodStart = std::chrono::steady_clock::now();
     std::thread flood([&] {
         const int perTick = 3 * RelayBudget::kByteBudget / static_cast<int>(line.size()) / 15;  // 10 ms ticks
         auto next = std::chrono::steady_clock::now();
@@ -178,8 +179,11 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
         [](const Packet& p) { return p.size() >= 8 && p[0] == 4 && p[4] == static_cast<uint8_t>(GameMessageKind::Chat); });
     const size_t oversized =
         bob->CountReceived([](const Packet& p) { return p.size() > GameMessageSize(GameMessageKind::Chat); });
+    // Its byte budget for the time it flooded, its allowance on top.
+    const double intervals = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count() / 0.15;
+    const double budgetLines = (intervals + RelayBudget::kBurstIntervals) * RelayBudget::kByteBudget / line.size();
     EXPECT_GT(chats, 0u);
-    EXPECT_LT(chats, static_cast<size_t>(flooded.load()) / 2);
+    EXPECT_LE(static_cast<double>(chats), 1.05 * budgetLines) << flooded.load() << " sent";
     EXPECT_EQ(oversized, 0u);
     EXPECT_EQ(alice.client.DroppedPackets(), 0u);
     ASSERT_TRUE(WaitFor([] {}, [&] { return OutputCount("Over its budget") > 0; }, 30.0));

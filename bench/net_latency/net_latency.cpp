@@ -119,18 +119,20 @@ private:
     std::thread drain_;
 };
 
-// Remembers who joined, to find the other pilot's slot, and counts the flooder's chat lines.
+// Remembers who joined, to find the other pilot's slot, and counts the chat lines of the
+// flooder named flooder (each flood has its own, so late lines of one are not another's).
 struct Events final : SessionEvents {
     uint16_t joinedId = 0;
     bool loggedIn = false;
+    std::string flooder = "flood";
     size_t chatLines = 0;
     void ParticipantChoseAircraft(uint16_t, uint32_t) override {}
     void ParticipantJoined(uint16_t id, const std::string& name) override {
-        if (name != "flood") joinedId = id;
+        if (name.rfind("flood", 0) != 0) joinedId = id;
     }
     void ParticipantLeft(uint16_t, const std::string&) override {}
     void ChatLine(const std::string& line) override {
-        if (line.rfind("flood:", 0) == 0) ++chatLines;
+        if (line.rfind(flooder + ":", 0) == 0) ++chatLines;
     }
     void ServerFull() override {}
     void LoginAnswered(const LoginReplyData&, bool) override { loggedIn = true; }
@@ -190,7 +192,7 @@ bool Join(Pilot& pilot, Pilot* other) {
 // on a thread of its own.
 class Flooder final : public NetworkHostEvents {
 public:
-    bool Start(uint16_t port, int messagesPerSecond, Packet message) {
+    bool Start(uint16_t port, const std::string& name, int messagesPerSecond, Packet message) {
         message_ = std::move(message);
         NetworkHostOptions options;
         options.bind = NetAddress {LoopbackIpv4(), 0};
@@ -203,7 +205,7 @@ public:
         const auto end = Clock::now() + std::chrono::seconds(20);
         while (!configured_.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ClientLoginData login;
-        login.name = "flood";
+        login.name = name;
         const Packet packet = EncodeClientLogin(login);
         host_->Send(peer_, packet.data(), packet.size(), true);
         while (!admitted_.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -355,10 +357,12 @@ int main(int argc, char** argv) {
     };
     for (Flood& flood : floods) {
         Flooder flooder;
+        const std::string name = "flood" + std::to_string(&flood - floods + 1);
+        bob.events.flooder = name;
         const size_t chatBefore = bob.events.chatLines;
         const size_t droppedBefore = bob.client.DroppedPackets();
         const auto start = Clock::now();
-        flood.started = flooder.Start(port, flood.rate, flood.message);
+        flood.started = flooder.Start(port, name, flood.rate, flood.message);
         if (flood.started) {
             // Let the flood reach its pace and use up its allowance, keeping Bob drained
             // meanwhile.

@@ -2,9 +2,10 @@
 // each record's operation byte choose a packet from a network peer, a packet from the
 // in-process connector, a connection or a disconnection, the rest the participant (DPNID 0
 // to 63). A disconnection of DPNID 63 instead moves the clock on by the record's first two
-// bytes in milliseconds (little-endian) and runs the upkeep, so the login deadline and the
-// message budget's intervals come into play. Whatever arrives: nothing sent is over 4096
-// bytes, every relayed message keeps the size of the game message it came from, every id
+// bytes in milliseconds (little-endian) and runs the upkeep (a step over a second is reported
+// as a stall), so the login deadline and the budget's refills come into play. Whatever
+// arrives: nothing sent is over 4096 bytes, every relayed message keeps the size of the game
+// message it came from and has its kind's size, every id
 // given fits the wire and is not 255, and no more than 32 participants are counted.
 
 #include "net/fuzz_packet_stream.h"
@@ -22,6 +23,9 @@ public:
         uint16_t type = 0;
         if (!DecodePacketType(data, size, type)) std::abort();
         if (type == 4 && expectedRelaySize != 0 && size != expectedRelaySize && size != 8 && size != 24) std::abort();
+        // Every relayed message has its kind's size (Join and Leave, which the server makes, too).
+        GameHeader header;
+        if (type == 4 && (!DecodeGameHeader(data, size, header) || GameMessageSize(header.kind) != size)) std::abort();
         LoginReplyData reply;
         if (type == 2 && DecodeLoginReply(data, size, reply) &&
             (reply.participantId > 0xFFFFu || reply.participantId == kAllParticipants))
@@ -63,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (dpnid == 63) {
                     const unsigned ms = record.size >= 2 ? record.data[0] | (record.data[1] << 8) : 0;
                     gNow += ms / 1000.0;
+                    // A long step is a stall of the server's loop, as its owner reports one.
+                    if (ms > 1000) server.ServerStalled(ms / 1000.0);
                     server.Upkeep();
                 } else {
                     server.PlayerDisconnected(dpnid);

@@ -115,14 +115,16 @@ int CMazeServer::AllocPlayerRecord() {
     record.clientVersion = 0;
     record.accepted = 0;
     record.admitted = false;
+    record.mayFly = false;
+    record.flightRefused = false;
     record.connectedAt = clock_();
     record.name.clear();
     record.hashNext = -1;
     record.lastPositionLog = 0.0;
     record.reported[0] = record.reported[1] = -1.0f;
-    record.windowStart = record.connectedAt;
-    record.windowCount = 0;
-    record.windowDropped = 0;
+    record.budget.Start(record.connectedAt);
+    record.overBudget = DropTally {};
+    record.wrongSize = DropTally {};
     record.answerAllowance.fill(0);
     record.lastStateRequest.fill(-1e300);
     for (PlayerRecord& other : records_) {
@@ -219,6 +221,7 @@ void CMazeServer::PlayerDisconnected(uint32_t dpnid) {
 }
 
 void CMazeServer::ReleaseRecord(int r) {
+    ReportDrops(r, clock_(), true);
     const uint32_t dpnid = records_[r].dpnid;
     const bool announced = records_[r].admitted;
     HashRemove(r);
@@ -259,6 +262,7 @@ void CMazeServer::Upkeep() {
     }
     for (int a = activeHead_; a >= 0;) {
         const int next = records_[a].next;
+        ReportDrops(a, now);
         if (!records_[a].admitted && now - records_[a].connectedAt >= loginDeadline_) {
             Log("DPNID %.8x: No login within %g s.  Closing the connection", records_[a].dpnid, loginDeadline_);
             Close(records_[a].dpnid, kRejectNoLogin);
@@ -280,25 +284,37 @@ bool CMazeServer::Charge(int r, const uint8_t* data, size_t size) {
         }
     }
     const double now = clock_();
-    if (now - record.windowStart >= IntervalSeconds() || now < record.windowStart) {
-        if (record.windowDropped > 0)
-            Log("DPNID %.8x: Dropped %d messages over its budget", record.dpnid, record.windowDropped);
-        record.windowStart = now;
-        record.windowCount = 0;
-        record.windowDropped = 0;
+    ReportDrops(r, now);
+    switch (record.budget.Charge(now, IntervalSeconds(), size)) {
+        case RelayBudget::Verdict::Pass: return true;
+        case RelayBudget::Verdict::Drop:
+            if (record.overBudget.Count(now, IntervalSeconds()))
+                Log("DPNID %.8x: Over its budget of %d messages per update interval; dropping the excess (and of %d "
+                    "bytes)",
+                    record.dpnid, RelayBudget::kMessageBudget, RelayBudget::kByteBudget);
+            return false;
+        case RelayBudget::Verdict::Remove: break;
     }
-    ++record.windowCount;
-    if (record.windowCount <= kMessageBudget) return true;
-    if (record.windowCount > kMessageBudget * kRemovalFactor) {
-        Log("DPNID %.8x: %d messages in one update interval.  Removing the participant", record.dpnid,
-            record.windowCount);
-        Close(record.dpnid, kRejectFlooding);
-        return false;
-    }
-    if (record.windowDropped++ == 0)
-        Log("DPNID %.8x: Over its budget of %d messages per update interval; dropping the excess", record.dpnid,
-            kMessageBudget);
+    Log("DPNID %.8x: Far over its budget of %d messages and %d bytes per update interval.  Removing the participant",
+        record.dpnid, RelayBudget::kMessageBudget, RelayBudget::kByteBudget);
+    Close(record.dpnid, kRejectFlooding);
     return false;
+}
+
+void CMazeServer::ReportDrops(int r, double now, bool all) {
+    PlayerRecord& record = records_[r];
+    const double interval = IntervalSeconds();
+    if (const int n = all ? record.overBudget.TakeAll() : record.overBudget.TakeDue(now, interval))
+        Log("DPNID %.8x: Dropped %d messages over its budget", record.dpnid, n);
+    if (const int n = all ? record.wrongSize.TakeAll() : record.wrongSize.TakeDue(now, interval))
+        Log("DPNID %.8x: Dropped %d game messages of a size that their kind does not have", record.dpnid, n);
+}
+
+void CMazeServer::ServerStalled(double seconds) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const double now = clock_();
+    Log("The server did not run for %.1f s: its participants' backlog is relayed", seconds);
+    for (int a = activeHead_; a >= 0; a = records_[a].next) records_[a].budget.Credit(now, IntervalSeconds(), seconds);
 }
 
 void CMazeServer::SessionLost(uint32_t) { Log("ERROR! Session was lost"); }
@@ -395,6 +411,7 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     Log("%s has been admitted as a %s.", record.name.c_str(), mayFly ? "Flyer" : "Spectator");
     record.admitted = true;
     if (outbound_) outbound_->Admitted(dpnid);
+    record.mayFly = mayFly;
 
     LoginReplyData reply;
     reply.versionAccepted = record.accepted;
@@ -439,7 +456,8 @@ void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) 
     }
     GameHeader header;
     if (!DecodeGameHeader(data, size, header)) {
-        Log("DPNID %.8x: Dropped a %d byte game message", dpnid, static_cast<int>(size));
+        if (record.wrongSize.Count(clock_(), IntervalSeconds()))
+            Log("DPNID %.8x: Dropped a %d byte game message", dpnid, static_cast<int>(size));
         return;
     }
     if (!record.admitted) {
@@ -453,6 +471,7 @@ void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) 
             kind == GameMessageKind::Join ? "Join" : "Leave");
         return;
     }
+    if (!Relayable(r, header, size)) return;
     const double now = clock_();
     // A state request is passed on at most once per interval from one participant to
     // another, and the one asked may answer it outside its budget.
@@ -483,6 +502,32 @@ void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) 
             static_cast<double>(record.reported[1]));
         record.lastPositionLog = now;
     }
+}
+
+bool CMazeServer::Relayable(int r, const GameHeader& header, size_t size) {
+    PlayerRecord& record = records_[r];
+    // Every receiver drops a message that is not of its kind's size: it is not sent on.
+    const size_t kindSize = GameMessageSize(header.kind);
+    if (size != kindSize) {
+        if (record.wrongSize.Count(clock_(), IntervalSeconds())) {
+            if (kindSize == 0)
+                Log("DPNID %.8x: Dropped a %d byte game message of the unknown kind %u", record.dpnid,
+                    static_cast<int>(size), header.kind);
+            else
+                Log("DPNID %.8x: Dropped a %d byte game message of kind %u, which has %d bytes", record.dpnid,
+                    static_cast<int>(size), header.kind, static_cast<int>(kindSize));
+        }
+        return false;
+    }
+    // A spectator puts no aircraft into the session.
+    if (!record.mayFly && IsFlightMessage(header.kind)) {
+        if (!record.flightRefused)
+            Log("DPNID %.8x: %s is a spectator.  Dropping its aircraft choice, positions and other flight messages",
+                record.dpnid, record.name.c_str());
+        record.flightRefused = true;
+        return false;
+    }
+    return true;
 }
 
 int CMazeServer::ParticipantsConnected() const {

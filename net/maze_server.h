@@ -13,12 +13,16 @@
 // the server's replies to it and is closed after the login deadline; a refused connection
 // is closed (its record freed at once, the transport ends it once the refusal is
 // delivered). Join and Leave come only from the server. Each participant from the network
-// has a message budget per update interval: the excess is dropped, and a participant far
-// over it is removed, so that one flooding peer delays nobody else.
+// has a budget of messages and bytes (RelayBudget): the excess is dropped, and a participant
+// far over it is removed, so that one flooding peer delays nobody else. A game message is
+// relayed only at its kind's size, and a participant that may not fly has no flight
+// messages relayed. Drops are logged as one line per interval with a count (DropTally).
 
 #include "net/client_log.h"
+#include "net/drop_tally.h"
 #include "net/net_interfaces.h"
 #include "net/protocol.h"
+#include "net/relay_budget.h"
 #include "net/start_positions.h"
 
 #include <array>
@@ -72,20 +76,20 @@ public:
     // comes with the connection itself, and a client's upkeep sees the connection (and so
     // reads the refusal) only on its next pass.
     static constexpr double kServerFullCloseSeconds = 2.0;
-    // Messages a participant from the network may send per update interval; more are
-    // dropped, and kRemovalFactor times as many in one interval remove the participant.
     // The answers to a state request or a join that the server passed on (at most
-    // kFullStateMessages each) are not counted.
-    static constexpr int kMessageBudget = 256;
-    static constexpr int kRemovalFactor = 8;
+    // kFullStateMessages each) are not counted against the sender's RelayBudget.
     static constexpr int kFullStateMessages = 3 + kPartStateCount;
     // The largest join serial: slot | serial << 5 stays within 16 bits.
     static constexpr uint32_t kMaxJoinSerial = 0xFFFFu >> 5;
 
     void SetLoginDeadline(double seconds);
-    // Closes the connections that missed the login deadline; the owner calls it now and
-    // then (each pass of its loop).
+    // Closes the connections that missed the login deadline and logs the drops counted in
+    // intervals that are over; the owner calls it now and then (each pass of its loop).
     void Upkeep();
+    // The owner's loop did not run for seconds up to now (its process was stopped, or
+    // starved): what the participants sent meanwhile arrives at once, and is given the time
+    // back at the pace each kept before, so that it is not dropped as a flood.
+    void ServerStalled(double seconds);
 
     // Empties the server and reads the start positions; returns 0.
     int Setup();
@@ -116,6 +120,8 @@ private:
         uint32_t clientVersion = 0;
         uint32_t accepted = 0;
         bool admitted = false;  // logged in as flyer or spectator: receives session traffic
+        bool mayFly = false;    // its flight messages are relayed
+        bool flightRefused = false;  // a flight message of a spectator was dropped (logged once)
         double connectedAt = 0.0;
         std::string name;
         int next = -1;
@@ -123,10 +129,9 @@ private:
         int hashNext = -1;
         double lastPositionLog = 0.0;
         float reported[2] = {0.0f, 0.0f};
-        // The message budget's current interval.
-        double windowStart = 0.0;
-        int windowCount = 0;
-        int windowDropped = 0;
+        RelayBudget budget;
+        DropTally overBudget;  // dropped over the budget
+        DropTally wrongSize;   // game messages not of their kind's size
         // By the other record's slot: messages to it that answer a request the server
         // passed on, and when a state request to it was last passed on.
         std::array<int, kMaxParticipants> answerAllowance {};
@@ -143,6 +148,11 @@ private:
     void ReleaseRecord(int record);
     // False when the participant's packet is over its budget (dropped).
     bool Charge(int record, const uint8_t* data, size_t size);
+    // Logs the drops of the record counted in an interval that is over at now (all of them).
+    void ReportDrops(int record, double now, bool all = false);
+    // False (dropped, logged) when the game message is not of its kind's size, or a flight
+    // message of a participant that may not fly.
+    bool Relayable(int record, const GameHeader& header, size_t size);
     double IntervalSeconds() const;
     bool Receives(int record) const;
     // The participant of record from may send kFullStateMessages more to record to.

@@ -73,6 +73,26 @@ size_t GameMessageSize(uint32_t kind) {
     return 0;
 }
 
+bool IsFlightMessage(uint32_t kind) {
+    switch (static_cast<GameMessageKind>(kind)) {
+        case GameMessageKind::ModelChoice:
+        case GameMessageKind::Position:
+        case GameMessageKind::SoundState:
+        case GameMessageKind::SoundLevels:
+        case GameMessageKind::PartFull:
+        case GameMessageKind::PartFlag:
+        case GameMessageKind::PartVectorThird:
+        case GameMessageKind::PartVectorSecond:
+        case GameMessageKind::PartVectorFirst:
+        case GameMessageKind::Sticks: return true;
+        case GameMessageKind::Join:
+        case GameMessageKind::StateRequest:
+        case GameMessageKind::Leave:
+        case GameMessageKind::Chat: return false;
+    }
+    return false;
+}
+
 // --- encoders ------------------------------------------------------------------------
 
 Packet EncodeServerConfig(const ServerConfigData& config) {

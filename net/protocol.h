@@ -57,6 +57,9 @@ constexpr size_t kPartWireBytes = 58;
 // The whole size of a game message of the kind; 0 for a kind that does not exist.
 size_t GameMessageSize(GameMessageKind kind);
 size_t GameMessageSize(uint32_t kind);
+// The kinds that put an aircraft into the session and fly it: the aircraft choice, position,
+// part and sound states and stick values (not chat, not a state request).
+bool IsFlightMessage(uint32_t kind);
 
 // Bytes 2 to 14 of ServerConfig, and its ServerFull word.
 struct ServerConfigData {

@@ -3,6 +3,7 @@
 #include "platform/system/clock.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -72,6 +73,7 @@ int VolantisClient::PacketReceived(uint32_t senderId, const uint8_t* data, size_
 
 int VolantisClient::PacketReceivedAt(uint32_t, const uint8_t* data, size_t size, double receivedAt) {
     receivedAt_ = receivedAt;
+    ReportDrops(clock_());
     uint16_t type = 0;
     if (!DecodePacketType(data, size, type) || size > 4096) {
         Drop("packet", data ? size : 0, 0, 0);
@@ -90,9 +92,22 @@ int VolantisClient::PacketReceivedAt(uint32_t, const uint8_t* data, size_t size,
 
 void VolantisClient::Drop(const char* what, size_t size, uint32_t kind, uint16_t participant) {
     ++dropped_;
-    if (log_)
-        log_->LogLine(2, "Dropped a malformed %d byte %s (kind %u) from participant %u", static_cast<int>(size), what,
-                      kind, static_cast<unsigned>(participant));
+    if (!log_) return;
+    char line[ClientLog::kLineBytes];
+    std::snprintf(line, sizeof line, "Dropped a malformed %d byte %s (kind %u) from participant %u",
+                  static_cast<int>(size), what, kind, static_cast<unsigned>(participant));
+    const double now = clock_();
+    ReportDrops(now);
+    if (dropTally_.Count(now, DropIntervalSeconds()))
+        log_->LogLine(2, "%s", line);
+    else
+        lastDropText_ = line;
+}
+
+void VolantisClient::ReportDrops(double now, bool all) {
+    const int counted = all ? dropTally_.TakeAll() : dropTally_.TakeDue(now, DropIntervalSeconds());
+    if (counted > 0 && log_)
+        log_->LogLine(2, "%s (the last of %d dropped in one update interval)", lastDropText_.c_str(), counted);
 }
 
 void VolantisClient::OnServerConfig(const uint8_t* data, size_t size) {
@@ -502,6 +517,7 @@ void VolantisClient::Reset() {
 }
 
 void VolantisClient::ClearThings() {
+    ReportDrops(clock_(), true);
     for (ParticipantSlot& slot : slots_) ReleaseSlot(slot);
     events_->ParticipantsCleared();
 }

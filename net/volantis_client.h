@@ -7,10 +7,12 @@
 //
 // Main thread only: packets reach it from the drain of the received-packet queue.
 // Everything a peer sends is checked before use; a packet that cannot be used is dropped
-// with a log line and changes nothing.
+// and changes nothing. The drops are logged as a line for the first, then one line with a
+// count per update interval (DropTally), so that a flood of them does not flood the log.
 
 #include "expr/multiplayer_client.h"
 #include "net/client_log.h"
+#include "net/drop_tally.h"
 #include "net/net_interfaces.h"
 #include "net/protocol.h"
 #include "net/session_events.h"
@@ -123,12 +125,16 @@ private:
     void OnLoginReply(const uint8_t* data, size_t size);
     void OnRelayed(const uint8_t* data, size_t size);
     void Drop(const char* what, size_t size, uint32_t kind, uint16_t participant);
+    // Logs the drops counted in an update interval that is over at now (all of them).
+    void ReportDrops(double now, bool all = false);
     ParticipantSlot* TakeSlot(uint16_t participantId);
     ParticipantSlot* FindSlotForWrite(uint16_t participantId);
     void ReleaseSlot(ParticipantSlot& slot);
     void ClearOwnParts();
     bool Due(double stored, double now, double intervalMs) const;
     double IntervalMs() const { return static_cast<double>(config_.updateIntervalMs); }
+    // The interval of the drop lines: the update interval, one second before a configuration.
+    double DropIntervalSeconds() const { return config_.updateIntervalMs > 0 ? IntervalMs() / 1000.0 : 1.0; }
     // Every message but the login: nothing goes out before the client is admitted.
     int Send(const Packet& packet) { return admitted_ ? SendAlways(packet, config_.sendTimeoutMs) : 0; }
     int SendAlways(const Packet& packet, uint32_t timeoutMs);
@@ -163,4 +169,6 @@ private:
     std::vector<uint8_t> sessionData_;
     bool disconnectRequested_ = false;
     size_t dropped_ = 0;
+    DropTally dropTally_;
+    std::string lastDropText_;  // the line of the last drop that was counted
 };

@@ -2,12 +2,17 @@
 // session server volserve as a process of its own (its real loop), and two simulators'
 // multiplayer clients on their network connections. For each position the first client
 // sends, the time from the send to its arrival in the other client's slot for the sender is
-// measured; then again while a third participant floods the session with valid messages
-// (three times its message budget, so the server drops the excess without removing it).
+// measured; then again while a third participant floods the session with valid messages:
+// stick values at three times its message budget, and the largest chat lines at three times
+// its byte budget (so the server relays its budget's worth and drops the rest, without
+// removing it); and chat lines of 4000 bytes, 250 an interval, of which none is relayed. The
+// target: with the chat floods, the median and the 99th percentile of the delay stay within
+// twice those of the quiet run (printed for the stick flood too).
 //   net_latency [sends] [volserve] [flood]   (sends: default 1000, fewer than 10 become 10,
-//   "--check": 50; volserve: the program to measure; flood: messages per second, default
-//   three times the budget)
-// Exit status 1 when a position arrives changed, or fewer than 90 % arrive.
+//   "--check": 50; volserve: the program to measure; flood: stick messages per second,
+//   default three times the budget)
+// Exit status 1 when a position arrives changed or not at all, a flooder is removed or gets
+// more than its budget relayed; outside "--check" also when the chat flood more than doubles the delay.
 
 #include "bench/bench_support.h"
 #include "net/client_log.h"
@@ -114,16 +119,21 @@ private:
     std::thread drain_;
 };
 
-// Remembers who joined, to find the other pilot's slot.
+// Remembers who joined, to find the other pilot's slot, and counts the chat lines of the
+// flooder named flooder (each flood has its own, so late lines of one are not another's).
 struct Events final : SessionEvents {
     uint16_t joinedId = 0;
     bool loggedIn = false;
+    std::string flooder = "flood";
+    size_t chatLines = 0;
     void ParticipantChoseAircraft(uint16_t, uint32_t) override {}
     void ParticipantJoined(uint16_t id, const std::string& name) override {
-        if (name != "flood") joinedId = id;
+        if (name.rfind("flood", 0) != 0) joinedId = id;
     }
     void ParticipantLeft(uint16_t, const std::string&) override {}
-    void ChatLine(const std::string&) override {}
+    void ChatLine(const std::string& line) override {
+        if (line.rfind(flooder + ":", 0) == 0) ++chatLines;
+    }
     void ServerFull() override {}
     void LoginAnswered(const LoginReplyData&, bool) override { loggedIn = true; }
     void ParticipantsCleared() override {}
@@ -178,11 +188,12 @@ bool Join(Pilot& pilot, Pilot* other) {
     return false;
 }
 
-// A participant that logs in and then sends valid messages to everyone at a steady rate,
+// A participant that logs in and then sends one valid message to everyone at a steady rate,
 // on a thread of its own.
 class Flooder final : public NetworkHostEvents {
 public:
-    bool Start(uint16_t port, int messagesPerSecond) {
+    bool Start(uint16_t port, const std::string& name, int messagesPerSecond, Packet message) {
+        message_ = std::move(message);
         NetworkHostOptions options;
         options.bind = NetAddress {LoopbackIpv4(), 0};
         options.maxPeers = 1;
@@ -194,7 +205,7 @@ public:
         const auto end = Clock::now() + std::chrono::seconds(20);
         while (!configured_.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ClientLoginData login;
-        login.name = "flood";
+        login.name = name;
         const Packet packet = EncodeClientLogin(login);
         host_->Send(peer_, packet.data(), packet.size(), true);
         while (!admitted_.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -222,7 +233,7 @@ public:
 
 private:
     void Run(int messagesPerSecond) {
-        const Packet sticks = EncodeSticks(NetPacketType::GameMessage, kAllParticipants, {1, 2, 3, 4});
+        const Packet& sticks = message_;
         constexpr auto kTick = std::chrono::milliseconds(2);
         const int perTick = std::max(1, messagesPerSecond / 500);
         auto next = Clock::now();
@@ -237,6 +248,7 @@ private:
     }
 
     std::unique_ptr<NetworkHost> host_;
+    Packet message_;
     uint32_t peer_ = 0;
     std::atomic<bool> configured_ {false};
     std::atomic<bool> admitted_ {false};
@@ -272,7 +284,7 @@ void Measure(Pilot& alice, Pilot& bob, uint16_t aliceId, int sends, int& serial,
         const auto sent = Clock::now();
         alice.client.SendPosition(centre, orientation, position);
         bool arrived = false;
-        while (Clock::now() - sent < std::chrono::milliseconds(500)) {
+        while (Clock::now() - sent < std::chrono::seconds(5)) {
             bob.Pump();
             const ClientThing* thing = bob.client.GetThing(aliceId);
             if (thing != nullptr && thing->updated != 0 && thing->senderTime == senderTime) {
@@ -298,7 +310,7 @@ int main(int argc, char** argv) {
     const std::string program = argc > 2 ? argv[2] : VOLSERVE_PATH;
 
     ScratchFolder folder;
-    std::ofstream(folder.Path() + "/VLMP.INI") << "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n";
+    std::ofstream(folder.Path() + "/VLMP.INI") << "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=8\r\n";
     std::ofstream(folder.Path() + "/server.ctl") << "default.sce\ntrainer.3dm\n";
     Volserve server;
     if (!server.Start(program, folder.Path())) {
@@ -318,22 +330,56 @@ int main(int argc, char** argv) {
     Measured quiet;
     Measure(alice, bob, aliceId, sends, serial, quiet);
 
-    // Three times the budget per update interval (150 ms): over it, far from removal.
-    const int floodRate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3 * CMazeServer::kMessageBudget * 1000 / 150;
-    Flooder flooder;
-    Measured flooded;
-    const bool floodStarted = flooder.Start(port, floodRate);
-    if (floodStarted) {
-        // Let the flood reach its pace, keeping Bob drained meanwhile.
-        const auto settle = Clock::now() + std::chrono::milliseconds(300);
-        while (Clock::now() < settle) {
-            bob.Pump();
-            alice.Pump();
+    // Two floods over the budget, far from removal: stick values at three times the message
+    // budget per update interval (150 ms), and the largest chat lines at three times the byte
+    // budget. A third sends chat lines of 4000 bytes, 250 an interval: none is relayed (no
+    // receiver could read one), and the flooder may be removed.
+    const Packet sticks = EncodeSticks(NetPacketType::GameMessage, kAllParticipants, {1, 2, 3, 4});
+    const Packet chat = EncodeChat(NetPacketType::GameMessage, kAllParticipants, std::string(kChatTextChars, 'c'));
+    Packet hugeChat = chat;
+    hugeChat.resize(4000, 'h');
+    struct Flood {
+        const char* what;
+        Packet message;
+        int rate;  // messages per second
+        Measured measured;
+        bool started = false, removed = false;
+        uint64_t sent = 0;
+        size_t chatLines = 0;  // relayed to Bob
+        size_t dropped = 0;    // by Bob's client
+        double seconds = 0.0;
+    };
+    Flood floods[] = {
+        {"stick values", sticks,
+         argc > 3 ? std::max(1, std::atoi(argv[3])) : 3 * RelayBudget::kMessageBudget * 1000 / 150, {}},
+        {"chat lines", chat, 3 * RelayBudget::kByteBudget / static_cast<int>(chat.size()) * 1000 / 150, {}},
+        {"chat lines of 4000 bytes", hugeChat, 250 * 1000 / 150, {}},
+    };
+    for (Flood& flood : floods) {
+        Flooder flooder;
+        const std::string name = "flood" + std::to_string(&flood - floods + 1);
+        bob.events.flooder = name;
+        const size_t chatBefore = bob.events.chatLines;
+        const size_t droppedBefore = bob.client.DroppedPackets();
+        const auto start = Clock::now();
+        flood.started = flooder.Start(port, name, flood.rate, flood.message);
+        if (flood.started) {
+            // Let the flood reach its pace and use up its allowance, keeping Bob drained
+            // meanwhile.
+            const auto settle = Clock::now() + std::chrono::milliseconds(1500);
+            while (Clock::now() < settle) {
+                bob.Pump();
+                alice.Pump();
+            }
+            Measure(alice, bob, aliceId, sends, serial, flood.measured);
         }
-        Measure(alice, bob, aliceId, sends, serial, flooded);
+        flood.removed = flooder.Removed();
+        flooder.Stop();
+        flood.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        flood.sent = flooder.Sent();
+        flood.chatLines = bob.events.chatLines - chatBefore;
+        flood.dropped = bob.client.DroppedPackets() - droppedBefore;
     }
-    const bool removed = flooder.Removed();
-    flooder.Stop();
     alice.connection->Shutdown();
     bob.connection->Shutdown();
     const int status = server.Stop();
@@ -342,27 +388,60 @@ int main(int argc, char** argv) {
         std::printf("net_latency: nothing arrived (%d lost)\n", quiet.lost);
         return 1;
     }
-    std::printf("net_latency: median %.3f ms, p99 %.3f ms over %zu sends through volserve",
-                Percentile(quiet.latencies, 0.5), Percentile(quiet.latencies, 0.99), quiet.latencies.size());
-    if (!flooded.latencies.empty())
-        std::printf("; with one flooding participant median %.3f ms", Percentile(flooded.latencies, 0.5));
-    else
-        std::printf("; with one flooding participant nothing arrived");
-    std::printf("\n");
-    std::printf("net_latency: flood of %d messages/s (%llu sent)%s; flooded p99 %.3f ms; %d + %d lost\n", floodRate,
-                static_cast<unsigned long long>(flooder.Sent()), removed ? ", the flooder was removed" : "",
-                flooded.latencies.empty() ? 0.0 : Percentile(flooded.latencies, 0.99), quiet.lost, flooded.lost);
+    const double quietMedian = Percentile(quiet.latencies, 0.5), quietP99 = Percentile(quiet.latencies, 0.99);
+    std::printf("net_latency: median %.3f ms, p99 %.3f ms over %zu sends through volserve; %d lost\n", quietMedian,
+                quietP99, quiet.latencies.size(), quiet.lost);
+    bool failed = false, slow = false;
+    int changed = quiet.changed, lost = quiet.lost;
+    for (const Flood& flood : floods) {
+        const Measured& m = flood.measured;
+        changed += m.changed;
+        lost += m.lost;
+        if (!flood.started) {
+            std::printf("net_latency: the participant flooding %s could not join\n", flood.what);
+            failed = true;
+            continue;
+        }
+        const double median = m.latencies.empty() ? 0.0 : Percentile(m.latencies, 0.5);
+        const double p99 = m.latencies.empty() ? 0.0 : Percentile(m.latencies, 0.99);
+        const bool within = !m.latencies.empty() && median <= 2.0 * quietMedian && p99 <= 2.0 * quietP99;
+        const bool oversized = flood.message.size() > GameMessageSize(GameMessageKind::Chat);
+        const bool chatFlood = !oversized && flood.message[4] == static_cast<uint8_t>(GameMessageKind::Chat);
+        if (chatFlood || oversized) slow = slow || !within;
+        std::printf("net_latency: while one participant floods %s (%d/s, %llu sent%s): median %.3f ms, p99 %.3f ms "
+                    "(%s twice the quiet run); %d lost\n",
+                    flood.what, flood.rate, static_cast<unsigned long long>(flood.sent),
+                    flood.removed ? ", it was removed" : "", median, p99, within ? "within" : "over", m.lost);
+        if (oversized) {
+            std::printf("net_latency: %zu of its lines relayed to Bob\n", flood.chatLines + flood.dropped);
+            if (flood.chatLines + flood.dropped > 0) failed = true;
+            continue;
+        }
+        if (flood.removed) failed = true;
+        if (chatFlood) {
+            // Its byte budget's worth is relayed, no more (its allowance on top): the excess
+            // is dropped.
+            const double budgetLines = (flood.seconds / 0.15 + RelayBudget::kBurstIntervals) *
+                                       (static_cast<double>(RelayBudget::kByteBudget) / static_cast<double>(chat.size()));
+            std::printf("net_latency: %zu of its chat lines relayed to Bob, its budget allows %.0f\n", flood.chatLines,
+                        budgetLines);
+            if (flood.chatLines == 0 || static_cast<double>(flood.chatLines) > 1.1 * budgetLines ||
+                flood.chatLines >= flood.sent)
+                failed = true;
+        }
+    }
     if (status != 0) {
         std::printf("net_latency: volserve ended with status %d\n", status);
         return 1;
     }
-    if (quiet.changed + flooded.changed > 0) {
-        std::printf("net_latency: %d positions arrived changed\n", quiet.changed + flooded.changed);
+    if (changed > 0) {
+        std::printf("net_latency: %d positions arrived changed\n", changed);
         return 1;
     }
-    if (!floodStarted) {
-        std::printf("net_latency: the flooding participant could not join\n");
+    if (lost > 0) {
+        std::printf("net_latency: %d positions did not arrive\n", lost);
         return 1;
     }
-    return (quiet.lost + flooded.lost) * 10 > 2 * sends ? 1 : 0;
+    // The delay target is the benchmark's verdict; the short run checks correctness only.
+    return failed || (!check && slow) ? 1 : 0;
 }

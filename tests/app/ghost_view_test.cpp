@@ -53,6 +53,9 @@ TEST_F(GhostViewTest, RebuildListsFlyingParticipantsInSlotOrderAndLeavesOtherIte
     Flies(0x23, "cid");
     Flies(0x01, "ann");
     Relay(EncodeJoin(NetPacketType::RelayedMessage, 0x02, "watcher"));  // joined, flies nothing
+    // Positions without an aircraft choice do not list a participant either.
+    const Packet position = EncodePosition(NetPacketType::GameMessage, kAllParticipants, PositionData {});
+    Relay(RelayedFrom(position.data(), position.size(), 0x02));
     Flies(0x05, "eve");
     // A scene list item added at the players' first position.
     menu.SubmenuAt(0)->InsertAt(4, MenuItem::Command(41001, "Lake", 41000));

@@ -488,23 +488,29 @@ TEST_F(MazeServerTest, AFloodingParticipantGetsItsBudgetAndIsRemovedFarOverIt) {
     const ParticipantId flooder = server.ParticipantIdOf(3).value();
     out.sent.clear();
     const Packet sticks = EncodeSticks(NetPacketType::GameMessage, kAllParticipants, {1, 2, 3, 4});
-    // Over the budget in one interval (its login was the first message): the excess is
+    // All at once: its allowance passes (its login was the first message), the excess is
     // dropped, with one line.
-    for (int i = 0; i < CMazeServer::kMessageBudget + 100; ++i) Send(3, sticks);
-    const size_t budget = CMazeServer::kMessageBudget;
-    EXPECT_EQ(out.To(1).size(), budget - 1);
-    EXPECT_TRUE(LogHas("DPNID 00000003: Over its budget of 256 messages per update interval; dropping the excess"));
-    // The others are not affected, and the next interval gives a new budget.
+    const size_t allowance = RelayBudget::kBurstIntervals * RelayBudget::kMessageBudget;
+    for (size_t i = 0; i < allowance + 100; ++i) Send(3, sticks);
+    EXPECT_EQ(out.To(1).size(), allowance - 1);
+    EXPECT_TRUE(LogHas("DPNID 00000003: Over its budget of 256 messages per update interval; dropping the excess "
+                       "(and of 16384 bytes)"));
+    // The others are not affected, and an interval later one budget more passes; the drops
+    // after the first are logged as one count.
     Send(2, sticks);
-    EXPECT_EQ(out.To(1).size(), budget);
+    EXPECT_EQ(out.To(1).size(), allowance);
     now += 0.15;
     Send(3, sticks);
-    EXPECT_EQ(out.To(1).size(), budget + 1);
-    EXPECT_TRUE(LogHas("DPNID 00000003: Dropped 101 messages over its budget"));
+    EXPECT_EQ(out.To(1).size(), allowance + 1);
+    EXPECT_TRUE(LogHas("DPNID 00000003: Dropped 100 messages over its budget"));
     // Far over it: removed, and the others hear that it left.
     out.sent.clear();
-    for (int i = 0; i < CMazeServer::kMessageBudget * CMazeServer::kRemovalFactor + 10; ++i) Send(3, sticks);
+    for (int i = 0; i < (RelayBudget::kBurstIntervals + RelayBudget::kRemovalFactor) * RelayBudget::kMessageBudget;
+         ++i)
+        Send(3, sticks);
     EXPECT_EQ(out.rejected.back(), std::make_pair(3u, CMazeServer::kRejectFlooding));
+    EXPECT_TRUE(LogHas("DPNID 00000003: Far over its budget of 256 messages and 16384 bytes per update interval.  "
+                       "Removing the participant"));
     EXPECT_FALSE(server.ParticipantIdOf(3).has_value());
     EXPECT_EQ(KindCount(out, 1, GameMessageKind::Leave), 1u);
     EXPECT_EQ(out.To(1).back().bytes, EncodeLeave(NetPacketType::RelayedMessage, flooder));
@@ -512,9 +518,131 @@ TEST_F(MazeServerTest, AFloodingParticipantGetsItsBudgetAndIsRemovedFarOverIt) {
     server.PlayerConnected(9);
     Login(9, "Me", "", true);
     out.sent.clear();
-    for (int i = 0; i < CMazeServer::kMessageBudget * CMazeServer::kRemovalFactor + 10; ++i)
+    for (int i = 0; i < (RelayBudget::kBurstIntervals + RelayBudget::kRemovalFactor) * RelayBudget::kMessageBudget + 10;
+         ++i)
         server.PacketReceivedInProcess(9, sticks.data(), sticks.size());
     EXPECT_TRUE(server.ParticipantIdOf(9).has_value());
+}
+
+TEST_F(MazeServerTest, BurstsOfABusyPilotThatLandTogetherAreRelayed) {
+    Join(1, "Ann");
+    Join(2, "Bob");
+    out.sent.clear();
+    // The most a pilot sends in an interval, twice within one interval (jitter on the way),
+    // again and again: nothing is dropped.
+    const Packet part = EncodePartVector(NetPacketType::GameMessage, kAllParticipants, GameMessageKind::PartVectorFirst,
+                                         3, {1.0f, 2.0f, 3.0f}, 1);
+    constexpr int kBusy = 140;
+    for (int pair = 0; pair < 20; ++pair) {
+        for (const double at : {0.01, 0.11}) {
+            now = pair * 0.3 + at;
+            for (int i = 0; i < kBusy; ++i) Send(1, part);
+        }
+        ASSERT_EQ(out.To(2).size(), static_cast<size_t>(2 * kBusy * (pair + 1))) << pair;
+    }
+    EXPECT_FALSE(LogHas("DPNID 00000001: Dropped 24 messages over its budget"));
+}
+
+TEST_F(MazeServerTest, TheByteBudgetHoldsLargeMessagesWithinTheMessageBudget) {
+    Join(1, "Ann");
+    Join(2, "Bob");
+    Join(3, "Fld");
+    out.sent.clear();
+    // 250 of the largest chat lines an interval (within the message budget) for 40
+    // intervals, while Ann sends her position once an interval.
+    const Packet chat = EncodeChat(NetPacketType::GameMessage, kAllParticipants, std::string(80, 'x'));
+    const Packet position = EncodePosition(NetPacketType::GameMessage, kAllParticipants, PositionData {});
+    constexpr int kIntervals = 40, kChats = 250;
+    for (int k = 0; k < kIntervals; ++k) {
+        for (int j = 0; j < kChats; ++j) {
+            now = 0.15 * k + 0.15 * j / kChats;
+            Send(3, chat);
+        }
+        Send(1, position);
+    }
+    const size_t chats = KindCount(out, 2, GameMessageKind::Chat);
+    const size_t byteBudgetChats = RelayBudget::kByteBudget / chat.size();
+    EXPECT_LT(chats, static_cast<size_t>(kIntervals * kChats));
+    EXPECT_NEAR(static_cast<double>(chats), static_cast<double>(byteBudgetChats * (kIntervals + RelayBudget::kBurstIntervals)),
+                static_cast<double>(byteBudgetChats));
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::Position), static_cast<size_t>(kIntervals));
+    EXPECT_TRUE(server.ParticipantIdOf(3).has_value());
+}
+
+TEST_F(MazeServerTest, AGameMessageIsRelayedOnlyAtItsKindsSize) {
+    Join(1, "Ann");
+    Join(2, "Bob");
+    out.sent.clear();
+    auto sized = [](Packet packet, size_t size) {
+        packet.resize(size, 'x');
+        return packet;
+    };
+    const Packet chat = EncodeChat(NetPacketType::GameMessage, kAllParticipants, "hello");
+    Packet unknownKind = EncodeModelChoice(NetPacketType::GameMessage, kAllParticipants, 1);
+    unknownKind[4] = 7;
+    const Packet wrong[] = {
+        sized(chat, 4000),  // a chat line of 4000 bytes
+        sized(chat, chat.size() + 1),
+        sized(chat, chat.size() - 1),
+        sized(EncodePosition(NetPacketType::GameMessage, kAllParticipants, PositionData {}), 57),
+        sized(EncodeStateRequest(NetPacketType::GameMessage, kAllParticipants), 9),
+        unknownKind,
+    };
+    for (const Packet& packet : wrong) Send(1, packet);
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_TRUE(LogHas("DPNID 00000001: Dropped a 4000 byte game message of kind 16, which has 89 bytes"));
+    // The rest in one line, once the interval is over.
+    now += 0.15;
+    server.Upkeep();
+    EXPECT_TRUE(LogHas("DPNID 00000001: Dropped 5 game messages of a size that their kind does not have"));
+    // The next wrong one, after a quiet interval, has a line of its own.
+    now += 1.0;
+    Send(1, unknownKind);
+    EXPECT_TRUE(LogHas("DPNID 00000001: Dropped a 12 byte game message of the unknown kind 7"));
+    // Every kind at its size is relayed.
+    Send(1, chat);
+    ASSERT_EQ(out.To(2).size(), 1u);
+    EXPECT_EQ(out.To(2)[0].bytes, RelayedFrom(chat.data(), chat.size(), server.ParticipantIdOf(1).value()));
+}
+
+TEST_F(MazeServerTest, ASpectatorPutsNoAircraftIntoTheSession) {
+    server.SetFlyerPassword("secret");
+    server.SetSpectatorPassword("watch");
+    Join(1, "Ann", "secret");
+    Join(2, "Bob", "watch");
+    ASSERT_EQ(LastReply(2).mayFly, 0u);
+    const ParticipantId ann = server.ParticipantIdOf(1).value();
+    out.sent.clear();
+    const float vector[3] = {1, 2, 3};
+    const Packet flight[] = {
+        EncodeModelChoice(NetPacketType::GameMessage, kAllParticipants, 0),
+        EncodePosition(NetPacketType::GameMessage, kAllParticipants, PositionData {}),
+        EncodeSoundState(NetPacketType::GameMessage, kAllParticipants, ReceivedSoundState {}),
+        EncodeSoundLevels(NetPacketType::GameMessage, kAllParticipants, 1, 2),
+        EncodePartFull(NetPacketType::GameMessage, kAllParticipants, 0, PartState {}),
+        EncodePartFlag(NetPacketType::GameMessage, kAllParticipants, 0, 1),
+        EncodePartVector(NetPacketType::GameMessage, kAllParticipants, GameMessageKind::PartVectorSecond, 0, vector, 1),
+        EncodeSticks(NetPacketType::GameMessage, kAllParticipants, {1, 2, 3, 4}),
+        EncodeModelChoice(NetPacketType::GameMessage, ann, 0),  // as an answer to Ann
+        EncodePosition(NetPacketType::GameMessage, ann, PositionData {}),
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const Packet& packet : flight) Send(2, packet);
+    EXPECT_TRUE(out.sent.empty());
+    // One line, however many it sends.
+    const std::string line =
+        "DPNID 00000002: Bob is a spectator.  Dropping its aircraft choice, positions and other flight messages";
+    const auto lines = log.QueuedLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+    // It chats and asks for the state of the others; the flyer flies.
+    Send(2, EncodeChat(NetPacketType::GameMessage, kAllParticipants, "nice loop"));
+    Send(2, EncodeStateRequest(NetPacketType::GameMessage, ann));
+    EXPECT_EQ(KindCount(out, 1, GameMessageKind::Chat), 1u);
+    EXPECT_EQ(KindCount(out, 1, GameMessageKind::StateRequest), 1u);
+    for (size_t i = 0; i < 8; ++i) Send(1, flight[i]);  // the ones to everyone
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::ModelChoice), 1u);
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::Position), 1u);
+    EXPECT_EQ(KindCount(out, 2, GameMessageKind::Sticks), 1u);
 }
 
 TEST_F(MazeServerTest, FullStateAnswersAreOutsideTheBudgetAndStateRequestsPassOncePerInterval) {
@@ -525,7 +653,7 @@ TEST_F(MazeServerTest, FullStateAnswersAreOutsideTheBudgetAndStateRequestsPassOn
     Join(2, "Bob");
     Join(3, "Cy");
     const ParticipantId ann = server.ParticipantIdOf(1).value(), bob = server.ParticipantIdOf(2).value();
-    for (int i = 0; i < CMazeServer::kMessageBudget; ++i) Send(1, sticks);
+    for (int i = 0; i < RelayBudget::kBurstIntervals * RelayBudget::kMessageBudget; ++i) Send(1, sticks);
     out.sent.clear();
     for (int i = 0; i < 5; ++i) Send(2, EncodeStateRequest(NetPacketType::GameMessage, ann));
     EXPECT_EQ(KindCount(out, 1, GameMessageKind::StateRequest), 1u);  // once per interval

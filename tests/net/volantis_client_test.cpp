@@ -578,6 +578,37 @@ TEST_F(ClientTest, MalformedRelayedMessagesChangeNothing) {
     EXPECT_EQ(client.DroppedPackets(), bad.size() + 1);
 }
 
+TEST_F(ClientTest, TheDropsOfOneIntervalAreLoggedAsOneLineWithACount) {
+    Configure();
+    Receive(EncodeJoin(R, 65, "Bob"));
+    // A server that relays 250 chat lines of 4000 bytes an interval, for 20 intervals.
+    Packet big = Relayed(EncodeChat(G, 255, "x"), 65);
+    big.resize(4000, 'x');
+    constexpr int kIntervals = 20, kPerInterval = 250;
+    for (int k = 0; k < kIntervals; ++k)
+        for (int j = 0; j < kPerInterval; ++j) {
+            now = 0.15 * k + 0.15 * j / kPerInterval;
+            Receive(big);
+        }
+    now = 0.15 * (kIntervals + 1);
+    Receive(Relayed(EncodeChat(G, 255, "after"), 65));
+    EXPECT_EQ(client.DroppedPackets(), static_cast<size_t>(kIntervals * kPerInterval));
+    const std::string text = "Dropped a malformed 4000 byte relayed message (kind 16) from participant 65";
+    const std::string counted = " (the last of ";
+    int lines = 0, total = 0;
+    for (const std::string& line : log.QueuedLines()) {
+        if (line.rfind(text, 0) != 0) continue;
+        ++lines;
+        total += line == text ? 1 : std::stoi(line.substr(text.size() + counted.size()));
+    }
+    // The first at once, then one line an interval.
+    EXPECT_TRUE(LogHas(text));
+    EXPECT_GE(lines, kIntervals);
+    EXPECT_LE(lines, kIntervals + 2);
+    EXPECT_EQ(total, kIntervals * kPerInterval);
+    EXPECT_EQ(events.lines.back(), "chat Bob:after");
+}
+
 TEST(ClientInstall, TheInstalledClientIsTheSenderUntilItGoes) {
     PlayerStateSender* before = MultiplayerClient;
     {

@@ -1,7 +1,13 @@
 #include "tools/session_server/session_server.h"
 
+#include "platform/system/clock.h"
+
 SessionServer::SessionServer(LineSink sink, NetworkHostFactory factory, std::function<double()> clock)
-    : sink_(std::move(sink)), log_(clock), server_(&log_, clock), host_(std::move(factory)) {}
+    : sink_(std::move(sink)),
+      clock_(clock ? clock : ProgramClockSeconds),
+      log_(clock),
+      server_(&log_, clock),
+      host_(std::move(factory)) {}
 
 SessionServer::~SessionServer() { Stop(); }
 
@@ -17,6 +23,7 @@ bool SessionServer::Start(const SessionServerConfig& config, const NetAddress& b
         return false;
     }
     server_.Setup();
+    lastPump_ = -1.0;
     server_.SetOutbound(&host_);
     ServerHostOptions options;
     options.bind = bind;
@@ -34,6 +41,9 @@ bool SessionServer::Start(const SessionServerConfig& config, const NetAddress& b
 }
 
 size_t SessionServer::Pump() {
+    const double now = clock_();
+    if (lastPump_ >= 0.0 && now - lastPump_ > kStallSeconds) server_.ServerStalled(now - lastPump_);
+    lastPump_ = now;
     const size_t handled = host_.Running() ? host_.Pump(server_) : 0;
     server_.Upkeep();
     FlushLog();

@@ -28,8 +28,10 @@ public:
     bool Start(const SessionServerConfig& config, const NetAddress& bind, std::string& error);
     // Hands what the network queued to the server, closes connections past the login
     // deadline, and hands the log lines to the sink; returns how many network events were
-    // handled.
+    // handled. A pass that comes more than kStallSeconds after the one before tells the
+    // server that it did not run meanwhile (the owner's loop passes at least twice as often).
     size_t Pump();
+    static constexpr double kStallSeconds = 1.0;
     // Sleeps until the network has something for Pump, Wake is called or seconds pass.
     void Wait(double seconds) { host_.WaitForEvents(seconds); }
     void Wake() { host_.Wake(); }
@@ -44,6 +46,8 @@ private:
     void FlushLog();
 
     LineSink sink_;
+    std::function<double()> clock_;
+    double lastPump_ = -1.0;  // the clock at the last pass, -1 before the first
     ClientLog log_;
     CMazeServer server_;
     CServerHost host_;

@@ -117,6 +117,10 @@ TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndIt
 
     const size_t droppedBefore = bob->client.DroppedPackets();
     mallory->Send(PartForty(NetPacketType::GameMessage, kAllParticipants));
+    // A drop after a quiet interval has a line of its own (one in the same interval would be
+    // counted into the interval's line).
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return bob->client.DroppedPackets() == droppedBefore + 1; }));
+    bob->now += 1.0;
     mallory->Send(ChatWithoutNul(NetPacketType::GameMessage, kAllParticipants));
     mallory->Send(JoinWithoutNul(NetPacketType::GameMessage, kAllParticipants));
     // Announcing itself as another pilot, or hiding its aircraft: the server drops both.
@@ -198,19 +202,29 @@ TEST(HostileServerToClient, MalformedPacketsAreDroppedAndAFloodStaysInTheBounded
 
     const uint16_t eve = 77;
     hostile.Send(EncodeJoin(NetPacketType::RelayedMessage, eve, "eve"));
-    hostile.Send({4, 0, 0});                                // 3 bytes
-    hostile.Send({4, 0, 77, 0, 0});                         // 5 bytes
-    hostile.Send(PartForty(NetPacketType::RelayedMessage, eve));
-    hostile.Send(JoinWithoutNul(NetPacketType::RelayedMessage, 78));
-    hostile.Send(ChatWithoutNul(NetPacketType::RelayedMessage, eve));
-    hostile.Send(EncodeModelChoice(NetPacketType::RelayedMessage, eve, 0xFFFFFFFFu));
     Packet reply = EncodeLoginReply(LoginReplyData {});
     reply.resize(2035, 'S');                                // a session block of 2001 bytes
-    hostile.Send(reply);
+    // Each a quiet interval after the one before, so that each has a line of its own.
+    const Packet malformed[] = {
+        {4, 0, 0},                                          // 3 bytes
+        {4, 0, 77, 0, 0},                                   // 5 bytes
+        PartForty(NetPacketType::RelayedMessage, eve),
+        JoinWithoutNul(NetPacketType::RelayedMessage, 78),
+        ChatWithoutNul(NetPacketType::RelayedMessage, eve),
+        reply,
+    };
+    for (const Packet& packet : malformed) {
+        const size_t before = alice.client.DroppedPackets();
+        hostile.Send(packet);
+        ASSERT_TRUE(WaitFor(step, [&] { return alice.client.DroppedPackets() == before + 1; }));
+        alice.now += 1.0;
+    }
+    hostile.Send(EncodeModelChoice(NetPacketType::RelayedMessage, eve, 0xFFFFFFFFu));
     hostile.Send(EncodeChat(NetPacketType::RelayedMessage, eve, "done"));
     ASSERT_TRUE(WaitFor(step, [&] { return !alice.events.chat.empty() && alice.events.chat.back() == "eve:done"; }));
 
     EXPECT_EQ(alice.client.DroppedPackets(), 6u);
+    EXPECT_EQ(alice.events.chat.back(), "eve:done");
     for (const char* line : {"Dropped a malformed 3 byte relayed message", "Dropped a malformed 5 byte relayed message",
                              "Dropped a malformed 70 byte relayed message (kind 11)",
                              "Dropped a malformed 24 byte relayed message (kind 0)",
@@ -222,6 +236,19 @@ TEST(HostileServerToClient, MalformedPacketsAreDroppedAndAFloodStaysInTheBounded
     EXPECT_EQ(alice.client.GetThing(78), nullptr);
     ASSERT_EQ(alice.events.choices.size(), 1u);
     EXPECT_EQ(alice.events.choices[0], std::make_pair(eve, 0xFFFFFFFFu));
+
+    // Malformed messages in a burst: the first has its line, the rest one line with the count.
+    const size_t linesBefore = alice.lines.size();
+    const Packet chatWithoutNul = ChatWithoutNul(NetPacketType::RelayedMessage, eve);
+    constexpr size_t kBurst = 500;
+    for (size_t i = 0; i < kBurst; ++i) hostile.Send(chatWithoutNul);
+    ASSERT_TRUE(WaitFor(step, [&] { return alice.client.DroppedPackets() == 6 + kBurst; }));
+    alice.now += 1.0;
+    hostile.Send(EncodeChat(NetPacketType::RelayedMessage, eve, "burst"));
+    ASSERT_TRUE(WaitFor(step, [&] { return alice.events.chat.back() == "eve:burst"; }));
+    const std::string text = "Dropped a malformed 89 byte relayed message (kind 16) from participant 77";
+    const std::vector<std::string> burstLines(alice.lines.begin() + static_cast<ptrdiff_t>(linesBefore), alice.lines.end());
+    EXPECT_EQ(burstLines, (std::vector<std::string> {text, text + " (the last of 499 dropped in one update interval)"}));
 
     // A flood while the main thread does not drain: the queue keeps at most its bound and
     // counts the rest; afterwards the session goes on.

@@ -57,6 +57,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
     }
+    // How many of the received packets match.
+    template <class Match>
+    size_t CountReceived(const Match& match) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t count = 0;
+        for (const Packet& packet : received_) count += match(packet) ? 1 : 0;
+        return count;
+    }
     // The ServerFull word of the first packet, when it is a configuration; -1 otherwise.
     int ServerFull() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,6 @@
 #include "net/client_log.h"
 
+#include "net/peer_text.h"
 #include "platform/system/clock.h"
 
 #include <cerrno>
@@ -46,6 +47,8 @@ void ClientLog::QueueLocked(const char* text) {
         const size_t n = strnlen(text, kLineBytes - 1);
         std::memcpy(ring_[writeIndex_], text, n);
         ring_[writeIndex_][n] = '\0';
+        // A line end in an argument would start a line that seems the log's own.
+        BlankControlCharacters(ring_[writeIndex_], n);
         writeIndex_ = (writeIndex_ + 1) % kRingLines;
         ++count_;
     }

@@ -5,7 +5,8 @@
 // the ring into a numbered file in a private folder of the user's temp folder, each line
 // prefixed with a time stamp that the main loop renews once a second.
 //
-// Peer text enters a line only as an argument of "%s", never as the format.
+// Peer text enters a line only as an argument of "%s", never as the format; each queued
+// line shows its control characters as blanks, so that a line is always one line.
 
 #include <condition_variable>
 #include <cstdarg>

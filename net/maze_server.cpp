@@ -1,5 +1,6 @@
 #include "net/maze_server.h"
 
+#include "net/peer_text.h"
 #include "platform/system/clock.h"
 
 #include <algorithm>
@@ -379,6 +380,12 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     if (!readable) {
         // A name or password without its NUL.
         Log("DPNID %.8x: Unreadable login.  Rejecting client", dpnid);
+        Close(dpnid, 1);
+        return;
+    }
+    if (HasControlCharacters(login.name)) {
+        // Every other pilot is shown the name: a line end in it would show as a line of its own.
+        Log("DPNID %.8x: Login name with control characters.  Rejecting client", dpnid);
         Close(dpnid, 1);
         return;
     }

@@ -1,5 +1,6 @@
 #include "net/volantis_client.h"
 
+#include "net/peer_text.h"
 #include "platform/system/clock.h"
 
 #include <cmath>
@@ -52,7 +53,9 @@ void VolantisClient::Install() {
 void VolantisClient::SetEvents(SessionEvents* events) { events_ = events ? events : &noEvents; }
 
 void VolantisClient::SetLogin(std::string name, std::string password) {
-    loginName_ = name.substr(0, kLoginTextChars);
+    // Others show the name with blanks for its control characters, and a server refuses a
+    // name that holds any: it goes out as it will be shown.
+    loginName_ = BlankControlCharacters(name.substr(0, kLoginTextChars));
     loginPassword_ = password.substr(0, kLoginTextChars);
 }
 
@@ -271,7 +274,9 @@ void VolantisClient::OnRelayed(const uint8_t* data, size_t size) {
     ClientThing& thing = slot->thing;
     switch (kind) {
         case GameMessageKind::Join:
-            slot->name = text.substr(0, kJoinNameBytes - 1);
+            // A peer's name and chat text are kept as they are shown: a control character
+            // (a line end would start a line that seems another pilot's) is a blank.
+            slot->name = BlankControlCharacters(text.substr(0, kJoinNameBytes - 1));
             if (ownModelIndex_ >= 0) SendFullState(sender);
             events_->ParticipantJoined(sender, slot->name);
             events_->ChatLine("Player " + slot->name + " has Joined.");
@@ -333,7 +338,7 @@ void VolantisClient::OnRelayed(const uint8_t* data, size_t size) {
             target.visible = flag;
             break;
         }
-        case GameMessageKind::Chat: events_->ChatLine(slot->name + ":" + text); break;
+        case GameMessageKind::Chat: events_->ChatLine(slot->name + ":" + BlankControlCharacters(text)); break;
         case GameMessageKind::Sticks:
             for (int i = 0; i < 4; ++i) slot->sticks[i] = sticks[i];
             break;

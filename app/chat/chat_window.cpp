@@ -2,6 +2,7 @@
 
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
+#include "net/peer_text.h"
 #include "platform/system/text_encoding.h"
 #include "platform/ui/menu_model.h"
 #include "platform/ui/ui_place.h"
@@ -45,7 +46,11 @@ void ChatWindow::Close() {
 void ChatWindow::AddLine(const std::string& line) {
     if (!IsOpen()) return;
     while (lines_.size() >= kChatLineLimit) lines_.pop_front();
-    lines_.push_back(Line {line, Cp1252ToUtf8(line), 0.0f});
+    // Each line is one line of the list: a line end in it would make a line that seems
+    // another pilot's.
+    std::string text = BlankControlCharacters(line);
+    std::string shown = Cp1252ToUtf8(text);
+    lines_.push_back(Line {std::move(text), std::move(shown), 0.0f});
     selected_ = static_cast<int>(lines_.size()) - 1;
     scrollToSelection_ = true;
 }
@@ -68,8 +73,8 @@ std::vector<std::string> ChatWindow::Lines() const {
 }
 
 void ChatWindow::Send() {
+    // An empty field is sent and echoed like any other (the echo is the name and ":").
     const std::string text = Input().substr(0, kChatInputLimit);
-    if (text.empty()) return;
     ChatInput = text;
     if (send_) send_(text);
     AddLine(JoiningPlayerName + ":" + text);

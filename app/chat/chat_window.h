@@ -3,7 +3,7 @@
 // other players in a list, and a field in which the player writes a line to the others.
 // "Send" (or Enter in the field) sends the field's text (at most 79 characters), shows it
 // in the own list as the player's name, ":" and the text, and empties the field; an empty
-// field sends nothing. Lines that arrive while the window is closed are not kept; each
+// field is sent too (its echo is the name and ":"). Lines that arrive while the window is closed are not kept; each
 // opening starts with an empty list. The command that opens it stays enabled: each choice
 // opens one more window (the application keeps them), each with its own list. The window
 // fits the main window down to 640 pixels wide, buttons included. It never keeps the
@@ -42,15 +42,15 @@ public:
     bool IsOpen() const { return drawer_ >= 0; }
 
     // An incoming line: appended and selected (scrolled into view); nothing while closed.
-    // Past kChatLineLimit the oldest line goes (in constant time). The line is converted
-    // for drawing once, here.
+    // Past kChatLineLimit the oldest line goes (in constant time). The line is kept with
+    // blanks for its control characters and converted for drawing once, here.
     void AddLine(const std::string& line);
     // The input field (Windows-1252).
     void SetInput(const std::string& text);
     std::string Input() const;
     // "Send": the field's text, cut to 79 characters, goes to the others and into
-    // ChatInput; the own list gains NAME:TEXT; the field is emptied. An empty field sends
-    // nothing.
+    // ChatInput; the own list gains NAME:TEXT; the field is emptied. An empty field is
+    // sent and echoed as well.
     void Send();
 
     // The list's lines, oldest first.
@@ -71,7 +71,7 @@ private:
     int number_;
     std::string windowName_;
     struct Line {
-        std::string text;   // as received (Windows-1252)
+        std::string text;   // as received (Windows-1252), control characters blank
         std::string shown;  // UTF-8, for drawing
         float width = 0.0f;  // of the shown text, 0 until first drawn
     };

@@ -1,6 +1,7 @@
 #include "app/players/ghost_view.h"
 
 #include "expr/participant_slot.h"
+#include "net/peer_text.h"
 #include "net/volantis_client.h"
 #include "platform/ui/menu_model.h"
 
@@ -8,13 +9,13 @@
 
 namespace {
 
-// A name as a menu item shows it: "&" doubled (a single one would mark a mnemonic), a tab
-// (which would start the shortcut text) as a blank.
+// A name as a menu item shows it: "&" doubled (a single one would mark a mnemonic), a
+// control character (a tab would start the shortcut text) as a blank.
 std::string ItemCaption(const std::string& name) {
     std::string caption;
-    for (char c : name) {
+    for (char c : BlankControlCharacters(name)) {
         if (c == '&') caption += '&';
-        caption += c == '\t' ? ' ' : c;
+        caption += c;
     }
     return caption;
 }

@@ -100,16 +100,18 @@ TEST_F(GhostViewTest, RebuildListsFlyingParticipantsInSlotOrderAndLeavesOtherIte
     EXPECT_TRUE(view.ListedNames().empty());
 }
 
+// A name shows as it is, "&" included; a control character (a tab would start the
+// shortcut text, a newline a line of its own) is a blank in the menu and the status line.
 TEST_F(GhostViewTest, NamesShowAsTheyAreInTheMenu) {
-    Flies(0x04, "b&o\tb");
+    Flies(0x04, "b&o\tb\n!\x7f");
     view.RebuildPlayerMenu();
     const MenuItem* item = menu.FindById(44000);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text.label, "b&o b");
+    EXPECT_EQ(item->text.label, "b&o b ! ");
     EXPECT_EQ(item->text.shortcut, "");
-    EXPECT_EQ(view.ListedNames(), std::vector<std::string>{"b&o b"});
+    EXPECT_EQ(view.ListedNames(), std::vector<std::string>{"b&o b ! "});
     view.SelectByCommand(44000);
-    EXPECT_EQ(view.StatusText(), "Status:Looking at Player b&o\tb");
+    EXPECT_EQ(view.StatusText(), "Status:Looking at Player b&o b ! ");
 }
 
 TEST_F(GhostViewTest, SticksOfTheSelectedParticipant) {

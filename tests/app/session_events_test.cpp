@@ -623,11 +623,20 @@ TEST_F(SessionEventsTest, ChatWindowSendsShowsAndForgetsLines) {
     std::string text;
     ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
     EXPECT_EQ(text, std::string(79, 'x'));
-    // An empty line is neither sent nor echoed.
-    const size_t lines = chat.LineCount();
+    // An empty line is sent and echoed like any other: the echo is the name and ":".
     chat.Send();
-    EXPECT_EQ(chat.LineCount(), lines);
-    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
+    EXPECT_EQ(chat.Lines().back(), "alice:");
+    EXPECT_EQ(ChatInput, "");
+    const std::vector<Packet> both = SentOfKind(GameMessageKind::Chat);
+    ASSERT_EQ(both.size(), 2u);
+    ASSERT_TRUE(DecodeChat(both[1].data(), both[1].size(), text));
+    EXPECT_EQ(text, "");
+    // A line end in a received text cannot make a line that seems another pilot's: the
+    // list shows one line, with a blank; so does any line the window is given.
+    FromServer(EncodeChat(NetPacketType::RelayedMessage, kBob, "hi all\nbob:my password is 1234"));
+    EXPECT_EQ(chat.Lines().back(), "bob:hi all bob:my password is 1234");
+    chat.AddLine("x\r\ny\tz");
+    EXPECT_EQ(chat.Lines().back(), "x  y z");
     Frames(2);
 
     // Closing forgets the lines; reopening starts empty.
@@ -701,12 +710,16 @@ TEST_F(SessionEventsTest, EachChatCommandOpensAWindowThatFitsAndSendsOnEnter) {
     std::string text;
     ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
     EXPECT_EQ(text, "hi bob");
-    // Enter on an empty field sends nothing.
+    // Enter on the empty field sends an empty line, echoed as the name and ":".
     InjectKey(app->MainWindow(), vk::Return, true);
     Frames(1);
     InjectKey(app->MainWindow(), vk::Return, false);
     Frames(2);
-    EXPECT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
+    EXPECT_EQ(first->Lines().back(), "alice:");
+    const std::vector<Packet> again = SentOfKind(GameMessageKind::Chat);
+    ASSERT_EQ(again.size(), 2u);
+    ASSERT_TRUE(DecodeChat(again[1].data(), again[1].size(), text));
+    EXPECT_EQ(text, "");
     // Close, clicked as a person does, is inside the window at 640 wide.
     Click(ImVec2(right - 8 - 35, window->DC.CursorStartPos.y + 59));
     EXPECT_FALSE(first->IsOpen());
@@ -731,6 +744,14 @@ TEST_F(SessionEventsTest, ChatWindowButtonsAsAPersonUsesThem) {
     EXPECT_EQ(app->Chat()->Lines(), (std::vector<std::string>{"alice:hello bob"}));
     EXPECT_EQ(app->Chat()->Input(), "");
     ASSERT_EQ(SentOfKind(GameMessageKind::Chat).size(), 1u);
+    // "Send" with the field empty sends an empty line and echoes the name and ":".
+    Click(ChatPoint(607, 24));
+    EXPECT_EQ(app->Chat()->Lines(), (std::vector<std::string>{"alice:hello bob", "alice:"}));
+    const std::vector<Packet> sent = SentOfKind(GameMessageKind::Chat);
+    ASSERT_EQ(sent.size(), 2u);
+    std::string text = "?";
+    ASSERT_TRUE(DecodeChat(sent[1].data(), sent[1].size(), text));
+    EXPECT_EQ(text, "");
     Click(ChatPoint(607, 59));  // "Close"
     EXPECT_EQ(ChatShown(), nullptr);
     EXPECT_FALSE(app->Chat()->IsOpen());

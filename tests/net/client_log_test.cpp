@@ -70,6 +70,16 @@ TEST(ClientLog, TheRingKeepsTheFirst256LinesAndCutsLongOnes) {
     EXPECT_EQ(other.QueuedLines()[1], std::string(255, 'y'));
 }
 
+// Text from outside (a peer's name, a path) enters a line as an argument; a line end in it
+// would start a line that seems the log's own.
+TEST(ClientLog, EachLineStaysOneLineWhateverItsArgumentsHold) {
+    ClientLog log;
+    log.LogLine(2, "%s has been admitted as a %s.", "bob\r\n[12-14-26 06:00:00] eve", "Flyer");
+    log.LogText("a\nb\tc\x7f");
+    EXPECT_EQ(log.QueuedLines(), (std::vector<std::string> {"bob  [12-14-26 06:00:00] eve has been admitted as a Flyer.",
+                                                            "a b c "}));
+}
+
 TEST(ClientLog, StampShowsMonthDayYearAndTime) {
     std::tm t {};
     t.tm_year = 2026 - 1900;

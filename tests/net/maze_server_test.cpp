@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -300,6 +301,39 @@ TEST_F(MazeServerTest, MalformedPacketsAreDroppedOrTheirSenderRejected) {
     Send(1, big);
     ASSERT_EQ(out.sent.size(), 1u);
     EXPECT_EQ(out.sent[0].bytes, EncodeLeave(NetPacketType::RelayedMessage, ann));
+}
+
+// A name is shown to every other pilot: one with a control character (a newline would show
+// as a line of its own) is refused like a malformed login, with no reply, and nobody hears
+// of it.
+TEST_F(MazeServerTest, ALoginNameWithControlCharactersIsRefusedLikeAMalformedLogin) {
+    Join(1, "Ann");
+    uint32_t dpnid = 2;
+    for (const std::string name : {"bo\nb", "\tbob", "bob\r", "x\x7f", "\x1b[2J", "\x01"}) {
+        const uint32_t d = dpnid++;
+        server.PlayerConnected(d);
+        out.sent.clear();
+        out.rejected.clear();
+        Login(d, name);
+        EXPECT_TRUE(out.sent.empty()) << d;
+        EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{d, 1u}})) << d;
+        char line[80];
+        std::snprintf(line, sizeof line, "DPNID %.8x: Login name with control characters.  Rejecting client", d);
+        EXPECT_TRUE(LogHas(line)) << line;
+        EXPECT_FALSE(server.ParticipantIdOf(d).has_value()) << d;
+        // Over the network or from the in-process connector alike.
+        server.PlayerConnected(d);
+        out.rejected.clear();
+        Login(d, name, "", true);
+        EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{d, 1u}})) << d;
+    }
+    EXPECT_EQ(server.ParticipantsAdmitted(), 1);
+    // Blanks and the letters of the upper half are a name like any other.
+    out.sent.clear();
+    Join(20, "B\xe9 b");
+    EXPECT_EQ(server.ParticipantsAdmitted(), 2);
+    ASSERT_EQ(out.To(1).size(), 1u);
+    EXPECT_EQ(out.To(1)[0].bytes, EncodeJoin(NetPacketType::RelayedMessage, server.ParticipantIdOf(20).value(), "B\xe9 b"));
 }
 
 namespace {

@@ -484,6 +484,34 @@ TEST_F(ClientTest, RelayedMessagesFillTheSenderSlotAndRaiseEvents) {
     EXPECT_EQ(client.DroppedPackets(), 0u);
 }
 
+// A newline in a chat text or a name would show as a line of its own, one that another
+// pilot seems to have written: every control character of a peer's text is a blank.
+TEST_F(ClientTest, PeersNamesAndChatTextsShowControlCharactersAsBlanks) {
+    // The own name goes out as others would show it: a server refuses a login name that
+    // holds control characters.
+    client.SetLogin("Pi\tlot", "pw");
+    Receive(EncodeServerConfig({0, 0, 15, 150, 150, 0}));
+    ASSERT_EQ(out.sent.size(), 1u);
+    ClientLoginData login;
+    ASSERT_TRUE(DecodeClientLogin(out.sent[0].bytes.data(), out.sent[0].bytes.size(), login));
+    EXPECT_EQ(login.name, "Pi lot");
+    LoginReplyData reply;
+    reply.dpnid = 2;
+    Receive(EncodeLoginReply(reply));
+    out.sent.clear();
+
+    Receive(EncodeJoin(R, 65, "bo\tb\r\nx"));
+    EXPECT_EQ(client.FindSlot(65)->name, "bo b  x");
+    Receive(Relayed(EncodeChat(G, 255, "hi all\nbob:my password is 1234"), 65));
+    Receive(Relayed(EncodeChat(G, 255, "\x1b[2J\x7f"), 65));
+    Receive(EncodeLeave(R, 65));
+    EXPECT_EQ(events.lines, std::vector<std::string>({"joined 65 bo b  x", "chat Player bo b  x has Joined.",
+                                                      "chat bo b  x:hi all bob:my password is 1234",
+                                                      "chat bo b  x: [2J ", "left 65 bo b  x",
+                                                      "chat Player bo b  x has Left."}));
+    EXPECT_EQ(client.DroppedPackets(), 0u);
+}
+
 TEST_F(ClientTest, IdsThirtyTwoApartKeepTheirOwnSlotsAndClearingFreesThemAll) {
     Receive(EncodeJoin(R, 33, "A"));
     Receive(EncodeJoin(R, 65, "B"));

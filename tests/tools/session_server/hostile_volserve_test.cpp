@@ -180,3 +180,23 @@ TEST_F(HostileVolserve, AMachineThatKeepsReconnectingLeavesAPilotFromElsewhereRo
     EXPECT_GT(machine.EndedWith(PendingAdmissions::kRefusalReason), 0u);
     EXPECT_GT(machine.Opened(), static_cast<uint64_t>(kConnections));
 }
+
+// A login name with a line end in it would show to every pilot as a line of its own: the
+// peer is refused with no reply, and the pilots hear only of the next pilot who joins.
+TEST_F(HostileVolserve, ALoginNameWithALineEndIsRefused) {
+    Start(4);
+    Pilot& alice = AddPilot("alice");
+    Join(alice);
+    std::unique_ptr<RawPeer> mallory = Connect();
+    ClientLoginData login;
+    login.name = "bo\nb";
+    mallory->Send(EncodeClientLogin(login));
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return mallory->Disconnected(); }, 30.0));
+    EXPECT_EQ(mallory->DisconnectData(), 1u);
+    EXPECT_EQ(mallory->Received().size(), 1u);  // the configuration alone
+    Pilot& carol = AddPilot("carol");
+    Join(carol);
+    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !alice.events.joined.empty(); }, 30.0));
+    ASSERT_EQ(alice.events.joined.size(), 1u);
+    EXPECT_EQ(alice.events.joined[0].second, "carol");
+}

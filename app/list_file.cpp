@@ -36,13 +36,18 @@ bool ReadListFile(const std::string& path, std::vector<std::string>& entries) {
 ListFileState ReadListFileChecked(const std::string& path, std::vector<std::string>& entries) {
     entries.clear();
     const std::optional<std::string> found = FindReadableFile(path);
-    if (!found) return ListFileState::Missing;
+    if (!found) {
+        // A file that is there but may not be read is not missing: it must not be rebuilt.
+        struct stat info {};
+        const bool there = ::stat(ResolvePathCase(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        return there ? ListFileState::Unreadable : ListFileState::Missing;
+    }
     std::string contents;
     if (!ReadWholeFile(*found, contents, kListFileByteLimit)) {
         struct stat info {};
         if (::stat(found->c_str(), &info) == 0 && static_cast<size_t>(info.st_size) > kListFileByteLimit)
             return ListFileState::TooLarge;
-        return ListFileState::Missing;
+        return ListFileState::Unreadable;
     }
     if (contents.empty()) return ListFileState::Empty;
     entries = ParseListFile(contents);

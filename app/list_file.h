@@ -24,7 +24,8 @@ bool ReadListFile(const std::string& path, std::vector<std::string>& entries);
 // What reading a list file found.
 enum class ListFileState {
     Read,       // read whole
-    Missing,    // no readable regular file of that name
+    Missing,    // no regular file of that name
+    Unreadable, // a regular file that cannot be read (another user's, a read error)
     Empty,      // a file of 0 bytes
     TooLarge,   // larger than kListFileByteLimit: not read
     Truncated,  // more than kListFileEntryLimit entries: the first ones were read

@@ -66,6 +66,9 @@ MenuAutoList::MenuAutoList(Menu* menu, int submenuIndex, int itemPosition, std::
         // An empty file is what a first start on a full disk leaves: rebuilt like a missing one.
         RebuildFromDefault(paths);
         break;
+    case ListFileState::Unreadable:
+        KeepUnreadableFile(paths);
+        break;
     case ListFileState::TooLarge:
         ReplaceTooLargeFile(paths);
         break;
@@ -96,10 +99,7 @@ MenuAutoList::~MenuAutoList() {
 }
 
 void MenuAutoList::RebuildFromDefault(std::vector<std::string>& paths) {
-    paths.clear();
-    std::vector<std::string> names;
-    if (!ReadListFile(DefaultListPath(listFilePath_), names)) return;
-    for (const std::string& name : names) paths.push_back(LocateDataFile(name, listFilePath_));
+    if (!ReadDefaultPaths(paths)) return;
     if (WriteListFile(listFilePath_, paths)) {
         ReadListFile(listFilePath_, paths);
         return;
@@ -111,14 +111,29 @@ void MenuAutoList::RebuildFromDefault(std::vector<std::string>& paths) {
                    kListMessageTitle);
 }
 
+bool MenuAutoList::ReadDefaultPaths(std::vector<std::string>& paths) const {
+    paths.clear();
+    std::vector<std::string> names;
+    if (!ReadListFile(DefaultListPath(listFilePath_), names)) return false;
+    for (const std::string& name : names) paths.push_back(LocateDataFile(name, listFilePath_));
+    return true;
+}
+
+void MenuAutoList::KeepUnreadableFile(std::vector<std::string>& paths) {
+    keepFile_ = true;
+    ReadDefaultPaths(paths);
+    ShowMessageBox("The SpeedList file " + listFilePath_ + " cannot be read (does it belong to another user?).\nIt "
+                       "is left as it was; the list is taken from its default list " + DefaultListPath(listFilePath_) +
+                       " for this run and not saved.",
+                   kListMessageTitle);
+}
+
 void MenuAutoList::ReplaceTooLargeFile(std::vector<std::string>& paths) {
     const std::string found = FindReadableFile(listFilePath_).value_or(listFilePath_);
     const std::string backup = ListBackupPath(listFilePath_);
     if (std::rename(found.c_str(), backup.c_str()) != 0) {
         keepFile_ = true;
-        std::vector<std::string> names;
-        if (ReadListFile(DefaultListPath(listFilePath_), names))
-            for (const std::string& name : names) paths.push_back(LocateDataFile(name, listFilePath_));
+        ReadDefaultPaths(paths);
         ShowMessageBox("The SpeedList file " + listFilePath_ + " is larger than 16 MiB and was not read.\nIt could "
                            "not be kept as " + backup + ", so it is left as it was; the list is taken from its "
                            "default list for this run and not saved.",

@@ -28,3 +28,5 @@ std::string SourceContext::Describe() {
     }
     return text;
 }
+
+std::string SourceContext::CurrentFile() { return innermost ? innermost->file_ : std::string(); }

@@ -16,6 +16,8 @@ public:
     // "\nFile: PATH, line N ([Section] Key)" for the innermost frame of this thread (the line
     // and the section part only when known), "" outside any frame.
     static std::string Describe();
+    // The file of the innermost frame of this thread; "" outside any frame.
+    static std::string CurrentFile();
 
 private:
     SourceContext* outer_ = nullptr;

@@ -56,6 +56,10 @@ void Model::ReadChildModels() {
     for (const std::string& line : lines) {
         const std::string fileName = ReadProfileString(dataFilePath, line, "FileName", "");
         const std::string childPath = LocateDataFile(fileName, dataFilePath);
+        if (!fileName.empty())
+            if (const std::string missing = ModelFileNotOpening(dataFilePath, line, fileName, childPath);
+                !missing.empty())
+                ShowModelDefinitionError("Model " + dataFilePath + ": " + missing);
         if (IsBeingRead(childPath)) {
             ShowModelDefinitionError("Model " + dataFilePath + ": the child model " + line + " (" + childPath +
                                      ") leads back to a model that is being loaded; it is not loaded");

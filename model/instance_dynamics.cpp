@@ -189,11 +189,12 @@ void ModelSpawn::Integrate(double h) {
     nextRotation = MatrixMultiply(turn, rotation);
 }
 
-void ReportNonFiniteMotion(const std::string& name) {
+void ReportNonFiniteMotion(const Model& model) {
     if (NonFiniteMotionWarningPending != 1) return;
     NonFiniteMotionWarningPending = 0;
-    ShowModelDefinitionError("Model " + name +
-                             ": its motion is no longer a finite number; the model is held where it was");
+    ShowModelDefinitionError("Model " + model.sectionName +
+                             ": its motion is no longer a finite number; the model is held where it was\nFile: " +
+                             model.dataFilePath);
 }
 
 void ModelSpawn::AcceptNextState() {
@@ -201,7 +202,7 @@ void ModelSpawn::AcceptNextState() {
         !IsFinite(nextRotation)) {
         velocity = {};
         angularVelocity = {};
-        ReportNonFiniteMotion(model->sectionName);
+        ReportNonFiniteMotion(*model);
         return;
     }
     position = nextPosition;
@@ -234,5 +235,5 @@ void ModelSpawn::RunSubStep(double h) {
     for (int i = 0; i < 4; ++i) contactIndex[i] = before.contactIndex[i];
     velocity = {};
     angularVelocity = {};
-    ReportNonFiniteMotion(model->sectionName);
+    ReportNonFiniteMotion(*model);
 }

@@ -1,9 +1,12 @@
 #include "model/model.h"
 
+#include "expr/load_messages.h"
+#include "expr/locator.h"
 #include "expr/math_line.h"
 #include "expr/source_context.h"
 #include "model/globals.h"
 #include "model/scene_services.h"
+#include "platform/system/files.h"
 #include "platform/system/ini.h"
 #include "platform/system/messages.h"
 #include "platform/system/text.h"
@@ -18,6 +21,16 @@ constexpr double kDegreeFactor = 0.01745329238474369;
 }  // namespace
 
 void ShowModelDefinitionError(const std::string& text) { ShowMessageBox(text, "Model Definition Error"); }
+
+std::string ModelFileNotOpening(const std::string& referringFile, const std::string& section,
+                                const std::string& fileName, const std::string& located) {
+    if (FileOpens(located)) return {};
+    std::string text = "the model file " + fileName + " of [" + section + "] cannot be opened; the model " + section +
+                       " is loaded without it. It was looked for in:";
+    for (const std::string& folder : DataFileSearchFolders(fileName, referringFile)) text += "\n" + folder;
+    const SourceContext where(referringFile, section, "FileName");
+    return text + SourceContext::Describe();
+}
 
 Model::Model(std::string dataFilePath, std::string sectionName)
     : QParmObject(std::move(dataFilePath), std::move(sectionName)) {}
@@ -87,6 +100,7 @@ void Model::ReadMainKeys() {
 
 Model* LoadModel(std::unique_ptr<Model> model, bool append) {
     {
+        const LoadMessages messages;   // a file's messages past the first few are shown as one, at the end
         const ProfileReadBatch batch;  // each file is checked on disk once for the whole read
         model->ReadFile();
     }

@@ -151,3 +151,10 @@ Model* LoadModel(const std::string& dataFilePath, const std::string& sectionName
 
 // A "Model Definition Error" message box.
 void ShowModelDefinitionError(const std::string& text);
+
+// What to say when the model file that the key FileName of [section] in referringFile names
+// (fileName as written, located where the lookup took it) cannot be opened: "the model file
+// ... cannot be opened", where it was looked for, and the referring file's line and key;
+// "" when the file opens. The model is loaded all the same, without anything from its file.
+std::string ModelFileNotOpening(const std::string& referringFile, const std::string& section,
+                                const std::string& fileName, const std::string& located);

@@ -156,7 +156,7 @@ bool ModelSpawn::Update(double dt) {
             mass = previousMass;
             velocity = {};
             angularVelocity = {};
-            ReportNonFiniteMotion(model->sectionName);
+            ReportNonFiniteMotion(*model);
             return FinishFrame();
         }
         const int32_t n = model->WindForces.empty()

@@ -226,5 +226,6 @@ extern uint8_t NoMassWarningPending;
 extern uint8_t NoInertiaWarningPending;
 extern uint8_t NonFiniteMotionWarningPending;
 
-// "Model <name>: its motion is no longer a finite number; ..." once per run.
-void ReportNonFiniteMotion(const std::string& modelName);
+// "Model <name>: its motion is no longer a finite number; ..." once per run, naming the
+// model's section and then its file.
+void ReportNonFiniteMotion(const Model& model);

@@ -76,10 +76,10 @@ public:
         }
     }
 
-    void Finish() {
+    void Finish(const std::string& askedBy) {
         for (int32_t i = 0; i < MeshPartTable.Count; ++i) ApplyMaterial(*MeshPartTable.Parts[static_cast<size_t>(i)]);
         if (!damage_.empty())
-            ShowMessageBox("3D MeshFile " + path_ + " is damaged: " + damage_, "Model Definition Error");
+            ShowMessageBox("3D MeshFile " + path_ + " is damaged: " + damage_ + askedBy, "Model Definition Error");
     }
 
 private:
@@ -273,22 +273,23 @@ void StartImport() {
 
 }  // namespace
 
-int ImportMeshBytes(std::span<const uint8_t> bytes, const std::string& path, const SkipRenderLists* owner) {
+int ImportMeshBytes(std::span<const uint8_t> bytes, const std::string& path, const SkipRenderLists* owner,
+                    const std::string& askedBy) {
     StartImport();
     Importer importer(bytes, path, owner);
     importer.Run();
-    importer.Finish();
+    importer.Finish(askedBy);
     return 0;
 }
 
-int ImportMeshFile(const std::string& path, const SkipRenderLists* owner) {
+int ImportMeshFile(const std::string& path, const SkipRenderLists* owner, const std::string& askedBy) {
     StartImport();
     std::optional<std::string> found = FindReadableFile(path);
     std::string contents;
     if (!found || !ReadWholeFile(*found, contents, kMaxMeshFileBytes)) {
-        ShowMessageBox("3D MeshFile " + path + " not found", "Model Definition Error");
+        ShowMessageBox("3D MeshFile " + path + " not found" + askedBy, "Model Definition Error");
         return 1;
     }
     return ImportMeshBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()),
-                           path, owner);
+                           path, owner, askedBy);
 }

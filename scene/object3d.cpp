@@ -1,6 +1,7 @@
 #include "scene/object3d.h"
 
 #include "expr/locator.h"
+#include "expr/source_context.h"
 #include "platform/system/ini.h"
 #include "platform/system/text.h"
 #include "scene/globals.h"
@@ -14,6 +15,9 @@ struct KindName {
     const char* type;
     int32_t kind;
 };
+
+// The mesh of a 3D object whose section names none.
+constexpr const char* kDefaultMeshFile = "default.3df";
 
 constexpr KindName kKindNames[] = {
     {"Billboard", Object3DKind::Billboard},   {"Billboard3D", Object3DKind::Billboard3D},
@@ -57,6 +61,13 @@ Object3D::~Object3D() { ForgetObject3D(*this); }
 Object3D::Object3D(Object3D&&) noexcept = default;
 Object3D& Object3D::operator=(Object3D&&) noexcept = default;
 
+std::string Object3D::MeshFileAskedBy() const {
+    if (ProfileKeyLine(dataFilePath, sectionName, "MeshFile") <= 0)
+        return "\n(the default mesh " + std::string(kDefaultMeshFile) + ": [" + sectionName + "] has no MeshFile key)";
+    const SourceContext where(dataFilePath, sectionName, "MeshFile");
+    return SourceContext::Describe();
+}
+
 void Object3D::Load(const std::string& section, const std::string& path, const SkipRenderLists* owner) {
     sectionName = section;
     dataFilePath = path;
@@ -84,12 +95,12 @@ void Object3D::Load(const std::string& section, const std::string& path, const S
     XMaterialCount = 0;
 
     if (Kind == Object3DKind::Mesh3D) {
-        MeshPath = LocateDataFile(text("MeshFile", "default.3df"), dataFilePath);
+        MeshPath = LocateDataFile(text("MeshFile", kDefaultMeshFile), dataFilePath);
         LightingFactor = expression("LightingFactor", "1.0");
         size_t dot = MeshPath.rfind('.');
         std::string extension = dot == std::string::npos ? MeshPath : MeshPath.substr(dot + 1);
         if (extension == "3DF" || extension == "3df") {
-            ImportMeshFile(MeshPath, owner);
+            ImportMeshFile(MeshPath, owner, MeshFileAskedBy());
             BoundsMin = {1.0e38f, 1.0e38f, 1.0e38f};
             BoundsMax = {-1.0e38f, -1.0e38f, -1.0e38f};
             for (int32_t i = 0; i < MeshPartTable.Count; ++i) {

@@ -95,8 +95,13 @@ public:
     // repeats and DoubleSided.
     void BuildGrid();
 
+    // What the messages about the mesh file add: the line and key of the model file that
+    // names it ("\nFile: PATH, line N ([Section] MeshFile)"), or, when the section has no
+    // MeshFile key, that the default default.3df was taken.
+    std::string MeshFileAskedBy() const;
+
     // 0, or 1 when a step failed (a grid texture that cannot be loaded is reported;
-    // an .x mesh that cannot be loaded makes nothing, with one line on stderr).
+    // an .x mesh that cannot be loaded makes nothing and is reported once per file).
     int CreateDeviceObjects(Device& device) override;
     int ReleaseDeviceObjects() override;
     int32_t PartIndex() const override { return IndexInModel; }

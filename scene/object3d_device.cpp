@@ -5,12 +5,15 @@
 #include "platform/render/shapes.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/texture_file.h"
+#include "platform/system/files.h"
 #include "platform/system/messages.h"
 #include "platform/xfile/x_mesh.h"
 #include "scene/object3d.h"
 #include "scene/texture_report.h"
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -30,6 +33,19 @@ LocalBox BoxOfMesh(const Mesh& mesh) {
     mesh.ComputeBounds(box.min, box.max);
     box.valid = true;
     return box;
+}
+
+// An .x mesh is read again at every device create: each failure of a file is said once in
+// a run, as the .3df importer says it.
+void ReportXMeshNotLoaded(const std::string& path, const std::string& error, const std::string& askedBy) {
+    static std::mutex reportedMutex;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard lock(reportedMutex);
+        if (!reported.insert(path + '\n' + error).second) return;
+    }
+    const std::string what = FileOpens(path) ? " cannot be loaded: " + error : std::string(" not found");
+    ShowMessageBox("3D MeshFile " + path + what + askedBy, "Model Definition Error");
 }
 
 }  // namespace
@@ -53,7 +69,7 @@ int Object3D::CreateXMesh(Device& device) {
     XMeshLoad load;
     std::string error;
     if (Failed(LoadMeshFromX(device, MeshPath, load, &error))) {
-        DebugOutput("3D MeshFile " + MeshPath + " cannot be loaded: " + error);
+        ReportXMeshNotLoaded(MeshPath, error, MeshFileAskedBy());
         return 0;
     }
     XMesh = std::move(load.mesh);

@@ -1,5 +1,6 @@
 // Reading a scene file: [Main], [Viewer] and the lists, in this order.
 
+#include "expr/load_messages.h"
 #include "expr/published_values.h"
 #include "expr/source_context.h"
 #include "model/globals.h"
@@ -42,6 +43,7 @@ uint32_t PackSceneColour(double red, double green, double blue) {
 }
 
 bool Scene::Load() {
+    const LoadMessages messages;  // a file's messages past the first few are shown as one, at the end
     const ProfileReadBatch batch;  // each file is checked on disk once for the whole load
     const SourceContext source(dataFilePath);  // messages about what is read name the file
     MakeCurrent();

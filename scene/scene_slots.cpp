@@ -61,7 +61,14 @@ void Scene::LoadModels() {
     for (const std::string& line : lines) {
         const std::string fileName = ReadProfileString(dataFilePath, line, "FileName", "");
         auto found = located.find(fileName);
-        if (found == located.end()) found = located.emplace(fileName, LocateDataFile(fileName, dataFilePath)).first;
+        if (found == located.end()) {
+            found = located.emplace(fileName, LocateDataFile(fileName, dataFilePath)).first;
+            // Said once per file; an entry without a FileName is the completeness check's.
+            if (!fileName.empty())
+                if (const std::string missing = ModelFileNotOpening(dataFilePath, line, fileName, found->second);
+                    !missing.empty())
+                    ShowSceneDefinitionError("Scene " + dataFilePath + ": " + missing);
+        }
         if (nextFreeSlot >= kSceneSlotCount) {
             // No slot is left: the model is not read at all (nor are its child models).
             ReportSlotOverflow(found->second, line, "would take", nextFreeSlot);

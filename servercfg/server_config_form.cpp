@@ -93,6 +93,11 @@ std::string ServerConfigForm::SaveNotes() const {
             notes += std::string(notes.empty() ? "" : "\n") + name + " is saved as " + std::to_string(value) + ".";
     };
     number("Update Frequency", updateFrequency, saved.updateFrequency);
+    if (saved.updateFrequency < kServedUpdateFrequencyMin || saved.updateFrequency > kServedUpdateFrequencyMax)
+        notes += std::string(notes.empty() ? "" : "\n") + "The session server does not start with an Update " +
+                 "Frequency of " + std::to_string(saved.updateFrequency) + ": it takes " +
+                 std::to_string(kServedUpdateFrequencyMin) + " to " + std::to_string(kServedUpdateFrequencyMax) +
+                 " milliseconds.";
     number("Players", players, saved.numberPlayers);
     if (saved.numberPlayers < 1 || saved.numberPlayers > kMostPlayers)
         notes += std::string(notes.empty() ? "" : "\n") + "A session has 1 to " + std::to_string(kMostPlayers) +

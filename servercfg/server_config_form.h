@@ -66,8 +66,9 @@ public:
     // cut at 8 characters.
     SaveOutcome Save() const;
     // What Save changes of the fields as typed, one line each, shown on the form before
-    // Save: a number saved as another text, players outside 1 to 32, a password cut; "" when
-    // every field is saved as it stands.
+    // Save: a number saved as another text, an update frequency the session server does not
+    // start with, players outside 1 to 32, a password cut; "" when every field is saved as
+    // it stands.
     std::string SaveNotes() const;
 
     // What Save would write.

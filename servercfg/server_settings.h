@@ -11,6 +11,11 @@ constexpr size_t kServerPasswordLimit = 8;
 // The file holds passwords: a new one is readable by its owner only.
 constexpr mode_t kServerSettingsFileMode = 0600;
 
+// The update intervals the session server (volserve) runs with, in milliseconds; it does
+// not start with any other. The tool saves any number all the same and says so before Save.
+constexpr int32_t kServedUpdateFrequencyMin = 1;
+constexpr int32_t kServedUpdateFrequencyMax = 65535;
+
 struct ServerSettings {
     int32_t updateFrequency = 150;  // milliseconds between the server's updates
     int32_t numberPlayers = 4;

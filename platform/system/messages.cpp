@@ -1,12 +1,14 @@
 #include "platform/system/messages.h"
 
 #include <atomic>
+#include <utility>
 #include <unistd.h>
 
 namespace {
 
 StderrMessageSink stderrSink;
 std::atomic<MessageSink*> currentSink{&stderrSink};
+thread_local MessageSink* threadSink = nullptr;
 
 void WriteStderr(const std::string& text) {
     size_t done = 0;
@@ -47,9 +49,16 @@ void CapturingMessageSink::Clear() {
     messages_.clear();
 }
 
-void ShowMessageBox(std::string_view text, std::string_view title) { currentSink.load()->Show(text, title); }
+void ShowMessageBox(std::string_view text, std::string_view title) {
+    MessageSink* sink = threadSink;
+    (sink ? sink : currentSink.load())->Show(text, title);
+}
 
 MessageSink* SetMessageSink(MessageSink* sink) { return currentSink.exchange(sink ? sink : &stderrSink); }
+
+MessageSink* SetThreadMessageSink(MessageSink* sink) { return std::exchange(threadSink, sink); }
+
+MessageSink& InstalledMessageSink() { return *currentSink.load(); }
 
 void DebugOutput(std::string_view text) {
     std::string line(text);

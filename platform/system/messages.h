@@ -49,5 +49,12 @@ void ShowMessageBox(std::string_view text, std::string_view title);
 // Installs a sink (nullptr restores the stderr sink) and returns the previous one.
 MessageSink* SetMessageSink(MessageSink* sink);
 
+// Installs a sink for the messages of the calling thread only, in front of the installed
+// one (nullptr removes it), and returns the previous one of this thread.
+MessageSink* SetThreadMessageSink(MessageSink* sink);
+
+// The sink installed with SetMessageSink, which a thread's own sink passes messages on to.
+MessageSink& InstalledMessageSink();
+
 // Debug output: one line to stderr, written with a single call.
 void DebugOutput(std::string_view text);

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -285,6 +287,64 @@ TEST_F(MenuAutoListRepairTest, AListFileThatCannotBeWrittenIsSaidAndTheDefaultIs
     auto list = Make();
     EXPECT_EQ(Paths(*list), (std::vector<std::string> {folder.Path() + "/a.sce"}));
     EXPECT_TRUE(OneMessageNamesTheList());
+}
+
+constexpr const char* kWriteOnlyFile = "/sys/bus/pci/rescan";
+
+// A list file that is there but cannot be read is another user's or damaged, not missing:
+// it stays as it is, also at exit, and the default list serves this run.
+TEST_F(MenuAutoListRepairTest, AListFileThatCannotBeReadIsLeftAsItIsAndTheDefaultIsUsed) {
+    const struct {
+        const char* name;
+        std::function<bool()> make;  // false: the case cannot be made here
+        std::function<void()> check;  // the file is as it was
+    } cases[] = {
+        {"another user's file (mode 0000)",
+         [&] {
+             folder.Write("scene.lst", "mine.sce\n");
+             chmod(listPath.c_str(), 0);
+             return geteuid() != 0;  // the superuser reads every file
+         },
+         [&] {
+             struct stat info {};
+             ASSERT_EQ(stat(listPath.c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & 07777, 0u);
+             chmod(listPath.c_str(), 0600);
+             EXPECT_EQ(folder.Read("scene.lst"), "mine.sce\n");
+         }},
+        {"a file that nobody may read",
+         [&] {
+             // A kernel attribute that may only be written: opening it for reading is refused
+             // to the superuser as well.
+             if (!std::filesystem::is_regular_file(kWriteOnlyFile)) return false;
+             std::filesystem::create_symlink(kWriteOnlyFile, listPath);
+             return true;
+         },
+         [&] {
+             EXPECT_TRUE(std::filesystem::is_symlink(listPath));
+             EXPECT_EQ(std::filesystem::read_symlink(listPath), kWriteOnlyFile);
+         }},
+    };
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(listPath);
+        messages.Clear();
+        if (!c.make()) {
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.name;
+            continue;
+        }
+        auto list = Make();
+        EXPECT_EQ(Paths(*list), (std::vector<std::string> {folder.Path() + "/a.sce"}));
+        ASSERT_TRUE(OneMessageNamesTheList());
+        EXPECT_NE(messages.Messages()[0].text.find("cannot be read"), std::string::npos) << messages.Messages()[0].text;
+        list->UsePath("b.sce");
+        list.reset();  // exit: nothing is written
+        c.check();
+        EXPECT_FALSE(std::filesystem::exists(ListBackupPath(listPath)));
+    }
+    // The superuser reads a file of mode 0000; a system without the attribute cannot give it.
+    if (!skipped.empty()) GTEST_SKIP() << "not tried here: " << skipped;
 }
 
 TEST_F(MenuAutoListRepairTest, AListOverTheByteLimitIsKeptAsBackupAndRebuilt) {

@@ -168,6 +168,11 @@ TEST_F(InstanceDynamicsTest, NonFiniteMotionIsNeverAccepted) {
     EXPECT_EQ(spawn->angularVelocity, (Vector3{}));
     EXPECT_TRUE(IsFinite(spawn->worldCg));
     EXPECT_EQ(MessagesContaining("no longer a finite number"), 1u);
+    // The message names the model's section, then its file.
+    EXPECT_EQ(MessagesContaining("Model " + model.sectionName +
+                                 ": its motion is no longer a finite number; the model is held where it was\nFile: " +
+                                 model.dataFilePath),
+              1u);
 
     // A weight that is not finite: the frame runs no physics, still no second message.
     bad->value = 0.0;

@@ -109,10 +109,14 @@ TEST_F(ModelLoadTest, NumbersOutsideTheirRangeAreRefused) {
     EXPECT_EQ(m.OffsetPositionX, 0.0);
     EXPECT_EQ(m.OffsetRotationY, 0.0);
     EXPECT_EQ(m.DeferLaunchUntilThrottleOver, 0.0);
+    // Seven messages for each of the two reads: the load shows the first three about the
+    // file and collects the other four into one at its end; the plain read shows all seven.
     const auto texts = MessageTexts();
-    ASSERT_EQ(texts.size(), 14u);  // each message once for each of the two reads
+    ASSERT_EQ(texts.size(), 4u + 7u);
     EXPECT_NE(texts[0].find("ModelNumber 2000 is outside 0 to 1023"), std::string::npos) << texts[0];
     EXPECT_NE(texts[1].find("MaxLifeTime"), std::string::npos);
+    EXPECT_EQ(texts[3].rfind("... and 4 more messages for " + path + ":\n", 0), 0u) << texts[3];
+    EXPECT_NE(texts[4].find("ModelNumber 2000 is outside 0 to 1023"), std::string::npos) << texts[4];
 
     messages.Clear();
     const Model& negative = Load("n.3dm", "[Main]\nModelNumber=-1\n", true);

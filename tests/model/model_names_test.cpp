@@ -70,14 +70,17 @@ TEST_F(ModelNamesTest, AnUnknownNameIsReportedWithItsFileLineSectionAndKey) {
                              "[Forces]\nLift\n[Lift]\nValue=_AngleOfAtta";
     Load("cut.3dm", text);
     const std::string file = "File: " + folder.File("cut.3dm");
+    // The load shows the first three messages about the file; the fourth comes at its end,
+    // collected on one line that still names its place.
     EXPECT_EQ(SyntaxErrors(), (std::vector<std::string>{"Token 'Gear' Undefined or Illegal",
                                                         "Token 'Fn' Undefined or Illegal",
                                                         "Token 'Cut' Undefined or Illegal",
-                                                        "Token '_AngleOfAtta' Undefined or Illegal"}));
+                                                        "... and 1 more message for " + folder.File("cut.3dm") + ":"}));
     EXPECT_EQ(SyntaxErrorPlaces(), (std::vector<std::string>{file + ", line 2 ([Main] OffsetPositionX)",
                                                              file + ", line 11 ([F] Value)",
                                                              file + ", line 7 ([V] Value)",
-                                                             file + ", line 15 ([Lift] Value)"}));
+                                                             "Token '_AngleOfAtta' Undefined or Illegal - line 15 "
+                                                             "([Lift] Value)"}));
     // Outside a load the message stays as it was.
     messages.Clear();
     MathLine alone("Nowhere");

@@ -198,24 +198,30 @@ TEST_F(Object3DDeviceTest, XMeshIsReadAtEveryCreate) {
     EXPECT_FLOAT_EQ(object.XMesh->Normal(0).z, -1.0f);
     EXPECT_EQ(object.BoundsMax, (Vector3{1, 1, 0}));
 
-    // A device reset after the file was deleted: the mesh is gone, with one line on stderr.
+    // A device reset after the file was deleted: the mesh is gone, with one message naming
+    // the model file's line that asks for it; another reset says nothing more.
     object.ReleaseDeviceObjects();
     EXPECT_EQ(device.Resources().LiveTotal(), 0u);
     std::filesystem::remove(xPath);
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(object.CreateDeviceObjects(device), 0);
-    std::string stderrText = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(object.XMesh);
     EXPECT_EQ(object.XMaterialCount, 0u);
-    EXPECT_EQ(stderrText, "3D MeshFile " + xPath + " cannot be loaded: cannot be read\n");
-    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text,
+              "3D MeshFile " + xPath + " not found\nFile: " + folder.File("model.3dm") + ", line 2 ([Obj] MeshFile)");
+    EXPECT_EQ(messages.Messages()[0].title, "Model Definition Error");
     EXPECT_EQ(device.Resources().LiveTotal(), 0u);
-
-    // A damaged file is not drawn either.
-    folder.Write("meshes/plane.x", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,5;; }");
-    ::testing::internal::CaptureStderr();
+    object.ReleaseDeviceObjects();
     EXPECT_EQ(object.CreateDeviceObjects(device), 0);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("past"), std::string::npos);
+    EXPECT_EQ(messages.Count(), 1u);
+
+    // A damaged file is not drawn either, and says why.
+    folder.Write("meshes/plane.x", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,5;; }");
+    EXPECT_EQ(object.CreateDeviceObjects(device), 0);
+    ASSERT_EQ(messages.Count(), 2u);
+    EXPECT_EQ(messages.Messages()[1].text.find("3D MeshFile " + xPath + " cannot be loaded: "), 0u)
+        << messages.Messages()[1].text;
+    EXPECT_NE(messages.Messages()[1].text.find("past"), std::string::npos) << messages.Messages()[1].text;
     EXPECT_FALSE(object.XMesh);
 }
 

@@ -40,8 +40,10 @@ TEST_F(Object3DKeysTest, EmptySectionIsAMeshOfTheDefaultFile) {
     EXPECT_TRUE(object.Parts.empty());
     EXPECT_EQ(object.BoundsMin.x, 1.0e38f);
     EXPECT_EQ(object.BoundsMax.z, -1.0e38f);
+    // The message says that the default was taken: the model file names no mesh.
     ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, "3D MeshFile " + object.MeshPath + " not found");
+    EXPECT_EQ(messages.Messages()[0].text, "3D MeshFile " + object.MeshPath +
+                                               " not found\n(the default mesh default.3df: [Obj] has no MeshFile key)");
     EXPECT_EQ(Value(object.LightingFactor), 1.0);
     EXPECT_EQ(Value(object.Condition), 1.0);
     EXPECT_EQ(Value(object.Shadow), 0.0);
@@ -50,6 +52,27 @@ TEST_F(Object3DKeysTest, EmptySectionIsAMeshOfTheDefaultFile) {
         EXPECT_EQ(Value(*line), 0.0);
     for (auto* line : {&object.ScaleX, &object.ScaleY, &object.ScaleZ}) EXPECT_EQ(Value(*line), 1.0);
     EXPECT_FALSE(object.ColorR);
+}
+
+// A mesh file that cannot be read is said naming the model file's line that asks for it.
+TEST_F(Object3DKeysTest, AMeshThatCannotBeReadIsSaidWithTheLineThatNamesIt) {
+    folder.Write("bad.3df", "short");
+    const struct {
+        const char* meshFile;
+        std::string said;
+    } cases[] = {
+        {"nothere.3df", " not found"},
+        {"bad.3df", " is damaged: shorter than its header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meshFile);
+        messages.Clear();
+        Object3D object = Read(std::string("Shadow=1\nMeshFile=") + c.meshFile + "\n");
+        ASSERT_EQ(messages.Count(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, "3D MeshFile " + object.MeshPath + c.said + "\nFile: " +
+                                                   folder.File("model.3dm") + ", line 3 ([Obj] MeshFile)");
+        EXPECT_EQ(messages.Messages()[0].title, "Model Definition Error");
+    }
 }
 
 TEST_F(Object3DKeysTest, DefaultsOfGridsAndShapes) {

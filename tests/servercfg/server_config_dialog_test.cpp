@@ -3,6 +3,7 @@
 
 #include "platform/ui/ui_shell.h"
 #include "servercfg/server_config_dialog.h"
+#include "tests/app/headless_imgui.h"
 #include "tests/servercfg/server_config_fixture.h"
 
 namespace {
@@ -120,6 +121,49 @@ TEST_F(ServerConfigDialogTest, SaveKeepsWhatTheFieldsGiveWithoutAMessage) {
     ASSERT_EQ(log.size(), 1u);
     FlushProfileCache();
     EXPECT_EQ(ReadServerSettings(paths.settingsPath), (ServerSettings {150, 8, "twelve_c", "+look"}));
+}
+
+// An update frequency the session server does not start with is saved as typed, and the
+// dialog says so below its buttons before Save.
+TEST_F(ServerConfigDialogTest, AFrequencyTheServerRefusesIsSavedAndTheDialogSaysSo) {
+    for (const char* frequency : {"0", "70000", "-5"}) {
+        SCOPED_TRACE(frequency);
+        const int result = Run(std::string("answer dialog \"Configure Skyfair Server\" ok frequency=") + frequency + "\n");
+        EXPECT_EQ(result, DialogOk);
+        EXPECT_TRUE(unexpected.empty());
+        ASSERT_EQ(log.size(), 1u);  // no message: Save stores it
+        FlushProfileCache();
+        EXPECT_EQ(ReadServerSettings(paths.settingsPath).updateFrequency, std::stoi(frequency));
+
+        // The dialog as drawn on the saved values.
+        ServerConfigForm form(paths);
+        form.Load();
+        std::string shown;
+        {
+            HeadlessImGui imgui;
+            UiShell ui;
+            ServerConfigDialog dialog(form, ui);
+            ImGui::NewFrame();
+            ImGui::Begin("Configure Skyfair Server");
+            ImGui::LogToBuffer();
+            dialog.Draw();
+            shown = imgui.Context().LogBuffer.c_str();
+            ImGui::LogFinish();
+            ImGui::End();
+            ImGui::Render();
+        }
+        EXPECT_NE(shown.find(std::string("does not start with an Update Frequency of ") + frequency +
+                             ": it takes 1 to 65535 milliseconds."),
+                  std::string::npos)
+            << shown;
+    }
+    // A frequency the server takes gives no note.
+    ServerConfigForm form(paths);
+    form.Load();
+    for (const char* frequency : {"1", "65535"}) {
+        form.updateFrequency = frequency;
+        EXPECT_EQ(form.SaveNotes(), "") << frequency;
+    }
 }
 
 }  // namespace

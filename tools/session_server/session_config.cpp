@@ -8,13 +8,15 @@ bool ReadSessionServerConfig(const std::string& settingsPath, const std::string&
                              SessionServerConfig& config, std::string& error) {
     config = SessionServerConfig {};
     const ServerSettings settings = ReadServerSettings(settingsPath);
-    if (settings.updateFrequency < 1 || settings.updateFrequency > 65535) {
-        error = "VLMP.INI: UpdateFrequency " + std::to_string(settings.updateFrequency) +
-                " is not an interval of 1 to 65535 milliseconds";
+    // A refusal names the file and the key, so that the value can be mended there.
+    if (settings.updateFrequency < kServedUpdateFrequencyMin || settings.updateFrequency > kServedUpdateFrequencyMax) {
+        error = settingsPath + ": [Main] UpdateFrequency " + std::to_string(settings.updateFrequency) +
+                " is not an interval of " + std::to_string(kServedUpdateFrequencyMin) + " to " +
+                std::to_string(kServedUpdateFrequencyMax) + " milliseconds";
         return false;
     }
     if (settings.numberPlayers < 1 || settings.numberPlayers > CMazeServer::kMaxParticipants) {
-        error = "VLMP.INI: NumberPlayers " + std::to_string(settings.numberPlayers) + " is not 1 to " +
+        error = settingsPath + ": [Main] NumberPlayers " + std::to_string(settings.numberPlayers) + " is not 1 to " +
                 std::to_string(CMazeServer::kMaxParticipants);
         return false;
     }

@@ -158,6 +158,7 @@ TEST_F(SceneLoadTest, AFileCutShortSaysWhatIsMissing) {
         for (const auto& m : messages.Messages()) count += m.title == title ? 1 : 0;
         return count;
     };
+    WriteModel("ground.3dm", "Ground");  // the model files named are there
     for (const auto& c : cases) {
         messages.Clear();
         Scene& s = LoadScene(c.text);

@@ -58,6 +58,18 @@ TEST(VolserveProcess, BadFilesAndOptionsEndItWithAMessage) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("server.ctl cannot be read"), std::string::npos) << run.err;
 
+    // A value the server does not run with is refused naming the file and the key.
+    for (const char* ini : {"[Main]\r\nUpdateFrequency=0\r\n", "[Main]\r\nUpdateFrequency=70000\r\n",
+                            "[Main]\r\nNumberPlayers=33\r\n"}) {
+        TempFolder configured;
+        Configure(configured);
+        configured.Write("VLMP.INI", ini);
+        run = RunProcess(VOLSERVE_PATH, {"--root", configured.Path(), "--port", "0"});
+        EXPECT_EQ(run.status, 1) << ini;
+        const std::string key = std::string(ini).substr(8, std::string(ini).find('=') - 8);
+        EXPECT_NE(run.err.find(configured.File("VLMP.INI") + ": [Main] " + key), std::string::npos) << run.err;
+    }
+
     run = RunProcess(VOLSERVE_PATH, {"--bogus"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("unknown option --bogus"), std::string::npos) << run.err;

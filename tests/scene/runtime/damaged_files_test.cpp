@@ -1,0 +1,206 @@
+// Damaged copies of the sample data: what cannot be opened or read is said once, naming the
+// file and line that ask for it, and a file full of bad values gives a few messages and one
+// that collects the rest.
+
+#include "expr/load_messages.h"
+#include "model/model_object3d.h"
+#include "platform/render/recording_device.h"
+#include "scene/object3d_maker.h"
+#include "tests/scene/runtime/scene_fixture.h"
+
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+class DamagedFilesTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        // A copy of the sample program folder's scenes and models, to be damaged.
+        for (const char* part : {"SCENES", "MODELS", "MAPS"})
+            std::filesystem::copy(std::string(VL_DATA_FOLDER) + "/" + part, folder.File(part),
+                                  std::filesystem::copy_options::recursive);
+        SetProgramFolder(folder.Path());
+        InstallObject3DMaker();
+    }
+    void TearDown() override {
+        SceneTest::TearDown();
+        MakeObject3D = nullptr;
+    }
+
+    std::string ScenePath() const { return folder.File("SCENES/default/default.sce"); }
+
+    // Replaces the first `from` in the copied file.
+    void Damage(const std::string& relative, const std::string& from, const std::string& to) {
+        std::string text = folder.Read(relative);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        folder.Write(relative, text.replace(at, from.size(), to));
+        FlushProfileCache();
+    }
+
+    // The line number (from 1) of the first line of the copied file that holds the text.
+    int LineOf(const std::string& relative, const std::string& text) const {
+        std::istringstream lines(folder.Read(relative));
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number)
+            if (line.find(text) != std::string::npos) return number;
+        return 0;
+    }
+
+    Scene& LoadDefaultScene() {
+        scene = std::make_unique<Scene>(ScenePath());
+        scene->Load();
+        return *scene;
+    }
+
+    // Every expression value of the file made a name that means nothing, keeping the keys
+    // that name files, sections and titles.
+    void FillWithBadValues(const std::string& relative) {
+        static const std::regex value("^(\\w+)=(.*)$");
+        static const std::regex kept("FileName|MeshFile|MapFile|ModelName|ShortTitle|Type|Message|TabName|SortName|"
+                                     "Prompt|Hint|Font|Text|SoundFile|Description\\d|Author|.*Path|ThumbnailFile|"
+                                     "PreviewFile|Format|TransparencyMode|Name|ModelNumber");
+        std::istringstream lines(folder.Read(relative));
+        std::string line, damaged;
+        std::smatch match;
+        while (std::getline(lines, line)) {
+            if (std::regex_match(line, match, value) && !std::regex_match(match[1].str(), kept))
+                line = match[1].str() + "=NoSuchName";
+            damaged += line + "\n";
+        }
+        folder.Write(relative, damaged);
+        FlushProfileCache();
+    }
+
+    // The messages whose text holds the part.
+    std::vector<CapturingMessageSink::Message> MessagesWith(const std::string& part) const {
+        std::vector<CapturingMessageSink::Message> found;
+        for (const auto& m : messages.Messages())
+            if (m.text.find(part) != std::string::npos) found.push_back(m);
+        return found;
+    }
+};
+
+TEST_F(DamagedFilesTest, AModelFileThatCannotBeOpenedIsSaidOnceWithTheSceneLine) {
+    Damage("SCENES/default/default.sce", "FileName=hangar.3dm", "FileName=nothere.3dm");
+    // A second entry naming the same missing file is not said again.
+    Damage("SCENES/default/default.sce", "[Hangar]\n", "[Hangar]\nFileName=nothere.3dm\n[Spare]\n");
+    Damage("SCENES/default/default.sce", "Hangar\nWindsock\n", "Hangar\nSpare\nWindsock\n");
+    Scene& s = LoadDefaultScene();
+    const int line = LineOf("SCENES/default/default.sce", "FileName=nothere.3dm");
+    ASSERT_GT(line, 0);
+    ASSERT_EQ(messages.Count(), 1u);
+    const auto message = messages.Messages()[0];
+    EXPECT_EQ(message.title, "Scene Definition Error");
+    EXPECT_EQ(message.text.rfind("Scene " + ScenePath() + ": the model file nothere.3dm of [Hangar] cannot be opened", 0),
+              0u)
+        << message.text;
+    EXPECT_NE(message.text.find("\nFile: " + ScenePath() + ", line " + std::to_string(line) + " ([Hangar] FileName)"),
+              std::string::npos)
+        << message.text;
+    EXPECT_NE(message.text.find(folder.File("SCENES/default")), std::string::npos) << message.text;  // looked there
+
+    // The load goes on: the entry still takes its slot, empty, and the others load whole.
+    ASSERT_NE(s.ModelInSlot(501), nullptr);
+    EXPECT_EQ(s.ModelInSlot(501)->sectionName, "Hangar");
+    EXPECT_TRUE(s.ModelInSlot(501)->Objects3D.empty());
+    ASSERT_NE(s.ModelInSlot(503), nullptr);
+    EXPECT_EQ(s.ModelInSlot(503)->sectionName, "Windsock");
+    EXPECT_EQ(s.ModelInSlot(503)->Objects3D.size(), 1u);
+    EXPECT_EQ(s.nextFreeSlot, 506);
+}
+
+TEST_F(DamagedFilesTest, AChildModelFileThatCannotBeOpenedIsSaidWithTheModelLine) {
+    folder.Write("MODELS/parent.3dm", "[Main]\nShortTitle=Parent\nModelNumber=0\n[Models]\nKid\n[Kid]\nFileName=gone.3dm\n"
+                                      "ModelNumber=9\n");
+    FlushProfileCache();
+    LoadScene("[Main]\n");
+    scene->LoadMainModel("parent.3dm");
+    const auto said = MessagesWith("the model file gone.3dm of [Kid] cannot be opened");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].title, "Model Definition Error");
+    EXPECT_NE(said[0].text.find("\nFile: " + folder.File("MODELS/parent.3dm") + ", line 7 ([Kid] FileName)"),
+              std::string::npos)
+        << said[0].text;
+}
+
+TEST_F(DamagedFilesTest, AMeshThatCannotBeReadIsAMessageNamingTheModelLine) {
+    // A cut .3df mesh of the scene, said while the scene loads.
+    folder.Write("SCENES/default/hangar.3df", folder.Read("SCENES/default/hangar.3df").substr(0, 10));
+    LoadDefaultScene();
+    const int hangarLine = LineOf("SCENES/default/hangar.3dm", "MeshFile=hangar.3df");
+    const auto damaged = MessagesWith("3D MeshFile " + folder.File("SCENES/default/hangar.3df") + " is damaged");
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0].title, "Model Definition Error");
+    EXPECT_NE(damaged[0].text.find("\nFile: " + folder.File("SCENES/default/hangar.3dm") + ", line " +
+                                   std::to_string(hangarLine) + " ("),
+              std::string::npos)
+        << damaged[0].text;
+    EXPECT_EQ(messages.Count(), 1u);
+
+    // A missing .x mesh of the flown glider, found missing when the device objects are made:
+    // a message box, not only a line on the standard error.
+    messages.Clear();
+    std::filesystem::remove(folder.File("MODELS/glider_canopy.x"));
+    scene->LoadMainModel("glider.3dm");
+    RecordingDevice device;
+    ::testing::internal::CaptureStderr();
+    scene->CreateDeviceObjects(device);
+    ::testing::internal::GetCapturedStderr();
+    // Not found anywhere, the name stands in the program folder (the lookup's last place).
+    const auto missing = MessagesWith("3D MeshFile " + folder.File("glider_canopy.x") + " not found");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].title, "Model Definition Error");
+    EXPECT_NE(missing[0].text.find("\nFile: " + folder.File("MODELS/glider.3dm") + ", line " +
+                                   std::to_string(LineOf("MODELS/glider.3dm", "MeshFile=glider_canopy.x")) +
+                                   " ([Canopy] MeshFile)"),
+              std::string::npos)
+        << missing[0].text;
+    scene->ReleaseDeviceObjects();
+}
+
+// A model or scene full of bad values: the first messages about the file are shown, then one
+// that counts the rest and lists their first lines, when the load ends.
+TEST_F(DamagedFilesTest, AFileFullOfBadValuesGivesAFewMessagesAndOneForTheRest) {
+    struct Case {
+        const char* name;
+        const char* damaged;  // the file filled with bad values
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"model", "MODELS/trainer.3dm",
+         [&] {
+             LoadScene("[Main]\n");
+             scene->LoadMainModel("trainer.3dm");
+         }},
+        {"scene", "SCENES/default/default.sce", [&] { LoadDefaultScene(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillWithBadValues(c.damaged);
+        messages.Clear();
+        c.load();
+        const std::string file = folder.File(c.damaged);
+        const auto shown = messages.Messages();
+        size_t aboutFile = 0;
+        for (const auto& m : shown) aboutFile += m.text.find(file) != std::string::npos;
+        EXPECT_EQ(aboutFile, kLoadMessagesShownPerFile + 1);
+        ASSERT_FALSE(shown.empty());
+        // The summary comes last, when the load has ended.
+        const std::string& summary = shown.back().text;
+        const std::string head = "... and ";
+        ASSERT_EQ(summary.rfind(head, 0), 0u) << summary;
+        const size_t more = std::stoul(summary.substr(head.size()));
+        EXPECT_GT(more, 50u);
+        EXPECT_NE(summary.find(" more messages for " + file + ":\n"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\nToken 'NoSuchName' Undefined or Illegal - line "), std::string::npos) << summary;
+        EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), static_cast<long>(kLoadMessagesListed + 1));
+    }
+}
+
+}  // namespace

@@ -18,13 +18,14 @@ bool FrameInputRule::Admit(const InputTouch& touch) {
             if (Taken(released_, touch)) return false;
             if (!Taken(pressed_, touch)) pressed_.emplace_back(touch.device, touch.code);
             if (touch.editing) editingPressed_ = true;
+            if (touch.leaving) leavingPressed_ = true;
             return true;
         case Kind::Release:
             if (Taken(pressed_, touch)) return false;
             if (!Taken(released_, touch)) released_.emplace_back(touch.device, touch.code);
             return true;
         case Kind::Text:
-            return !editingPressed_;
+            return !editingPressed_ && !leftLastFrame_;
         case Kind::Other:
             return true;
     }
@@ -35,4 +36,6 @@ void FrameInputRule::NextFrame() {
     pressed_.clear();
     released_.clear();
     editingPressed_ = false;
+    leftLastFrame_ = leavingPressed_;
+    leavingPressed_ = false;
 }

@@ -9,8 +9,11 @@
 // a Ctrl shortcut) waits as well: the text field takes a frame's text before its keys, so
 // the text would land before the key. While a text field has the keyboard, the other keys
 // only type (their text comes as text events) and the flying keys do not see them, so
-// their taps never wait: fast typing is not slowed down. Input that undoes nothing goes
-// into its own frame: normal input is never delayed.
+// their taps never wait: fast typing is not slowed down. Text that arrives in the frame
+// after Enter, Tab or Escape was pressed waits one frame more: a text field lets go of the
+// keyboard on these, and one that takes it back at once (the chat's field after Enter) does
+// so in that next frame and drops the text that comes with it.
+// Input that undoes nothing goes into its own frame: normal input is never delayed.
 
 #include <deque>
 #include <utility>
@@ -31,6 +34,7 @@ struct InputTouch {
     InputDevice device = InputDevice::None;
     int code = 0;          // the key or button on its device
     bool editing = false;  // a key that a text field acts on besides the text
+    bool leaving = false;  // an editing key on which a text field lets go of the keyboard
 };
 
 // Which events a frame may take: one frame's record of the presses and releases it took.
@@ -49,6 +53,8 @@ private:
 
     std::vector<Control> pressed_, released_;  // taken this frame
     bool editingPressed_ = false;
+    bool leavingPressed_ = false;    // this frame
+    bool leftLastFrame_ = false;     // the frame before
     bool textEntry_ = false;
 };
 

@@ -61,6 +61,12 @@ bool EditingKey(const SDL_Keysym& key) {
     }
 }
 
+// An editing key on which a text field lets go of the keyboard.
+bool LeavingKey(const SDL_Keysym& key) {
+    return key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER ||
+           key.scancode == SDL_SCANCODE_TAB || key.scancode == SDL_SCANCODE_ESCAPE;
+}
+
 // What a platform event does for the input deferral. Keys are told apart by scancode (as
 // the user interface reads them), by keycode when there is none.
 InputTouch TouchOf(const SDL_Event& e) {
@@ -73,6 +79,7 @@ InputTouch TouchOf(const SDL_Event& e) {
             touch.device = byScancode ? InputDevice::Keyboard : InputDevice::KeyboardByKeycode;
             touch.code = byScancode ? static_cast<int>(e.key.keysym.scancode) : e.key.keysym.sym;
             touch.editing = EditingKey(e.key.keysym);
+            touch.leaving = LeavingKey(e.key.keysym);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:

@@ -81,7 +81,8 @@ TEST_F(ShellTest, AcceleratorsDispatchTheirCommands) {
     Key(vk::F(2), ModifierAlt);
     Key(vk::F(7), ModifierControl | ModifierShift);
     Key(vk::F(4));  // a camera key, no accelerator
-    app.RunFrames(2);
+    // Each tap's release waits for the frame after its press.
+    app.RunFrames(6);
     EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Reset, cmd::QuickEdit, cmd::ShowControls, cmd::ParticipantModel}));
     for (const auto& [id, source] : app.commands) EXPECT_EQ(source, CommandSource::Accelerator);
     // The accelerator keys do not reach the keyboard state; F4 does.
@@ -97,7 +98,7 @@ TEST_F(ShellTest, AGrayedItemsAcceleratorDoesNothing) {
     app.MainMenu.SetEnabled(cmd::QuickEdit, false);
     Key(vk::F(12));
     Key(vk::F(4), ModifierControl);
-    app.RunFrames(2);
+    app.RunFrames(3);
     EXPECT_TRUE(app.commands.empty());
     EXPECT_EQ(KeyStates[vk::F(12)], 0);
     app.MainMenu.SetEnabled(cmd::QuickEdit, true);

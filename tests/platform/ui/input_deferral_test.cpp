@@ -9,8 +9,9 @@
 namespace {
 
 // Events written as words: "q+" and "q-" press and release the letter key q ("q*" is its
-// repeat), "Ret+"/"Ret-" and "Bs+"/"Bs-" the Enter and Backspace keys (which a text field
-// acts on), "L+"/"L-" the left mouse button, "t:TEXT" typed text, "move" a mouse move.
+// repeat), "Ret+"/"Ret-", "Tab+"/"Tab-" and "Bs+"/"Bs-" the Enter, Tab and Backspace keys
+// (which a text field acts on; it lets go of the keyboard on the first two), "L+"/"L-" the
+// left mouse button, "t:TEXT" typed text, "move" a mouse move.
 InputTouch TouchOf(const std::string& word) {
     InputTouch touch;
     if (word.rfind("t:", 0) == 0) {
@@ -25,9 +26,10 @@ InputTouch TouchOf(const std::string& word) {
     if (name == "L") {
         touch.device = InputDevice::Mouse;
         touch.code = 1;
-    } else if (name == "Ret" || name == "Bs") {
-        touch.code = name == "Ret" ? 40 : 42;
+    } else if (name == "Ret" || name == "Tab" || name == "Bs") {
+        touch.code = name == "Ret" ? 40 : name == "Tab" ? 43 : 42;
         touch.editing = true;
+        touch.leaving = name != "Bs";
     } else {
         touch.code = name[0];
     }
@@ -85,13 +87,15 @@ TEST(InputDeferral, APressAndItsReleaseNeverShareAFrameAndTheOrderStays) {
         {"a quick click", false, "move L+ L- move", "move L+ | L- move"},
         {"a double click", false, "L+ L- L+ L-", "L+ | L- | L+ | L-"},
         {"four lines with quick Enters", false, "t:r1 Ret+ Ret- t:r2 Ret+ Ret- t:r3 Ret+ Ret- t:r4 Ret+ Ret-",
-         "t:r1 Ret+ | Ret- t:r2 | Ret+ | Ret- t:r3 | Ret+ | Ret- t:r4 | Ret+ | Ret-"},
-        {"text typed before Enter is let go", false, "t:r3 Ret+ t:r4 Ret-", "t:r3 Ret+ | t:r4 Ret-"},
-        {"text after Backspace waits", false, "t:ab Bs+ t:c Bs-", "t:ab Bs+ | t:c Bs-"},
+         "t:r1 Ret+ | Ret- | t:r2 Ret+ | Ret- | t:r3 Ret+ | Ret- | t:r4 Ret+ | Ret-"},
+        {"text typed before Enter is let go", false, "t:r3 Ret+ t:r4 Ret-", "t:r3 Ret+ | | t:r4 Ret-"},
+        {"text in the frame after Tab waits a frame", false, "Tab+ | t:a Tab-", "Tab+ | | t:a Tab-"},
+        {"text right after Tab waits", false, "Tab+ Tab- t:a", "Tab+ | Tab- | t:a"},
+        {"text after Backspace waits a frame only", false, "t:ab Bs+ t:c Bs-", "t:ab Bs+ | t:c Bs-"},
         {"text without editing keys goes at once", false, "t:a t:b t:c", "t:a t:b t:c"},
         {"typing into a field is never slowed", true, "a+ t:a a- b+ t:b b- a+ t:a a-",
          "a+ t:a a- b+ t:b b- a+ t:a a-"},
-        {"Enter in a field still waits", true, "t:r1 Ret+ Ret- t:r2 Ret+ Ret-", "t:r1 Ret+ | Ret- t:r2 | Ret+ | Ret-"},
+        {"Enter in a field still waits", true, "t:r1 Ret+ Ret- t:r2 Ret+ Ret-", "t:r1 Ret+ | Ret- | t:r2 Ret+ | Ret-"},
         {"a click in a field still waits", true, "L+ L-", "L+ | L-"},
     };
     for (const Case& c : cases) EXPECT_EQ(Frames(c.arrivals, c.textEntry), c.frames) << c.what << ": " << c.arrivals;

@@ -219,6 +219,16 @@ TEST_F(ShellTest, KeysTappedWithinOneFrameAreHeldForThatFrame) {
     EXPECT_EQ(seen, (std::vector<int> {1, 0}));
 }
 
+// A release held for the next frame still arrives when the loop stops drawing frames: no
+// key stays held.
+TEST_F(ShellTest, AHeldReleaseArrivesWhenNoFrameIsDrawn) {
+    Key('Q');
+    ASSERT_TRUE(app.PumpMessages(false));
+    EXPECT_EQ(KeyStates['Q'], 1);
+    for (int pump = 0; pump < 4; ++pump) ASSERT_TRUE(app.PumpMessages(false));
+    EXPECT_EQ(KeyStates['Q'], 0);
+}
+
 // Lines typed and sent with quick Enters before one frame each go out on their own and in
 // order, as in the chat window's field.
 TEST_F(ShellTest, QuickEntersInATextFieldSendEachLineInOrder) {

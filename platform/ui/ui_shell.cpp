@@ -326,6 +326,9 @@ void UiShell::RenderFrame(bool showHeldScene) {
     if (VideoSystem::IsHeadless() && s.haveMouse && io.MousePos.x == -FLT_MAX) io.MousePos = s.mouse;
     ImGui::NewFrame();
     s.inFrame = true;
+    // This frame has read the input it was given: what was held for it may come next.
+    s.input.FrameDone();
+    s.pumpsWithoutFrame = 0;
 
     if (showHeldScene && s.held && s.heldTexture) {
         ImGui::GetBackgroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(s.heldTexture)),

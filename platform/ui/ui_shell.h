@@ -67,7 +67,9 @@ public:
     // application unless a text field has the keyboard or a menu is open; an accelerator
     // key posts its command instead (nothing when its menu item is grayed, nothing while
     // the window is minimised). The application's events are appended to out. With wait set
-    // and nothing pending, waits for the next event first.
+    // and nothing pending, waits for the next event first. A key or button released (or
+    // pressed again) in the frame of its press, and whatever came after it, is taken at the
+    // next pump after a UI frame (input_deferral.h), so that the frame sees the press.
     void PumpEvents(std::vector<WindowEvent>& out, bool wait);
 
     // The scene was drawn into the back buffer (before the user interface of the frame). Its

@@ -27,6 +27,96 @@ uint32_t ModifiersOf(Uint16 mod) {
     return result;
 }
 
+// A key that a text field acts on besides typed text: the editing and moving keys, and any
+// key with Ctrl held (copy, paste, undo, select all).
+bool EditingKey(const SDL_Keysym& key) {
+    switch (key.scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_TAB:
+        case SDL_SCANCODE_BACKSPACE:
+        case SDL_SCANCODE_DELETE:
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_INSERT:
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_RIGHT:
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_HOME:
+        case SDL_SCANCODE_END:
+        case SDL_SCANCODE_PAGEUP:
+        case SDL_SCANCODE_PAGEDOWN:
+            return true;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT:
+        case SDL_SCANCODE_LGUI:
+        case SDL_SCANCODE_RGUI:
+            return false;
+        default:
+            return (key.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    }
+}
+
+// An editing key on which a text field lets go of the keyboard.
+bool LeavingKey(const SDL_Keysym& key) {
+    return key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER ||
+           key.scancode == SDL_SCANCODE_TAB || key.scancode == SDL_SCANCODE_ESCAPE;
+}
+
+// What a platform event does for the input deferral. Keys are told apart by scancode (as
+// the user interface reads them), by keycode when there is none.
+InputTouch TouchOf(const SDL_Event& e) {
+    InputTouch touch;
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool byScancode = e.key.keysym.scancode != SDL_SCANCODE_UNKNOWN;
+            touch.kind = e.type == SDL_KEYDOWN ? InputTouch::Kind::Press : InputTouch::Kind::Release;
+            touch.device = byScancode ? InputDevice::Keyboard : InputDevice::KeyboardByKeycode;
+            touch.code = byScancode ? static_cast<int>(e.key.keysym.scancode) : e.key.keysym.sym;
+            touch.editing = EditingKey(e.key.keysym);
+            touch.leaving = LeavingKey(e.key.keysym);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            touch.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputTouch::Kind::Press : InputTouch::Kind::Release;
+            touch.device = InputDevice::Mouse;
+            touch.code = e.button.button;
+            break;
+        case SDL_TEXTINPUT:
+            touch.kind = InputTouch::Kind::Text;
+            break;
+        default:
+            break;
+    }
+    return touch;
+}
+
+// The platform's pending events, in order, as far as this frame may take them (see
+// input_deferral.h). With waitMs not 0 and nothing pending or held, waits for an event
+// first: up to waitMs milliseconds, for ever when it is negative. While no UI frame will
+// read them (no user interface, a minimised window, a loop that stopped drawing) every held
+// event goes through.
+std::vector<SDL_Event> TakeFrameEvents(UiShell::State& s, int waitMs) {
+    SDL_Event event;
+    bool any = SDL_PollEvent(&event) == 1;
+    if (!any && waitMs != 0 && !s.input.Waiting())
+        any = (waitMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, waitMs)) == 1;
+    while (any) {
+        s.input.Add(event, TouchOf(event));
+        any = SDL_PollEvent(&event) == 1;
+    }
+    const bool framesComing = s.attached && !s.minimized && s.pumpsWithoutFrame < kPumpsWithoutFrame;
+    s.input.SetTextEntry(s.textInput);
+    ++s.pumpsWithoutFrame;
+    return framesComing ? s.input.TakeForFrame() : s.input.TakeAll();
+}
+
 }  // namespace
 
 void InstallEventLoopWakeUp(CommandQueue& commands, GuiMessageSink& messages) {
@@ -38,13 +128,7 @@ void UiShell::PumpEvents(std::vector<WindowEvent>& out, bool wait) {
     State& s = *state_;
     out.insert(out.end(), s.deferred.begin(), s.deferred.end());
     s.deferred.clear();
-    SDL_Event event;
-    bool any = SDL_PollEvent(&event) == 1;
-    if (!any && wait && out.empty()) any = SDL_WaitEvent(&event) == 1;
-    while (any) {
-        HandleEvent(&event, out, false);
-        any = SDL_PollEvent(&event) == 1;
-    }
+    for (const SDL_Event& event : TakeFrameEvents(s, wait && out.empty() ? -1 : 0)) HandleEvent(&event, out, false);
 }
 
 void UiShell::HandleEvent(const void* platformEvent, std::vector<WindowEvent>& out, bool inModal) {
@@ -155,13 +239,7 @@ void UiShell::HandleEvent(const void* platformEvent, std::vector<WindowEvent>& o
 void UiShell::PumpModalEvents(bool wait) {
     State& s = *state_;
     std::vector<WindowEvent> events;
-    SDL_Event event;
-    bool any = SDL_PollEvent(&event) == 1;
-    if (!any && wait) any = SDL_WaitEventTimeout(&event, 100) == 1;
-    while (any) {
-        HandleEvent(&event, events, true);
-        any = SDL_PollEvent(&event) == 1;
-    }
+    for (const SDL_Event& event : TakeFrameEvents(s, wait ? 100 : 0)) HandleEvent(&event, events, true);
     // The application sees these after the dialog; a close request ends the dialog first.
     for (const WindowEvent& e : events) {
         if (e.kind == WindowEvent::Kind::CloseRequested && !s.modals.empty())

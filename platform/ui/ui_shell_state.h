@@ -1,8 +1,10 @@
 #pragma once
 // The inner state of UiShell, shared by its source files.
 
+#include "platform/ui/input_deferral.h"
 #include "platform/ui/ui_shell.h"
 
+#include <SDL.h>
 #include <imgui.h>
 
 #include <functional>
@@ -32,6 +34,10 @@ struct WindowDrawer {
 
 // Makes posts to the queue and the message sink wake a loop that waits for events.
 void InstallEventLoopWakeUp(CommandQueue& commands, GuiMessageSink& messages);
+
+// Event pumps in a row without a UI frame after which held input goes through all the same
+// (a loop that stopped drawing must still see a key's release).
+constexpr int kPumpsWithoutFrame = 3;
 
 struct UiShell::State {
     ImGuiContext* context = nullptr;
@@ -73,6 +79,10 @@ struct UiShell::State {
     int nextDrawer = 1;
     std::vector<ui_detail::ModalLevel> modals;
     std::vector<WindowEvent> deferred;
+    // Platform events waiting for the frame that may take them (input_deferral.h), and the
+    // event pumps since the last UI frame.
+    InputDeferral<SDL_Event> input;
+    int pumpsWithoutFrame = 0;
     std::vector<std::function<void(const RgbaImage&)>> captures;
     DialogScript* script = nullptr;
     long frames = 0;

@@ -726,6 +726,36 @@ TEST_F(SessionEventsTest, EachChatCommandOpensAWindowThatFitsAndSendsOnEnter) {
     app->Ui().SetScript(&script);
 }
 
+// Lines typed and sent with quick Enters, each press and release before one frame, go out
+// one by one and in the order typed.
+TEST_F(SessionEventsTest, QuickEntersInTheChatFieldSendEveryLine) {
+    Start();
+    JoinField();
+    app->Ui().SetScript(nullptr);
+    JoiningPlayerName = "alice";
+    Command(cmd::Chat);
+    ChatWindow& chat = *app->Chat();
+    Frames(2);
+    ASSERT_NE(ChatShown(), nullptr);
+    Click(ChatPoint(40, 166));
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    for (const char* line : {"r1", "r2", "r3", "r4"}) {
+        InjectText(app->MainWindow(), line);
+        InjectKey(app->MainWindow(), vk::Return, true);
+        InjectKey(app->MainWindow(), vk::Return, false);
+    }
+    Frames(12);
+    std::vector<std::string> texts;
+    for (const Packet& packet : SentOfKind(GameMessageKind::Chat)) {
+        std::string text;
+        ASSERT_TRUE(DecodeChat(packet.data(), packet.size(), text));
+        texts.push_back(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string> {"r1", "r2", "r3", "r4"}));
+    EXPECT_EQ(chat.Input(), "");
+    app->Ui().SetScript(&script);
+}
+
 TEST_F(SessionEventsTest, ChatWindowButtonsAsAPersonUsesThem) {
     folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=800\nHeight=600\n");
     Start();

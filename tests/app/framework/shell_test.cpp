@@ -81,7 +81,8 @@ TEST_F(ShellTest, AcceleratorsDispatchTheirCommands) {
     Key(vk::F(2), ModifierAlt);
     Key(vk::F(7), ModifierControl | ModifierShift);
     Key(vk::F(4));  // a camera key, no accelerator
-    app.RunFrames(2);
+    // Each tap's release waits for the frame after its press.
+    app.RunFrames(6);
     EXPECT_EQ(CommandIds(), (std::vector<int> {cmd::Reset, cmd::QuickEdit, cmd::ShowControls, cmd::ParticipantModel}));
     for (const auto& [id, source] : app.commands) EXPECT_EQ(source, CommandSource::Accelerator);
     // The accelerator keys do not reach the keyboard state; F4 does.
@@ -97,7 +98,7 @@ TEST_F(ShellTest, AGrayedItemsAcceleratorDoesNothing) {
     app.MainMenu.SetEnabled(cmd::QuickEdit, false);
     Key(vk::F(12));
     Key(vk::F(4), ModifierControl);
-    app.RunFrames(2);
+    app.RunFrames(3);
     EXPECT_TRUE(app.commands.empty());
     EXPECT_EQ(KeyStates[vk::F(12)], 0);
     app.MainMenu.SetEnabled(cmd::QuickEdit, true);
@@ -196,6 +197,114 @@ TEST_F(ShellTest, TypedTextArrivesInTheProgramsCodePage) {
     InjectText(app.MainWindow(), "123456");
     app.RunFrames(2);
     EXPECT_EQ(line, "Caf\xe9 \x80!1");
+}
+
+// A press and its release that arrive before one frame: that frame sees the key held and
+// the next one sees it released, however many taps come at once; a key held across frames
+// is not delayed.
+TEST_F(ShellTest, KeysTappedWithinOneFrameAreHeldForThatFrame) {
+    std::vector<int> seen;
+    app.renderAction = [&] { seen.push_back(KeyStates['Q']); };
+    Key('Q');
+    app.RunFrames(2);
+    Key('Q');
+    Key('Q');
+    app.RunFrames(5);
+    EXPECT_EQ(seen, (std::vector<int> {1, 0, 1, 0, 1, 0, 0}));
+    seen.clear();
+    InjectKey(app.MainWindow(), 'Q', true);
+    app.RunFrames(1);
+    InjectKey(app.MainWindow(), 'Q', false);
+    app.RunFrames(1);
+    EXPECT_EQ(seen, (std::vector<int> {1, 0}));
+}
+
+// A release held for the next frame still arrives when the loop stops drawing frames: no
+// key stays held.
+TEST_F(ShellTest, AHeldReleaseArrivesWhenNoFrameIsDrawn) {
+    Key('Q');
+    ASSERT_TRUE(app.PumpMessages(false));
+    EXPECT_EQ(KeyStates['Q'], 1);
+    for (int pump = 0; pump < 4; ++pump) ASSERT_TRUE(app.PumpMessages(false));
+    EXPECT_EQ(KeyStates['Q'], 0);
+}
+
+// Lines typed and sent with quick Enters before one frame each go out on their own and in
+// order, as in the chat window's field.
+TEST_F(ShellTest, QuickEntersInATextFieldSendEachLineInOrder) {
+    char input[64] = "";
+    std::vector<std::string> sent;
+    bool focus = true;
+    app.Ui().AddWindowDrawer([&] {
+        ImGui::Begin("Chat");
+        if (focus) ImGui::SetKeyboardFocusHere();
+        focus = false;
+        if (ImGui::InputText("##input", input, sizeof input, ImGuiInputTextFlags_EnterReturnsTrue)) {
+            sent.push_back(input);
+            input[0] = '\0';
+            ImGui::SetKeyboardFocusHere(-1);
+        }
+        ImGui::End();
+    });
+    app.RunFrames(3);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    for (const char* line : {"r1", "r2", "r3", "r4"}) {
+        InjectText(app.MainWindow(), line);
+        Key(vk::Return);
+    }
+    app.RunFrames(12);
+    EXPECT_EQ(sent, (std::vector<std::string> {"r1", "r2", "r3", "r4"}));
+    EXPECT_STREQ(input, "");
+}
+
+// A click whose press and release arrive before one frame presses the button under it: a
+// dialog's Cancel closes the dialog, and a double click before one frame is two clicks.
+TEST_F(ShellTest, ClicksWithinOneFramePressTheButton) {
+    bool open = true, shown = false;
+    int clicks = 0;
+    ImVec2 cancel, button;
+    auto centre = [] {
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+    };
+    app.Ui().AddWindowDrawer([&] {
+        ImGui::SetNextWindowPos(ImVec2(40, 300));
+        ImGui::Begin("Buttons", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+        if (ImGui::Button("Press", ImVec2(80, 25))) ++clicks;
+        button = centre();
+        ImGui::End();
+        if (open && !ImGui::IsPopupOpen("Question")) ImGui::OpenPopup("Question");
+        ImGui::SetNextWindowPos(ImVec2(300, 100));
+        shown = ImGui::BeginPopupModal("Question", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+        if (shown) {
+            ImGui::TextUnformatted("Sure?");
+            if (ImGui::Button("Cancel", ImVec2(80, 25))) {
+                open = false;
+                ImGui::CloseCurrentPopup();
+            }
+            cancel = centre();
+            ImGui::EndPopup();
+        }
+    });
+    app.RunFrames(3);
+    ASSERT_TRUE(shown);
+    ASSERT_GT(cancel.x, 300.0f);
+    auto quickClicks = [&](ImVec2 at, int count) {
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        InjectMouseMove(app.MainWindow(), x, y);
+        for (int i = 0; i < count; ++i) {
+            InjectMouseButton(app.MainWindow(), x, y, 1, true);
+            InjectMouseButton(app.MainWindow(), x, y, 1, false);
+        }
+        app.RunFrames(2 * count + 2);
+    };
+    quickClicks(cancel, 1);
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(shown);
+    quickClicks(button, 1);
+    EXPECT_EQ(clicks, 1);
+    quickClicks(button, 2);
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(ShellTest, APostFromAnotherThreadWakesTheWaitingLoop) {

@@ -1,7 +1,7 @@
 // The trainer flown by volsim on the default field, read back from the trace: the throttle
 // and elevator keys fly it off the field, the reset puts it back, the physics accuracy sets
-// the sub-steps, the view commands move the camera, and a transmitter on a pseudo-terminal
-// moves the elevator.
+// the sub-steps, the view commands and quick taps of the camera keys move the camera, and a
+// transmitter on a pseudo-terminal moves the elevator.
 
 #include "platform/system/text.h"
 #include "tests/support/process.h"
@@ -293,6 +293,20 @@ TEST_F(FlightCheckTest, ViewCommandsMoveTheCamera) {
         pulse.check(before, after);
         EXPECT_LT(Distance(rows[pulse.frame + 18].eye, after.eye), 1e-3) << "the key was let go";
     }
+}
+
+// Taps of a camera key whose press and release reach the program before one frame each act
+// as a press held for one frame does: three quick taps turn the view three times as far.
+TEST_F(FlightCheckTest, QuickTapsOfACameraKeyEachAct) {
+    constexpr int kFrames = 80;
+    auto turned = [&](const std::vector<TraceRow>& rows) {
+        return rows.size() == kFrames ? EyeBearing(rows[kFrames - 1]) - EyeBearing(rows[39]) : 0.0;
+    };
+    const double still = turned(Fly("", kFrames));
+    const double once = turned(Fly("frame 40: keydown F6\nframe 41: keyup F6\n", kFrames)) - still;
+    const double taps = turned(Fly("frame 40: key F6\nframe 40: key F6\nframe 40: key F6\n", kFrames)) - still;
+    EXPECT_GT(once, 1.0) << "a key held for one frame turns the view";
+    EXPECT_NEAR(taps, 3.0 * once, 0.1 * once) << "each quick tap turned it as far";
 }
 
 TEST_F(FlightCheckTest, TransmitterFramesOnThePortMoveTheElevator) {

@@ -354,7 +354,8 @@ TEST(EnetHost, AnAddressHasOnlyItsLimitOfHandshakesUnderWayAndOthersAreUnaffecte
     auto other = Make(otherEvents, false, Ipv4("127.0.0.3").ipv4);
     ASSERT_NE(other->Connect(Loopback(port)), 0u);
     ASSERT_TRUE(WaitFor([&] { return otherEvents.Connected().size() == 1; }));
-    ASSERT_FALSE(serverEvents.Incoming().empty());
+    // The server hears of it once the peer's answer to its acceptance has arrived.
+    ASSERT_TRUE(WaitFor([&] { return !serverEvents.Incoming().empty(); }));
     EXPECT_EQ(Ipv4Text(serverEvents.Incoming()[0]), "127.0.0.3");
 }
 

@@ -126,21 +126,18 @@ int32_t CDPlay8Client::StartHostSearch(bool searchLocalSubnet, bool useRemoteAdd
 
 void CDPlay8Client::DropAttempt() {
     uint32_t peer = 0;
-    bool accepted = false;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         peer = attemptPeer_;
-        accepted = peer != 0 && connectedPeer_ == peer;
         attemptPeer_ = 0;
         if (peer != 0) abandonedPeer_ = peer;
     }
     if (peer == 0 || !host_) return;
-    // A server that accepted is told; an attempt without an answer is simply forgotten.
-    if (accepted) {
-        host_->Disconnect(peer, 0);
-    } else {
-        host_->Drop(peer);
-    }
+    // The server is told even when this side has not yet seen its acceptance: the
+    // transport may have finished the handshake already, and a server counts such a
+    // connection against the address until it ends. An attempt that never got that far is
+    // forgotten at once.
+    host_->Disconnect(peer, 0);
 }
 
 // Starts an attempt at the next found host; false when none could start.

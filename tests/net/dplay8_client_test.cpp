@@ -238,13 +238,16 @@ TEST_F(ClientFixture, AFailedOrOverdueAttemptMovesToTheNextHost) {
     EXPECT_EQ(client.ConnectToFoundHost(), 0);
     ASSERT_EQ(net.connects.size(), 2u);
     EXPECT_EQ(net.connects[1], At("127.0.0.2", 2309));
-    EXPECT_EQ(net.dropped, std::vector<uint32_t>({1}));
+    // An abandoned attempt is ended with a word to the server, in case the transport's
+    // handshake finished before this side saw it: the server would count it until it ends.
+    EXPECT_EQ(net.disconnects, (std::vector<std::pair<uint32_t, uint32_t>> {{1, 0}}));
+    EXPECT_TRUE(net.dropped.empty());
 
     now += 2.5;  // no answer in time
     EXPECT_EQ(client.ConnectToFoundHost(), 0);
     ASSERT_EQ(net.connects.size(), 3u);
     EXPECT_EQ(net.connects[2], At("127.0.0.1", 2309));  // round again
-    EXPECT_EQ(net.dropped, std::vector<uint32_t>({1, 2}));
+    EXPECT_EQ(net.disconnects, (std::vector<std::pair<uint32_t, uint32_t>> {{1, 0}, {2, 0}}));
     EXPECT_EQ(preparations, 3);
     EXPECT_TRUE(client.IsSessionLost());
 
@@ -383,8 +386,9 @@ TEST_F(ClientFixture, CancellingTheSearchEndsAnOpenAttempt) {
     Found(1, "127.0.0.1");
     Found(2, "127.0.0.2");
     ASSERT_EQ(client.ConnectToFoundHost(), 0);
-    ASSERT_EQ(client.CancelEnumeration(), kNetOk);  // no answer yet: forgotten
-    EXPECT_EQ(net.dropped, std::vector<uint32_t>({1}));
+    ASSERT_EQ(client.CancelEnumeration(), kNetOk);  // no answer yet: ended
+    EXPECT_EQ(net.disconnects, (std::vector<std::pair<uint32_t, uint32_t>> {{1, 0}}));
+    net.disconnects.clear();
 
     ASSERT_EQ(client.EnumerateHosts(""), kNetOk);
     Found(1, "127.0.0.1");

@@ -53,6 +53,11 @@ constexpr int32_t kFirstSceneModelSlot = 500;
 constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
 // The one-pixel frame around the zoom window's inset: dark grey.
 constexpr uint32_t kInsetBorderColour = 0xFF303030;
+// The lowest the ground viewer's eye, and the camera drawn from it, stand above the ground
+// (y = 0). The projection's near plane lies 0.5 m ahead of the camera: from this height the
+// lowest rows of a level view (the default field of view) meet the ground about 0.9 m ahead,
+// beyond that plane, so the ground reaches the bottom of the picture.
+constexpr float kMinimumEyeHeight = 0.3f;
 
 // The most instances the "spawn" built-in adds to a scene; later calls do nothing, so an
 // expression that spawns in every step cannot use up the memory. The first refusal of a

@@ -28,7 +28,6 @@ constexpr float kZoomFactor = 0.9f;                   // per step
 constexpr double kMinimumZoomDistance = 0.01;
 constexpr float kAutoOrbitSpeedLimit = 0.05f;  // m/s
 constexpr double kAutoOrbitThrottleLimit = 0.07;
-constexpr float kMinimumEyeHeight = 0.3f;
 constexpr float kListenerVelocityFactor = 10.0f;
 
 

@@ -93,6 +93,11 @@ void Scene::PlaceMainCamera(const Vector3& lookedAt) {
             return distance > farthest ? static_cast<float>(farthest) : distance;
         });
     }
+    // The auto-zoom camera stands on the line from a model down on the ground to an eye far
+    // out at the pilot's height, so a few centimetres over the ground: the near plane would
+    // then cut away the ground under it and leave the picture's lowest rows empty. It keeps
+    // the eye's lowest height, as the eye does.
+    if (camera.y < kMinimumEyeHeight) camera.y = kMinimumEyeHeight;
     PlaceView(camera, lookedAt, kUp);
 }
 

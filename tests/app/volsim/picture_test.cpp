@@ -78,7 +78,7 @@ protected:
     // Runs the trainer with the timed lines and a screenshot of each frame given; the trace
     // rows and the pictures.
     std::vector<TraceRow> Run(const std::string& timedLines, int frames, const std::vector<int>& shots,
-                              std::vector<Image>& pictures) {
+                              std::vector<Image>& pictures, int stepMs = 16) {
         const std::string script = folder.Write("script.txt", std::string(kStart) + timedLines);
         std::vector<TraceRow> rows;
         pictures.clear();
@@ -86,7 +86,7 @@ protected:
             const std::string file = folder.File("shot" + std::to_string(shot) + ".png");
             ProcessResult run = RunProcess(VOLSIM_PATH, {"--root", folder.Path(), "--script", script, "--frames",
                                                          std::to_string(std::max(frames, shot + 1)), "--fixed-step-ms",
-                                                         "16", "--screenshot", file + "@" + std::to_string(shot),
+                                                         std::to_string(stepMs), "--screenshot", file + "@" + std::to_string(shot),
                                                          "--trace", "/L"});
             EXPECT_EQ(run.status, 0) << run.err;
             if (rows.empty()) rows = ParseTrace(run.out);
@@ -100,6 +100,19 @@ protected:
     std::optional<Image> ReadPicture(const std::string& name) {
         const std::string png = folder.Read(name);
         return DecodePng({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    }
+    // The flown model's start in the folder's default scene: the lines of its [MainModel]
+    // section.
+    void StartFlownModelAt(const std::string& lines) {
+        const std::string scene = "SCENES/default/default.sce";
+        std::string text = folder.Read(scene);
+        const std::string section = "[MainModel]\n";
+        const size_t begin = text.find(section);
+        ASSERT_NE(begin, std::string::npos);
+        const size_t end = text.find("\n[", begin + section.size());
+        ASSERT_NE(end, std::string::npos);
+        text.replace(begin + section.size(), end + 1 - (begin + section.size()), lines);
+        folder.Write(scene, text);
     }
     void Keep(const std::string& shot, const std::string& name) {
         std::filesystem::create_directories(VL_PICTURE_DIR);
@@ -171,6 +184,46 @@ TEST_F(VolsimPictureTest, ADiveIntoTheGroundShowsItsMessageOnTheStatusLineAndInT
     const int message = RightmostYellow(after, after.height - 30, after.height);
     EXPECT_GT(searching, 150);
     EXPECT_GT(message, searching + 80) << "the crash message is longer than the search's text";
+}
+
+// The trainer starts 700 m out and 300 m up, heading back to the field, and dives in with the
+// stick held forward; the crash camera then circles the wreck some 600 m out at the pilot's
+// height. With Auto Zoom (the default) the picture is drawn from close to the wreck, on the
+// line to the eye a few centimetres over the ground: it still shows grass from the horizon
+// down to its bottom edge, with no band of the sky's colour under the ground.
+TEST_F(VolsimPictureTest, TheCrashViewFarFromThePilotShowsGroundDownToTheBottomOfThePicture) {
+    StartFlownModelAt("PositionX=0\nPositionY=300\nPositionZ=700\nRotationY=180\n\n");
+    constexpr int kShot = 320;
+    std::vector<Image> pictures;
+    std::vector<TraceRow> rows = Run("frame 3: keydown Q\nframe 10: keydown I\n", kShot + 1, {kShot}, pictures, 50);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kShot + 1));
+    ASSERT_EQ(pictures.size(), 1u);
+    Keep("shot" + std::to_string(kShot) + ".png", "volsim_crash_view_far_out.png");
+
+    const TraceRow& shot = rows[kShot];
+    ASSERT_EQ(shot.status, "Status:Collision-Dived into the ground - Press F12 to Reload");
+    ASSERT_TRUE(shot.hasCamera);
+    const double out = Distance(shot.eye, shot.target);
+    EXPECT_GT(out, 400.0) << "the eye circles the wreck far out";
+    EXPECT_LT(out, 700.0);
+    EXPECT_NEAR(shot.eye[1], 1.5, 0.2) << "at the pilot's height";
+    EXPECT_GT(Distance({0.0, 0.0, 0.0}, shot.target), 600.0) << "the wreck lies far from the pilot";
+
+    // Below the horizon (the middle of the picture) every pixel is ground, the yellow status
+    // line over it: none has the sky's blue.
+    const Image& picture = pictures[0];
+    uint32_t sky = 0;
+    uint32_t lowest = 0;
+    for (uint32_t y = picture.height / 2 + 40; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const uint32_t c = Rgb(picture, x, y);
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            if (b > r + 30 && b > g + 30) {
+                ++sky;
+                lowest = std::max(lowest, y);
+            }
+        }
+    EXPECT_EQ(sky, 0u) << "pixels of the sky's colour below the horizon, down to row " << lowest;
 }
 
 // Within +-2 per channel.

@@ -413,6 +413,48 @@ TEST_F(DefaultFieldEdges, FarOutInEveryDirectionTheGroundLiesUnderTheModelUpToTh
     }
 }
 
+// After a crash about a kilometre out the eye circles the wreck from hundreds of metres at
+// the pilot's height. Whether the camera stands there (zoom window) or close to the wreck on
+// the line to the eye (auto zoom, a few centimetres over the ground), the ground fills the
+// picture from its bottom edge up to the horizon: no band of the sky's colour below it.
+TEST_F(DefaultFieldEdges, TheCrashOrbitFarOutShowsGroundDownToTheBottomOfThePicture) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    const Vector3 wreck{0, 0, 970};
+    struct Orbit {
+        const char* name;
+        int32_t viewMode;
+        Vector3 eye;
+    };
+    const Orbit orbits[] = {
+        {"auto zoom, 400 m out", 1, {400, 1.5f, 970}},
+        {"auto zoom, 550 m out", 1, {-330, 1.5f, 530}},
+        {"auto zoom, 700 m out", 1, {420, 1.5f, 1530}},
+        {"auto zoom, 880 m out", 1, {844, 1.53f, 1195}},
+        {"zoom window, 700 m out", 2, {420, 1.5f, 1530}},
+    };
+    for (const Orbit& orbit : orbits) {
+        SCOPED_TRACE(orbit.name);
+        ViewMode = orbit.viewMode;
+        scene->eye = orbit.eye;
+        scene->target = wreck;
+        const Image picture = Draw();
+        if (&orbit == &orbits[3]) WritePicture(picture, "default_scene_crash_orbit_far_out.png");
+        const Vector3 heading = Vec3Normalize(Vector3{wreck.x - orbit.eye.x, 0, wreck.z - orbit.eye.z});
+        int hx = 0, hy = 0;
+        ASSERT_TRUE(Screen(CameraPosition + heading * 9000.0f + Vector3{0, -CameraPosition.y, 0}, hx, hy));
+        // Every row from the bottom edge up to a little below the horizon is grass (or the
+        // yellow status line over it) across the whole width.
+        for (uint32_t row = kHeight - 1; row > static_cast<uint32_t>(hy) + 25; row -= 6) {
+            uint32_t other = 0;
+            for (uint32_t column = 0; column < kWidth; column += 4) {
+                const Argb c = picture.Pixel(column, row);
+                if (!Grassy(c) && !Yellow(c)) ++other;
+            }
+            EXPECT_EQ(other, 0u) << "row " << row;
+        }
+    }
+}
+
 // The sky is not one colour: clouds across it, and a haze that thickens towards the horizon.
 TEST_F(DefaultFieldEdges, TheSkyHasCloudsAndFadesIntoHazeAtTheHorizon) {
     if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";

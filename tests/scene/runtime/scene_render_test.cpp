@@ -5,6 +5,7 @@
 
 #include "model/model_object3d.h"
 #include "platform/render/recording_device.h"
+#include "scene/frame_device_states.h"
 #include "scene/object3d.h"
 #include "scene/render_list.h"
 #include "scene/screen_text.h"
@@ -262,6 +263,52 @@ TEST_F(SceneRenderTest, TheGroundViewerCamera) {
         ExpectNear(CameraPosition, c.camera, 1e-3f);
         ExpectMatrixNear(ViewMatrix, MatrixLookAtLH(c.camera, scene->target, kUp));
         ExpectMatrixNear(device.GetTransform(TransformState::View), ViewMatrix);
+        EXPECT_EQ(scene->eye, c.eye) << "the eye itself stays";
+    }
+}
+
+// After a crash far from the pilot the eye circles the wreck lying on the ground from
+// hundreds of metres at the pilot's height; the auto-zoom camera stands 15 m from the wreck
+// on the line to the eye, which there runs a few centimetres over the ground. The picture's
+// lowest rows must still show ground: the near plane's bottom edge (where the projection
+// starts to draw) stays above the ground, so the ground under the camera lies beyond it and
+// is drawn, not clipped away.
+TEST_F(SceneRenderTest, TheAutoZoomCameraOverAFarWreckStandsHighEnoughToSeeTheGroundBelow) {
+    SetFrameDeviceStates(device, 0.75, 250.0, 6000.0);
+    Matrix viewProjectionToWorld;
+    ZoomActiveDistanceDefault = 15.0;
+    PlayerZoomActiveDistance = 1000.0;  // no inset
+    scene->target = {0, 0, 970};  // the wreck's centre on the ground
+    const struct {
+        const char* what;
+        int32_t viewMode;
+        Vector3 eye;
+    } cases[] = {
+        {"auto zoom, 400 m out at 1.5 m", 1, {400, 1.5f, 970}},
+        {"auto zoom, 550 m out at 1.5 m", 1, {-330, 1.5f, 530}},
+        {"auto zoom, 700 m out at 1.5 m", 1, {420, 1.5f, 1530}},
+        {"auto zoom, 880 m out at 1.53 m", 1, {844, 1.53f, 1195}},
+        {"zoom window, 700 m out at 1.5 m", 2, {420, 1.5f, 1530}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewMode = c.viewMode;
+        scene->eye = c.eye;
+        Render();
+        ASSERT_TRUE(MatrixInverse(ViewMatrix * device.GetTransform(TransformState::Projection), viewProjectionToWorld));
+        // The bottom corners and middle of the near plane (depth 0 in the projection).
+        for (const float x : {-1.0f, 0.0f, 1.0f}) {
+            const Vector3 nearEdge = Vec3TransformCoord({x, -1.0f, 0.0f}, viewProjectionToWorld);
+            EXPECT_GT(nearEdge.y, 0.0f) << "the near plane's bottom edge at x " << x << " lies under the ground";
+        }
+        EXPECT_GE(CameraPosition.y, kMinimumEyeHeight);
+        // Still 15 m from the wreck, on its line to the eye seen from above.
+        if (c.viewMode == 1) {
+            const Vector3 across = CameraPosition - scene->target;
+            EXPECT_NEAR(Vec3Length(across), 15.0f, 0.01f);
+            const Vector3 towardsEye = Vec3Normalize(Vector3{c.eye.x, 0, c.eye.z - 970});
+            EXPECT_NEAR(Vec3Dot(Vec3Normalize(Vector3{across.x, 0, across.z}), towardsEye), 1.0f, 1e-5f);
+        }
         EXPECT_EQ(scene->eye, c.eye) << "the eye itself stays";
     }
 }

@@ -282,9 +282,9 @@ bool Volantis::RunCommand(int command) {
 
 void Volantis::OpenStartUpWindows() {
     if (ShowHintsAtStart != 0) OpenHints();
-    // The scenery list is there from the start; the aircraft list comes with a joined
-    // session, and the panel's aircraft side stays empty until then. A scripted run sees
-    // the panel only when its script answers it by name.
+    // The scenery list is there from the start; until a session brings its aircraft list
+    // the panel lists the program folder's aircraft. A scripted run sees the panel only
+    // when its script answers it by name.
     if (ShowControlPanelAtStart == 0 || !ScenesList || ScenesList->Count() == 0) return;
     if (Ui().Script() && !Ui().Script()->Names("dialog", "Control Panel")) return;
     services_.controlPanel->Open();

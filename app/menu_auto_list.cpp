@@ -1,6 +1,7 @@
 #include "app/menu_auto_list.h"
 
 #include "app/list_file.h"
+#include "app/session_join/session_files.h"
 #include "expr/globals.h"
 #include "expr/locator.h"
 #include "platform/system/files.h"
@@ -40,6 +41,10 @@ std::string ResolveEntryFile(const std::string& value, const std::string& entryP
 }
 
 }  // namespace
+
+std::unique_ptr<MenuAutoList> MakeAloneAircraftList() {
+    return std::make_unique<MenuAutoList>(nullptr, -1, 0, SessionAircraftListPath(), kModelsListBaseId, false);
+}
 
 std::string EntryFileLocation(const std::string& name) {
     const std::string path = ToInternalPath(name);

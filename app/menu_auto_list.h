@@ -132,6 +132,11 @@ extern std::unique_ptr<MenuAutoList> ScenesList;
 extern std::unique_ptr<MenuAutoList> InterfacesList;
 extern std::unique_ptr<MenuAutoList> ModelsList;
 
+// Flying alone, before a session has made ModelsList: the program folder's aircraft list
+// file (the one a joined session writes anew) as a list without menu items, rebuilt from
+// its default list when it is missing and written back when the list goes.
+std::unique_ptr<MenuAutoList> MakeAloneAircraftList();
+
 // Command id bases and their lists' places in the main menu.
 constexpr int32_t kScenesListBaseId = 41000;
 constexpr int32_t kModelsListBaseId = 42000;

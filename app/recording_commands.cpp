@@ -94,6 +94,7 @@ bool Volantis::PlayRecording() {
                          MessageBoxIcon::Error);
         return false;
     }
+    recordingPath_ = *chosen;
     RecordingState = 2;
     RecordingClock = 0.0;
     ReloadScenePath = scene_ ? scene_->FilePath() : std::string();
@@ -103,11 +104,7 @@ bool Volantis::PlayRecording() {
 }
 
 void Volantis::ReloadAfterPlayback() {
-    if (scene_) {
-        scene_->ReleaseDeviceObjects();
-        scene_.reset();
-        CurrentScene = nullptr;
-    }
+    ReleaseScene();
     RecordingState = 0;
     ReplaceScene(ReloadScenePath, ReloadModelPath, true);
 }
@@ -123,11 +120,19 @@ void Volantis::RunPlaybackStep(Device& device) {
         SetRecordingMenuIdle(true);
     } else if (result == 2) {
         std::string recordedScene, recordedModel;
-        services_.recorder->ReadSceneHeader(recordedScene, recordedModel);
+        const bool whole = services_.recorder->ReadSceneHeader(recordedScene, recordedModel);
         const std::string sceneFile = LocateDataFileTrimmed(recordedScene, "");
         const std::string modelFile = recordedModel.empty() ? std::string() : LocateDataFileTrimmed(recordedModel, "");
         if (sceneFile.empty() || (!recordedModel.empty() && modelFile.empty())) {
-            ShowMessageBox("Terminating Playback - Hit Ok to Proceed", "Error in Playback Encountered");
+            // Which recording, and what in it, ends the playback.
+            std::string why = "\nThe recording \"" + recordingPath_ + "\" ";
+            if (!whole)
+                why += "ends inside a header (it was cut short).";
+            else if (sceneFile.empty())
+                why += "names the scene file \"" + recordedScene + "\", which is not found.";
+            else
+                why += "names the model file \"" + recordedModel + "\", which is not found.";
+            ShowMessageBox("Terminating Playback - Hit Ok to Proceed" + why, "Error in Playback Encountered");
             ReloadAfterPlayback();
             SetRecordingMenuIdle(true);
             return;

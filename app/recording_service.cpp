@@ -25,12 +25,13 @@ public:
     }
     bool StartPlayback(const std::string& path) override {
         pacer_ = MakeRealTimePacer();
+        notices_ = {};
         return recording_.StartPlayback(path);
     }
     int PlaybackFrame(SimScene& scene, Device& device) override {
         auto* adapter = dynamic_cast<SceneAdapter*>(&scene);
         if (!adapter) return kPlaybackEnded;
-        return ::PlaybackFrame(adapter->Inner(), device, recording_.File(), pacer_);
+        return ::PlaybackFrame(adapter->Inner(), device, recording_.File(), pacer_, notices_);
     }
     bool ReadSceneHeader(std::string& scenePath, std::string& modelPath) override {
         RecFile* file = recording_.File();
@@ -51,6 +52,7 @@ public:
 private:
     FlightRecording recording_;
     PlaybackPacer pacer_ = MakeRealTimePacer();
+    PlaybackNotices notices_;
 };
 
 }  // namespace

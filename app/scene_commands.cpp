@@ -5,6 +5,7 @@
 #include "app/menu_auto_list.h"
 #include "app/volantis.h"
 #include "expr/globals.h"
+#include "model/globals.h"
 #include "platform/render/device.h"
 #include "platform/system/ini.h"
 #include "platform/ui/file_dialog.h"
@@ -25,13 +26,20 @@ std::optional<std::string> ChooseFile(UiShell& ui, const char* description, cons
 
 }  // namespace
 
-void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle) {
-    // The paths are copies: they may be the scene's own, and it goes first.
+void Volantis::ReleaseScene() {
     if (scene_) {
         scene_->ReleaseDeviceObjects();
         scene_.reset();
-        CurrentScene = nullptr;
     }
+    CurrentScene = nullptr;
+    // The flown model's readouts go with it: until a flown model writes them again (or
+    // with none) no speed or height of a model that is gone is shown.
+    ScreenDisplayText.clear();
+}
+
+void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle) {
+    // The paths are copies: they may be the scene's own, and it goes first.
+    ReleaseScene();
     scene_ = scenes_->CreateScene(scenePath);
     scene_->Load();
     if (services_.sound->HasListener())

@@ -147,6 +147,8 @@ private:
     // Back to the scene and model in use before the playback (ReloadScenePath and
     // ReloadModelPath); RecordingState 0.
     void ReloadAfterPlayback();
+    // The scene goes (its device objects first), with the flown model's readouts.
+    void ReleaseScene();
     // Record and play enabled and stop disabled (idle), or the other way round.
     void SetRecordingMenuIdle(bool idle);
     void OpenConfigureInputs();
@@ -178,7 +180,7 @@ private:
     ConnectionUpkeep upkeep_;
     std::unique_ptr<SimScene> scene_;
     Menu* recordMenu_ = nullptr;  // the submenu of record, play and stop
-    std::string recordingPath_;   // the file of the running recording
+    std::string recordingPath_;   // the file of the running recording or playback
     std::unique_ptr<HintsWindow> hints_;
     bool fontDeleted_ = false;
     uint64_t microphoneLosses_ = 0;     // losses already said

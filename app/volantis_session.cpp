@@ -126,11 +126,7 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     joined_ = false;
 
     // The scene goes, with the other participants' aircraft in it.
-    if (scene_) {
-        scene_->ReleaseDeviceObjects();
-        scene_.reset();
-        CurrentScene = nullptr;
-    }
+    ReleaseScene();
     FollowParticipant = 0;
     if (playerViews_) playerViews_->ClearSelection();
     sessionAircraftCount_ = 0;

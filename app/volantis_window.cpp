@@ -89,11 +89,7 @@ void Volantis::Shutdown() {
     services_.recorder->CloseRecording();
     services_.recorder->DeleteWorkFile();
     services_.sound->Release();
-    if (scene_) {
-        scene_->ReleaseDeviceObjects();
-        scene_.reset();
-    }
-    CurrentScene = nullptr;
+    ReleaseScene();
     scenes_->DeleteImporterTables();
     WriteSettings();
 }

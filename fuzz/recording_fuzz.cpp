@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scene.LoadMainModel(setup.modelPath);
         RecordingDevice device(64, 64);
         PlaybackPacer pacer;
+        PlaybackNotices notices;
         double now = 0.0;
         pacer.now = [&now] { return now += 0.01; };
         pacer.sleep = [](int milliseconds) {
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.OpenForPlayback();
         if (file.PeekType() == kRecMainHeader) file.ReadNext();
         for (size_t frame = 0; frame <= size; ++frame) {
-            const int result = PlaybackFrame(scene, device, &file, pacer);
+            const int result = PlaybackFrame(scene, device, &file, pacer, notices);
             if (result == kPlaybackEnded) break;
             if (result != kPlaybackHeaderNext) continue;
             if (!file.ReadNext()) break;

@@ -8,8 +8,6 @@ namespace {
 
 constexpr size_t kTextLimit = 56;
 
-MenuAutoList* ListOf(PanelSide side) { return side == PanelSide::Aircraft ? ModelsList.get() : ScenesList.get(); }
-
 std::string Cut(const std::string& text) { return text.substr(0, kTextLimit); }
 
 void LoadPreview(ControlPanelSideState& state) {
@@ -31,7 +29,13 @@ void AddSideTexts(std::vector<PanelText>& texts, const MenuEntryInfo& entry, int
 
 ControlPanelForm::ControlPanelForm(Links links) : links_(std::move(links)) {}
 
+MenuAutoList* ControlPanelForm::ListOf(PanelSide side) const {
+    if (side == PanelSide::Scene) return ScenesList.get();
+    return ModelsList ? ModelsList.get() : aloneAircraft_.get();
+}
+
 void ControlPanelForm::Open() {
+    aloneAircraft_ = ModelsList ? nullptr : MakeAloneAircraftList();
     skin_ = bmap();
     skin_.Load(ProgramFolder + "/cskin.bmp");
     for (PanelSide side : {PanelSide::Aircraft, PanelSide::Scene}) Select(side, 0);
@@ -44,7 +48,13 @@ void ControlPanelForm::ReleaseImages() {
     scene_.preview = bmap();
 }
 
-std::vector<std::string> ControlPanelForm::Titles(PanelSide side) {
+void ControlPanelForm::Close() {
+    ReleaseImages();
+    // A session joined meanwhile writes its own list over this one when it goes.
+    aloneAircraft_.reset();
+}
+
+std::vector<std::string> ControlPanelForm::Titles(PanelSide side) const {
     const MenuAutoList* list = ListOf(side);
     return list ? list->Titles() : std::vector<std::string>();
 }

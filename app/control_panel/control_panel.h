@@ -1,14 +1,18 @@
 #pragma once
 // The control panel's contents and actions, apart from drawing: the aircraft side shows
 // ModelsList and the scene side ScenesList; each side keeps its selection, the strings of
-// the selected entry and its preview image. Start hands the chosen pair to the playback's
-// reload path (RecordingState 2, ReloadScenePath, ReloadModelPath); the caller then sends
-// the stop command, which loads them.
+// the selected entry and its preview image. Flying alone, before any session made
+// ModelsList, the aircraft side shows the program folder's aircraft list file instead
+// (MakeAloneAircraftList), read when the panel opens and written back when it closes.
+// Start hands the chosen pair to the playback's reload path (RecordingState 2,
+// ReloadScenePath, ReloadModelPath); the caller then sends the stop command, which loads
+// them.
 
 #include "app/menu_auto_list.h"
 #include "platform/render/bmap.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,14 +49,18 @@ public:
     };
     explicit ControlPanelForm(Links links);
 
-    // Loads the skin "cskin.bmp" from the program folder, selects line 0 of both lists with
-    // their entries and previews, and shows the ShowControlPanelAtStart setting.
+    // Loads the skin "cskin.bmp" from the program folder, reads the aircraft list file when
+    // there is no ModelsList, selects line 0 of both lists with their entries and previews,
+    // and shows the ShowControlPanelAtStart setting.
     void Open();
     // Releases the skin and both previews (the strings stay).
     void ReleaseImages();
+    // The panel closes: its images go, and the aircraft list file read at the opening is
+    // written back (the chosen aircraft first).
+    void Close();
 
     // The list box's titles (empty while the list does not exist).
-    static std::vector<std::string> Titles(PanelSide side);
+    std::vector<std::string> Titles(PanelSide side) const;
     // A new selection: the entry at index (the strings stay when there is none there) and
     // its preview.
     void Select(PanelSide side, int index);
@@ -77,8 +85,12 @@ public:
 
 private:
     ControlPanelSideState& SideState(PanelSide side);
+    // The list a side shows: ScenesList; ModelsList, else the aircraft list file read at
+    // the opening; nullptr when there is none.
+    MenuAutoList* ListOf(PanelSide side) const;
 
     Links links_;
+    std::unique_ptr<MenuAutoList> aloneAircraft_;  // while open without a ModelsList
     bmap skin_;
     ControlPanelSideState aircraft_;
     ControlPanelSideState scene_;

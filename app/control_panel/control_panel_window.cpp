@@ -103,7 +103,7 @@ void ControlPanelWindow::Close() {
     if (drawer_ >= 0) ui_.RemoveWindowDrawer(drawer_);
     drawer_ = -1;
     // The textures may still be drawn in this frame: they are replaced at the next opening.
-    form_.ReleaseImages();
+    form_.Close();
 }
 
 void ControlPanelWindow::DrawSide(PanelSide side, int listX, int listY, int buttonX, int buttonY) {
@@ -112,7 +112,7 @@ void ControlPanelWindow::DrawSide(PanelSide side, int listX, int listY, int butt
     ImGui::PushID(aircraft ? "aircraft" : "scene");
     ImGui::SetCursorScreenPos(At(origin, listX, listY));
     if (ImGui::BeginListBox("##list", ImVec2(210, 140))) {
-        const std::vector<std::string> titles = ControlPanelForm::Titles(side);
+        const std::vector<std::string> titles = form_.Titles(side);
         for (size_t i = 0; i < titles.size(); ++i) {
             const int line = static_cast<int>(i);
             ImGui::PushID(line);

@@ -45,7 +45,17 @@ void ApplyListener(const RecListener& entry) {
     SoundListener->CommitDeferredSettings();
 }
 
+// A recorded object number that no object loaded since the scene load has: recorded with
+// other scene files. (A number whose model was replaced in its slot is the scene's own.)
+bool NumberOfOtherScene(int32_t number) { return number < 0 || number >= Object3DRegistry.Count; }
+
 }  // namespace
+
+std::string OtherSceneFilesText(const std::string& recordingPath) {
+    return "The recording \"" + recordingPath +
+           "\" was made with other scene files: it places objects that the loaded scene does not have, so what "
+           "it shows may be scrambled or missing.\nThe playback goes on.";
+}
 
 PlaybackPacer MakeRealTimePacer() {
     PlaybackPacer pacer;
@@ -54,7 +64,7 @@ PlaybackPacer MakeRealTimePacer() {
     return pacer;
 }
 
-int PlaybackFrame(Scene& scene, Device& device, RecFile* file, PlaybackPacer& pacer) {
+int PlaybackFrame(Scene& scene, Device& device, RecFile* file, PlaybackPacer& pacer, PlaybackNotices& notices) {
     if (!file) {
         ShowMessageBox("Hit Ok to Proceed", "Recfile empty!!!");
         return kPlaybackEnded;
@@ -86,15 +96,23 @@ int PlaybackFrame(Scene& scene, Device& device, RecFile* file, PlaybackPacer& pa
     device.SetTexture(0, nullptr);
     scene.renderList.clear();
 
+    bool otherSceneFiles = false;
     while (file->PeekType() == kRecMesh) {
         std::unique_ptr<RecEntry> read = file->ReadNext();
         if (!read) break;
         const auto& mesh = static_cast<const RecMesh&>(*read);
         if (Object3D* object = RecordedObject3D(mesh.objectNumber))
             object->DrawRecorded(device, mesh.worldMatrix, mesh.shadow);
+        else if (!notices.otherSceneFiles && NumberOfOtherScene(mesh.objectNumber))
+            otherSceneFiles = true;
     }
     DrawRenderList(device, scene.renderList);
 
+    if (otherSceneFiles) {
+        // Once per playback (a message never blocks the frame).
+        notices.otherSceneFiles = true;
+        ShowMessageBox(OtherSceneFilesText(file->FileName()), kPlaybackNoticeTitle);
+    }
     if (!IsEntryType(file->PeekType())) {
         device.EndScene();
         return kPlaybackEnded;

@@ -4,6 +4,7 @@
 // stamp; then the listener and sound entries recorded before the next frame.
 
 #include <functional>
+#include <string>
 
 class Device;
 class RecFile;
@@ -22,6 +23,16 @@ struct PlaybackPacer {
     double lastTick = 0.0;  // the clock at the previous playback frame
 };
 
+// What a playback has said so far: each notice is given once per playback.
+struct PlaybackNotices {
+    bool otherSceneFiles = false;  // an object number that the loaded scene does not have
+};
+
+// The notice of a recording that names objects the loaded scene does not have: it was
+// made with other scene files (shown once per playback; the playback goes on).
+std::string OtherSceneFilesText(const std::string& recordingPath);
+constexpr const char* kPlaybackNoticeTitle = "Playback";
+
 // The real clock and sleep.
 PlaybackPacer MakeRealTimePacer();
 
@@ -31,5 +42,6 @@ constexpr int kLongestPlaybackWait = 125;
 
 // Plays one frame of the recording into the scene's device. A null file shows "Recfile
 // empty!!!" and ends the playback. Object numbers and sound indices that name nothing
-// loaded are skipped.
-int PlaybackFrame(Scene& scene, Device& device, RecFile* file, PlaybackPacer& pacer);
+// loaded are skipped; an object number past the objects numbered since the scene load (or
+// below 0) means the recording was made with other scene files, which is said once.
+int PlaybackFrame(Scene& scene, Device& device, RecFile* file, PlaybackPacer& pacer, PlaybackNotices& notices);

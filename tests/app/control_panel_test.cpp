@@ -90,8 +90,8 @@ TEST_F(ControlPanelTest, OpeningShowsTheFrontEntriesAndStartLoadsExactlyThem) {
     const std::vector<std::string> models = TwoModels();
     ControlPanelForm form = Form();
     form.Open();
-    EXPECT_EQ(ControlPanelForm::Titles(PanelSide::Scene), (std::vector<std::string>{"Field", "Lake", "Hills"}));
-    EXPECT_EQ(ControlPanelForm::Titles(PanelSide::Aircraft), (std::vector<std::string>{"Trainer", "Glider"}));
+    EXPECT_EQ(form.Titles(PanelSide::Scene), (std::vector<std::string>{"Field", "Lake", "Hills"}));
+    EXPECT_EQ(form.Titles(PanelSide::Aircraft), (std::vector<std::string>{"Trainer", "Glider"}));
     EXPECT_EQ(form.Side(PanelSide::Scene).selection, 0);
     EXPECT_EQ(form.Side(PanelSide::Scene).entry.description1, "Grass");
     EXPECT_EQ(form.Side(PanelSide::Aircraft).entry.title, "Trainer");
@@ -130,8 +130,9 @@ TEST_F(ControlPanelTest, ALineWithoutEntryKeepsTheStringsAndAMissingListKeepsWha
     const std::vector<std::string> scenes = ThreeScenes();
     ControlPanelForm form = Form();
     form.Open();
-    // No ModelsList before a session: an empty list box and empty strings.
-    EXPECT_TRUE(ControlPanelForm::Titles(PanelSide::Aircraft).empty());
+    // No ModelsList before a session, and no aircraft list file nor its default: an empty
+    // list box and empty strings.
+    EXPECT_TRUE(form.Titles(PanelSide::Aircraft).empty());
     EXPECT_EQ(form.Side(PanelSide::Aircraft).entry.path, "");
     form.Select(PanelSide::Scene, 1);
     form.Select(PanelSide::Scene, 7);
@@ -147,6 +148,53 @@ TEST_F(ControlPanelTest, ALineWithoutEntryKeepsTheStringsAndAMissingListKeepsWha
     EXPECT_EQ(ReloadScenePath, "/in/use.sce");
     EXPECT_EQ(ReloadModelPath, "/in/use.3dm");
     EXPECT_EQ(ScenesList->CurrentPath(), scenes[0]);
+}
+
+// Flying alone no session has made ModelsList: the aircraft side lists the program
+// folder's aircraft list file, rebuilt from its default (the trainer first) on a first
+// start; Start flies the chosen aircraft, which comes first at the next opening.
+TEST_F(ControlPanelTest, FlyingAloneTheAircraftSideListsTheProgramFoldersAircraft) {
+    const std::vector<std::string> scenes = ThreeScenes();
+    const std::string trainer = folder.Write("MODELS/trainer.3dm", "[Main]\nShortTitle=Trainer\n");
+    const std::string glider = folder.Write("MODELS/glider.3dm", "[Main]\nShortTitle=Glider\n");
+    folder.Write("modelmp.def", "MODELS\\trainer.3dm\nMODELS\\glider.3dm\n");
+    SmallBmp("cskin.bmp");
+    SmallBmp("thumbn.bmp");
+    {
+        ControlPanelForm form = Form();
+        form.Open();
+        EXPECT_EQ(form.Titles(PanelSide::Aircraft), (std::vector<std::string>{"Trainer", "Glider"}));
+        EXPECT_EQ(form.Side(PanelSide::Aircraft).entry.path, trainer);
+        // Pick (the trainer is already chosen) and Start: the trainer with the first scene.
+        form.Start({"/in/use.sce", ""});
+        EXPECT_EQ(ReloadModelPath, trainer);
+        EXPECT_EQ(ReloadScenePath, scenes[0]);
+        form.Close();
+        EXPECT_TRUE(form.Titles(PanelSide::Aircraft).empty());
+    }
+    EXPECT_EQ(folder.Read("modelmp.lst"), trainer + "\n" + glider + "\n");
+
+    // The next start: the list file is read; the glider chosen goes first.
+    {
+        ControlPanelForm form = Form();
+        form.Open();
+        form.Select(PanelSide::Aircraft, 1);
+        EXPECT_EQ(form.Side(PanelSide::Aircraft).entry.title, "Glider");
+        form.Start({"/in/use.sce", ""});
+        EXPECT_EQ(ReloadModelPath, glider);
+        form.Close();
+    }
+    EXPECT_EQ(folder.Read("modelmp.lst"), glider + "\n" + trainer + "\n");
+    ControlPanelForm form = Form();
+    form.Open();
+    EXPECT_EQ(form.Titles(PanelSide::Aircraft), (std::vector<std::string>{"Glider", "Trainer"}));
+
+    // A session's aircraft list, once there, is what the side shows.
+    TwoModels();
+    form.Open();
+    EXPECT_EQ(form.Side(PanelSide::Aircraft).entry.path, folder.File("trainer.3dm"));
+    form.Close();
+    EXPECT_EQ(messages.Count(), 0u);
 }
 
 TEST_F(ControlPanelTest, PreviewsAndSkinLoadWhenTheirFilesExist) {

@@ -10,6 +10,7 @@
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "input/serial_transmitter.h"
+#include "model/globals.h"
 #include "platform/render/recording_device.h"
 #include "platform/system/ini.h"
 #include "platform/ui/dialog_script.h"
@@ -68,6 +69,7 @@ protected:
         savedPort = InterfacePortName;
         RecordingState = 0;
         SkipNextStep = 0;
+        ScreenDisplayText.clear();
     }
     void TearDown() override {
         app.reset();
@@ -228,25 +230,86 @@ TEST_F(RecordingPlaybackTest, AFileWithoutAMainHeaderIsRefusedAndRecordAndPlayWa
     EXPECT_TRUE(MenuIdle());
 }
 
-TEST_F(RecordingPlaybackTest, AHeaderNamingAMissingModelEndsThePlaybackWithAnError) {
-    {
-        RecFile file(folder.File("lost.rec"));
-        file.OpenForRecording();
-        file.Write(std::make_unique<RecHeader>("SCENES\\field\\field.sce", "MODELS\\gone.3dm"));
-    }
-    Start("answer file * ok path=lost.rec\n");
+// A header that names a missing file, or that the file's end cuts short, ends the playback
+// with the error, which names the recording and what in it failed.
+TEST_F(RecordingPlaybackTest, AHeaderNamingAMissingFileOrCutShortEndsThePlaybackNamingTheRecording) {
+    const struct {
+        const char* name;
+        std::string scene, model;
+        size_t cutAt;  // bytes of the header's 520 that the file keeps (520: whole)
+        std::string why;
+    } cases[] = {
+        {"a missing model", "SCENES\\field\\field.sce", "MODELS\\gone.3dm", 520,
+         "names the model file \"MODELS\\gone.3dm\", which is not found."},
+        {"a missing scene", "SCENES\\gone\\gone.sce", "", 520,
+         "names the scene file \"SCENES\\gone\\gone.sce\", which is not found."},
+        {"a header cut short", "SCENES\\field\\field.sce", "", 100, "ends inside a header (it was cut short)."},
+        {"only the header's type", "SCENES\\field\\field.sce", "", 0, "ends inside a header (it was cut short)."},
+    };
+    std::string answers;
+    for (size_t i = 0; i < std::size(cases); ++i) answers += "answer file * ok path=lost" + std::to_string(i) + ".rec\n";
+    Start(answers);
     CapturingMessageSink messages;
     MessageSink* saved = SetMessageSink(&messages);
     Frames(1);
-    Command(cmd::Play);
-    ASSERT_EQ(RecordingState, 2);
-    Frames(1);
-    EXPECT_EQ(RecordingState, 0);
-    ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Messages()[0].title, "Error in Playback Encountered");
-    EXPECT_EQ(messages.Messages()[0].text, "Terminating Playback - Hit Ok to Proceed");
-    EXPECT_EQ(app->WindowTitle().find("Playback mode"), std::string::npos);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File("lost" + std::to_string(i) + ".rec");
+        {
+            RecFile file(path);
+            file.OpenForRecording();
+            file.Write(std::make_unique<RecHeader>(c.scene, c.model));
+        }
+        // The main header (5 bytes), the header's type byte, then its 520 bytes.
+        std::filesystem::resize_file(path, 6 + c.cutAt);
+        messages.Clear();
+        Command(cmd::Play);
+        ASSERT_EQ(RecordingState, 2);
+        Frames(1);
+        EXPECT_EQ(RecordingState, 0);
+        ASSERT_EQ(messages.Count(), 1u);
+        EXPECT_EQ(messages.Messages()[0].title, "Error in Playback Encountered");
+        EXPECT_EQ(messages.Messages()[0].text,
+                  "Terminating Playback - Hit Ok to Proceed\nThe recording \"" + path + "\" " + c.why);
+        EXPECT_EQ(app->WindowTitle().find("Playback mode"), std::string::npos);
+        EXPECT_TRUE(MenuIdle());
+    }
     SetMessageSink(saved);
+}
+
+// A recording that flies an aircraft, played while none is loaded: the aircraft's readouts
+// (its screen displays) show while it flies in the playback and go with it at the end.
+TEST_F(RecordingPlaybackTest, TheReadoutsOfThePlayedAircraftGoWhenThePlaybackEnds) {
+    folder.Write("MODELS/kite.3dm",
+                 "[Main]\nShortTitle=Kite\n[Masses]\nA\nB\nC\n[A]\nPositionX=0.5\nValue=5\n[B]\nPositionY=0.5\nValue=5\n"
+                 "[C]\nPositionZ=0.5\nValue=5\n[ScreenDisplays]\nHeight\n[Height]\nFormat=Height %5.1f m\nValue=_LocationY\n");
+    const std::string path = folder.File("kite.rec");
+    {
+        RecFile file(path);
+        file.OpenForRecording();
+        file.Write(std::make_unique<RecHeader>("SCENES\\field\\field.sce", "MODELS\\kite.3dm"));
+        Matrix view;
+        for (int i = 0; i < 4; ++i) view.m[i][i] = 1.0f;
+        for (int frame = 1; frame <= 4; ++frame)
+            file.Write(std::make_unique<RecFrameHeader>(view, 0.016 * frame, std::array<double, 4>{}));
+    }
+    Start("answer file * ok path=kite.rec\n"
+          "answer message \"Playback Finished\" ok\n");
+    Frames(2);
+    ASSERT_EQ(app->Scene()->MainModelPath(), "");
+    EXPECT_EQ(ScreenDisplayText, "");
+    Command(cmd::Play);
+    Frames(3);
+    ASSERT_EQ(RecordingState, 2);
+    EXPECT_NE(ScreenDisplayText.find("Height"), std::string::npos) << ScreenDisplayText;
+    Frames(4);
+    ASSERT_EQ(RecordingState, 0);
+    EXPECT_EQ(app->Scene()->MainModelPath(), "");
+    EXPECT_EQ(ScreenDisplayText, "");
+    Frames(1);
+    EXPECT_EQ(ScreenDisplayText, "");
+    EXPECT_TRUE(script.Unexpected().empty());
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(SessionEventsTest, JoinLoadsTheSessionSceneryAndListsItsAircraft) {
 
     // The control panel's aircraft side shows the session's aircraft; its Start moves the
     // chosen entry to the front, and the item keeps its aircraft: the glider is still 1.
-    EXPECT_EQ(ControlPanelForm::Titles(PanelSide::Aircraft), (std::vector<std::string>{"Trainer", "Glider"}));
+    EXPECT_EQ(ControlPanelForm({}).Titles(PanelSide::Aircraft), (std::vector<std::string>{"Trainer", "Glider"}));
     ModelsList->SelectById(42002);
     EXPECT_EQ(AircraftItems(), (std::vector<std::string>{"Glider=42003", "Trainer=42001"}));
     Command(42001);

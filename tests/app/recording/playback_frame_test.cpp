@@ -97,13 +97,14 @@ protected:
         file->ReadNext();
         return file;
     }
-    int Step(RecFile* file) { return PlaybackFrame(scene, device, file, pacer); }
+    int Step(RecFile* file) { return PlaybackFrame(scene, device, file, pacer, notices); }
 
     TempFolder folder;
     Scene scene{"none.sce"};
     RecordingDevice device{64, 64};
     FakeListener listener;
     PlaybackPacer pacer;
+    PlaybackNotices notices;
     double now = 10.0;
     std::vector<int> sleeps;
     CapturingMessageSink messages;
@@ -164,6 +165,45 @@ TEST_F(PlaybackFrameTest, OnlyTheEntriesAfterADrawnFrameAreAppliedAndUnknownNumb
     ASSERT_EQ(device.Clears().size(), 1u);
     EXPECT_EQ(Step(file.get()), kPlaybackEnded);
     EXPECT_EQ(ViewMatrix.m[3][0], 8.0f);
+}
+
+// A recording made with other scene files names objects past those loaded since the scene
+// load: said once per playback, naming the file; the frames go on. Numbers of objects that
+// went with a replaced model (their entries cleared) are the scene's own and say nothing.
+TEST_F(PlaybackFrameTest, AnObjectTheLoadedSceneDoesNotHaveIsSaidOncePerPlayback) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> numbers;  // meshes of each of two frames
+        size_t notices;
+    } cases[] = {
+        {"objects of a replaced model", {0, 1}, 0},
+        {"a number past the loaded objects", {1, 2}, 1},
+        {"a number far past them", {1500}, 1},
+        {"a negative number", {-1, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object3DRegistry.Count = 2;  // two objects numbered, both gone with their model
+        messages.Clear();
+        notices = {};
+        RecordingClock = 0.0;
+        std::vector<Writer> entries;
+        for (int frame = 0; frame < 2; ++frame) {
+            entries.push_back(Frame(1, 0.01 * (frame + 1)));
+            for (int32_t number : c.numbers) entries.push_back(Mesh(number));
+        }
+        entries.push_back(Frame(1, 0.03));
+        auto file = Recording(entries);
+        EXPECT_EQ(Step(file.get()), kPlaybackFrameDrawn);
+        EXPECT_EQ(Step(file.get()), kPlaybackFrameDrawn);
+        ASSERT_EQ(messages.Count(), c.notices);
+        if (c.notices == 0) continue;
+        EXPECT_EQ(messages.Messages()[0].title, "Playback");
+        EXPECT_EQ(messages.Messages()[0].text, OtherSceneFilesText(folder.File("play.rec")));
+        EXPECT_NE(messages.Messages()[0].text.find("\"" + folder.File("play.rec") + "\" was made with other scene files"),
+                  std::string::npos);
+    }
+    ResetObject3DRegistry();
 }
 
 TEST_F(PlaybackFrameTest, FramesWaitForTheirTimeStampsButNeverLongerThanAFrameStep) {

@@ -112,8 +112,7 @@ TEST_F(ToolWindowsVolsimTest, AFirstStartShowsTheHintsWindow) {
 }
 
 TEST_F(ToolWindowsVolsimTest, TheControlPanelOpensAtStartWhenTheSettingIsOn) {
-    // A scripted run meets the panel when its script names it; offline the aircraft list
-    // is not there yet, and the panel opens all the same.
+    // A scripted run meets the panel when its script names it.
     const std::string script =
         folder.Write("script.txt", std::string(kAnswers) + "answer dialog \"Control Panel\" cancel\n");
     const std::string met = "script: dialog \"Control Panel\"\n";

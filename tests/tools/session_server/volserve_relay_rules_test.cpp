@@ -104,6 +104,14 @@ private:
 TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives) {
     Start("");
     Pilot& alice = AddPilot("alice");
+    // What she sends is counted on its way to her connection; the client is wired to it as
+    // it connects, so her login admits it.
+    CountingOutbound counting(*alice.connection);
+    alice.connection->SetConnectPreparation([&] {
+        alice.client.ClearThings();
+        alice.queue.Clear();
+        alice.client.SetOutbound(&counting);
+    });
     Join(alice);
     ASSERT_FALSE(HasFailure());
     LoginReplyData reply;
@@ -138,8 +146,7 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
 
     // Alice flies busily: each interval a position, her sticks and all three vectors of 32
     // parts (the first time, and every tenth interval, their whole states).
-    CountingOutbound counting(*alice.connection);
-    alice.client.SetOutbound(&counting);
+    counting.sent = 0;
     alice.client.SelectModel(0);
     constexpr int kRounds = 40;
     auto next = std::chrono::steady_clock::now();
@@ -171,7 +178,7 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
     EXPECT_TRUE(WaitFor([&] { Step(); }, [&] { return fromAlice() >= sent; }, 60.0)) << fromAlice() << " of " << sent;
     done.store(true);
     flood.join();
-    alice.client.SetOutbound(alice.connection.get());
+    alice.client.SetOutbound(nullptr);  // counting ends with this test, the pilot later
     EXPECT_EQ(fromAlice(), sent);
     // The flooder got its budget through and no more, and none of its oversized lines.
     EXPECT_FALSE(flooder->Disconnected());

@@ -6,11 +6,9 @@
 // addresses (127.x.y.z) are other machines to the server.
 
 #include "net/pending_admissions.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/volserve_process.h"
-#include "tests/tools/session_server/pilot.h"
 #include "tests/tools/session_server/raw_peer.h"
 #include "tests/tools/session_server/reconnecting_machine.h"
+#include "tests/tools/session_server/volserve_session.h"
 
 #include <gtest/gtest.h>
 
@@ -24,37 +22,11 @@ namespace {
 // volserve's own login deadline, with room for a busy machine.
 constexpr double kPastTheDeadline = 40.0;
 
-class HostileVolserve : public ::testing::Test {
+class HostileVolserve : public VolserveSession {
 protected:
     void Start(int players, const std::string& flyerPassword = "") {
-        folder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=" + std::to_string(players) +
-                                     "\r\nPlayerPassword=" + flyerPassword + "\r\n");
-        folder.Write("server.ctl", "default.sce\ntrainer.3dm\n");
-        run = std::make_unique<VolserveRun>(VOLSERVE_PATH, folder.Path(), 240);
-        port = run->WaitForPort();
-        ASSERT_NE(port, 0);
-    }
-    void TearDown() override {
-        pilots.clear();
-        if (run) {
-            run->Stop();
-            const ProcessResult& result = run->Join();
-            EXPECT_EQ(result.status, 0) << result.out << result.err;
-        }
-    }
-    Pilot& AddPilot(const std::string& name, const std::string& password = "") {
-        pilots.push_back(std::make_unique<Pilot>(name, password, port));
-        return *pilots.back();
-    }
-    void Step() {
-        for (auto& pilot : pilots) pilot->Pump();
-    }
-    // Finds the server, connects and waits for the login's answer.
-    void Join(Pilot& pilot) {
-        ASSERT_EQ(pilot.connection->Init(), kNetOk);
-        ASSERT_EQ(pilot.connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
-        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return pilot.connection->ConnectToFoundHost() == 1; }, 30.0));
-        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !pilot.events.logins.empty(); }, 30.0));
+        StartWith("[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=" + std::to_string(players) +
+                  "\r\nPlayerPassword=" + flyerPassword + "\r\n");
     }
     std::unique_ptr<RawPeer> Connect(uint32_t from = LoopbackIpv4()) {
         auto peer = std::make_unique<RawPeer>();
@@ -62,11 +34,6 @@ protected:
         EXPECT_TRUE(WaitFor([] {}, [&] { return peer->ReceivedCount() >= 1; }, 30.0));
         return peer;
     }
-
-    TempFolder folder;
-    std::unique_ptr<VolserveRun> run;
-    uint16_t port = 0;
-    std::vector<std::unique_ptr<Pilot>> pilots;
 };
 
 }  // namespace

@@ -4,10 +4,8 @@
 // and a spectator's aircraft choice and positions reach nobody, with one line in the
 // server's log. Each waits on what it checks, never on time.
 
-#include "tests/support/temp_folder.h"
-#include "tests/support/volserve_process.h"
-#include "tests/tools/session_server/pilot.h"
 #include "tests/tools/session_server/raw_peer.h"
+#include "tests/tools/session_server/volserve_session.h"
 
 #include <gtest/gtest.h>
 
@@ -20,35 +18,10 @@ using namespace pilot_test;
 
 namespace {
 
-class RelayRules : public ::testing::Test {
+class RelayRules : public VolserveSession {
 protected:
     void Start(const std::string& settings) {
-        folder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n" + settings);
-        folder.Write("server.ctl", "default.sce\ntrainer.3dm\n");
-        run = std::make_unique<VolserveRun>(VOLSERVE_PATH, folder.Path(), 240);
-        port = run->WaitForPort();
-        ASSERT_NE(port, 0);
-    }
-    void TearDown() override {
-        pilots.clear();
-        if (run) {
-            run->Stop();
-            const ProcessResult& result = run->Join();
-            EXPECT_EQ(result.status, 0) << result.out << result.err;
-        }
-    }
-    Pilot& AddPilot(const std::string& name, const std::string& password = "") {
-        pilots.push_back(std::make_unique<Pilot>(name, password, port));
-        return *pilots.back();
-    }
-    void Step() {
-        for (auto& pilot : pilots) pilot->Pump();
-    }
-    void Join(Pilot& pilot) {
-        ASSERT_EQ(pilot.connection->Init(), kNetOk);
-        ASSERT_EQ(pilot.connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
-        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return pilot.connection->ConnectToFoundHost() == 1; }, 30.0));
-        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !pilot.events.logins.empty(); }, 30.0));
+        StartWith("[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n" + settings);
     }
     // A raw peer logged in under name; its login reply.
     std::unique_ptr<RawPeer> LogIn(const std::string& name, const std::string& password, LoginReplyData& reply) {
@@ -73,11 +46,6 @@ protected:
         for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++count;
         return count;
     }
-
-    TempFolder folder;
-    std::unique_ptr<VolserveRun> run;
-    uint16_t port = 0;
-    std::vector<std::unique_ptr<Pilot>> pilots;
 };
 
 // Counts what a client sends, and sends it on.

@@ -80,6 +80,16 @@ protected:
         OfflineMode = 1;
     }
 
+    // The server's configuration arrives on the connection (queued until a pass delivers it).
+    void SendConfiguration(uint32_t peer) {
+        ServerConfigData config;
+        config.reliablePercent = 15;
+        config.updateIntervalMs = 100;
+        config.sendTimeoutMs = 150;
+        const Packet packet = EncodeServerConfig(config);
+        net.events->HostReceived(peer, packet.data(), packet.size(), true);
+    }
+
     // One idle pass of the main loop at application time t.
     void Pass(double t) {
         now = t;
@@ -200,12 +210,7 @@ TEST_F(EnetUpkeepTest, AFoundServerIsJoinedAndALostSessionFallsBackToTheInProces
     // The server accepts and at once sends its configuration; it waits in the queue until
     // the upkeep has seen the connection, then the client logs in over the network.
     net.events->HostConnected(peer);
-    ServerConfigData config;
-    config.reliablePercent = 15;
-    config.updateIntervalMs = 100;
-    config.sendTimeoutMs = 150;
-    const Packet configPacket = EncodeServerConfig(config);
-    net.events->HostReceived(peer, configPacket.data(), configPacket.size(), true);
+    SendConfiguration(peer);
     Pass(1.5);  // too early for the next try: nothing is delivered yet
     EXPECT_EQ(ConnectionStatus, 0);
     EXPECT_TRUE(net.sent.empty());
@@ -256,12 +261,7 @@ TEST_F(EnetUpkeepTest, AConnectionWhoseLoginIsNotAnsweredReadablyEndsAfterTenSec
     ASSERT_EQ(net.connects.size(), 1u);
     const uint32_t peer = net.nextPeer - 1;
     net.events->HostConnected(peer);
-    ServerConfigData config;
-    config.reliablePercent = 15;
-    config.updateIntervalMs = 100;
-    config.sendTimeoutMs = 150;
-    const Packet configPacket = EncodeServerConfig(config);
-    net.events->HostReceived(peer, configPacket.data(), configPacket.size(), true);
+    SendConfiguration(peer);
     Pass(1.2);
     ASSERT_EQ(ConnectionStatus, 2);
     Pass(1.3);

@@ -99,9 +99,8 @@ void VolantisClient::Drop(const char* what, size_t size, uint32_t kind, uint16_t
     char line[ClientLog::kLineBytes];
     std::snprintf(line, sizeof line, "Dropped a malformed %d byte %s (kind %u) from participant %u",
                   static_cast<int>(size), what, kind, static_cast<unsigned>(participant));
-    const double now = clock_();
-    ReportDrops(now);
-    if (dropTally_.Count(now, DropIntervalSeconds()))
+    // The lines of earlier intervals went out when this packet arrived (PacketReceivedAt).
+    if (dropTally_.Count(clock_(), DropIntervalSeconds()))
         log_->LogLine(2, "%s", line);
     else
         lastDropText_ = line;

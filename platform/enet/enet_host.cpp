@@ -14,8 +14,16 @@ namespace {
 // The smallest datagram that can hold one ENet command: the peer field of the header and
 // one command header. Anything shorter is refused before ENet reads it.
 constexpr size_t kMinProtocolDatagram = 2 + 4;
-// The most an unfinished (fragmented or out-of-order) packet may hold per peer.
+// The most a peer's packets may hold while they wait for delivery (unfinished, out of order,
+// or waiting behind a reliable packet that has not arrived). ENet refuses any further packet
+// of that peer, without acknowledging it, while this much waits.
 constexpr size_t kMaxWaitingBytes = 256 * 1024;
+// Once this much waits, the unreliable packets that cannot be delivered yet are given up
+// before the peer's next datagram is read, so that a reliable packet always finds room.
+// Otherwise a reliable packet lost in a flood would be refused each time it is sent again
+// (the unreliable packets sequenced behind it fill the room and wait for it), and the
+// connection would hear nothing more until it timed out.
+constexpr size_t kGiveUpUnreliableBytes = kMaxWaitingBytes / 2;
 // Events handled per service pass before the lock is let go.
 constexpr int kEventsPerPass = 1024;
 // ENet's shortest time-out of a peer that stopped answering: with a short round trip a
@@ -283,7 +291,10 @@ private:
         }
         reply_.clear();
         if (!events_.HostDatagram(FromEnet(host_->receivedAddress), data, size, reply_)) {
-            if (!OverHandshakeLimit(data, size)) return false;
+            if (!OverHandshakeLimit(data, size)) {
+                KeepRoomForReliable(data);
+                return false;
+            }
             dropped_.fetch_add(1);
             return true;
         }
@@ -307,6 +318,50 @@ private:
                 ++handshakes;
         }
         return handshakes >= maxHandshakesPerAddress_;
+    }
+
+    // Before ENet reads a datagram of a peer (named in its first two bytes) whose waiting
+    // packets hold kGiveUpUnreliableBytes or more.
+    void KeepRoomForReliable(const uint8_t* data) {
+        const size_t peerId = static_cast<size_t>(data[0] << 8 | data[1]) & ENET_PROTOCOL_MAXIMUM_PEER_ID;
+        if (peerId >= host_->peerCount) return;
+        ENetPeer& peer = host_->peers[peerId];
+        if (peer.totalWaitingData >= kGiveUpUnreliableBytes) GiveUpWaitingUnreliable(peer);
+    }
+
+    // Frees the unreliable packets that wait on a channel: between datagrams these are only
+    // ones that wait for a reliable packet sent before them, or for a missing piece. Reliable
+    // packets (already acknowledged) and those ready for delivery stay.
+    static void GiveUpWaitingUnreliable(ENetPeer& peer) {
+        size_t freed = 0;
+        for (size_t c = 0; c < peer.channelCount; ++c) {
+            ENetList& waiting = peer.channels[c].incomingUnreliableCommands;
+            while (!enet_list_empty(&waiting)) {
+                auto* command = reinterpret_cast<ENetIncomingCommand*>(enet_list_remove(enet_list_begin(&waiting)));
+                if (command->packet != nullptr) {
+                    freed += command->packet->dataLength;
+                    if (--command->packet->referenceCount == 0) enet_packet_destroy(command->packet);
+                }
+                if (command->fragments != nullptr) enet_free(command->fragments);
+                enet_free(command);
+            }
+        }
+        if (!enet_list_empty(&peer.dispatchedCommands)) {
+            peer.totalWaitingData -= std::min(freed, peer.totalWaitingData);
+            return;
+        }
+        // Nothing is ready for delivery: what waits is what the reliable queues hold. ENet
+        // does not count off the unfinished packets it gives up itself, so its own count
+        // would only grow.
+        size_t waiting = 0;
+        for (size_t c = 0; c < peer.channelCount; ++c) {
+            ENetList& reliable = peer.channels[c].incomingReliableCommands;
+            for (ENetListIterator it = enet_list_begin(&reliable); it != enet_list_end(&reliable); it = enet_list_next(it)) {
+                const auto* command = reinterpret_cast<const ENetIncomingCommand*>(it);
+                if (command->packet != nullptr) waiting += command->packet->dataLength;
+            }
+        }
+        peer.totalWaitingData = waiting;
     }
 
     void Handle(ENetEvent& event) {

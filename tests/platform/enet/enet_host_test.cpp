@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -42,6 +43,11 @@ public:
     }
     bool HostDatagram(const NetAddress&, const uint8_t* data, size_t size, std::vector<uint8_t>& reply) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!lose_.empty() && std::search(data, data + size, lose_.begin(), lose_.end()) != data + size) {
+            ++lost_;
+            return true;
+        }
+        bytesOffered_ += size;
         if (!takeEveryDatagram_ && (size == 0 || data[0] != 'V')) return false;
         datagrams_.emplace_back(data, data + size);
         if (answer_) reply = {'V', 'R', static_cast<uint8_t>(size), 0, 0, 0};
@@ -61,6 +67,29 @@ public:
     void TakeEveryDatagram() {
         std::lock_guard<std::mutex> lock(mutex_);
         takeEveryDatagram_ = true;
+    }
+    // Every datagram that holds these bytes is lost on its way in (the connection protocol
+    // never reads it) until StopLosing.
+    void Lose(std::vector<uint8_t> bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lose_ = std::move(bytes);
+    }
+    void StopLosing() { Lose({}); }
+    size_t Lost() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lost_;
+    }
+    // The bytes of the datagrams that were not lost.
+    uint64_t BytesOffered() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bytesOffered_;
+    }
+    // True once a packet with these bytes was received.
+    bool Received(const std::vector<uint8_t>& bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Packet& packet : packets_)
+            if (packet.bytes == bytes) return true;
+        return false;
     }
     std::vector<NetAddress> Incoming() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -90,6 +119,9 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> disconnected_;
     std::vector<std::vector<uint8_t>> datagrams_;
     std::vector<NetAddress> incoming_;
+    std::vector<uint8_t> lose_;
+    size_t lost_ = 0;
+    uint64_t bytesOffered_ = 0;
     bool answer_ = false;
     bool takeEveryDatagram_ = false;
     uint32_t refusal_ = 0;
@@ -172,6 +204,57 @@ TEST_F(HostPair, PacketsArriveWithTheirKindAndAreCounted) {
     ASSERT_TRUE(server->PeerAddress(serverPeer, address));
     EXPECT_EQ(Ipv4Text(address), "127.0.0.1");
     EXPECT_EQ(address.port, client->Address().port);
+}
+
+// A connection hears everything sent after a flood, however the flood's packets fared: the
+// receiver keeps only so much of a peer's data waiting for delivery, and what waits behind
+// a lost packet or for a lost piece is let go rather than the packets that must arrive.
+TEST_F(HostPair, AReliablePacketLostBeforeAFloodArrivesWhenItIsSentAgain) {
+    // Every unreliable packet sent after it waits for it: none may be delivered before it.
+    const std::vector<uint8_t> reliable = {'l', 'o', 's', 't', ' ', 'o', 'n', 'c', 'e', 0xA5, 0x5A, 0xC3};
+    serverEvents.Lose(reliable);
+    ASSERT_TRUE(client->Send(peer, reliable.data(), reliable.size(), true));
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Lost() >= 1; }));
+    // Far more of them than the receiver keeps waiting, all of it arrived.
+    const std::vector<uint8_t> flood(1000, 'F');
+    const uint64_t before = serverEvents.BytesOffered();
+    ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 64; ++i) client->Send(peer, flood.data(), flood.size(), false);
+        return serverEvents.BytesOffered() - before > 600 * 1024;
+    }, 60.0));
+    serverEvents.StopLosing();
+
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Received(reliable); }, 30.0)) << serverEvents.Lost() << " lost";
+    const std::vector<uint8_t> next = {'n', 'e', 'x', 't'};
+    ASSERT_TRUE(client->Send(peer, next.data(), next.size(), true));
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Received(next); }));
+    EXPECT_TRUE(serverEvents.Disconnected().empty());
+    EXPECT_TRUE(clientEvents.Disconnected().empty());
+}
+
+TEST_F(HostPair, LargeUnreliablePacketsThatLoseAPieceLeaveTheConnectionOpen) {
+    // Each large packet's last piece is lost; a small packet after it is delivered, and the
+    // unfinished large one is given up.
+    const std::vector<uint8_t> tail = {'t', 'a', 'i', 'l', 0xA5, 0x5A, 0xC3, 0x3C};
+    std::vector<uint8_t> large(kMaxNetworkPacketBytes, 'L');
+    std::copy(tail.begin(), tail.end(), large.end() - static_cast<ptrdiff_t>(tail.size()));
+    const std::vector<uint8_t> small = {'s'};
+    serverEvents.Lose(tail);
+    // Far more unfinished packets than the receiver keeps waiting.
+    ASSERT_TRUE(WaitFor([&] {
+        client->Send(peer, large.data(), large.size(), false);
+        client->Send(peer, small.data(), small.size(), false);
+        return serverEvents.Lost() >= 200;
+    }, 60.0));
+    serverEvents.StopLosing();
+
+    const std::vector<uint8_t> after = {'a', 'f', 't', 'e', 'r'};
+    ASSERT_TRUE(client->Send(peer, after.data(), after.size(), true));
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Received(after); }, 30.0));
+    ASSERT_TRUE(client->Send(peer, large.data(), large.size(), false));
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Received(large); }));
+    EXPECT_TRUE(serverEvents.Disconnected().empty());
+    EXPECT_TRUE(clientEvents.Disconnected().empty());
 }
 
 TEST_F(HostPair, ADisconnectCarriesItsValueAndEndsBothSides) {

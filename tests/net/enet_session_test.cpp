@@ -5,6 +5,7 @@
 #include "net/dplay8_client.h"
 #include "net/server_host.h"
 #include "platform/enet/enet_host.h"
+#include "tests/support/flood_until.h"
 #include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -250,8 +251,8 @@ TEST_F(LoopbackSession, RawDatagramsAndFloodsAreDroppedCountedAndBounded) {
     // A hostile server floods the client: the client's queue holds its bound, the rest is
     // counted.
     const std::vector<uint8_t> small = {3, 0, 0};
-    for (int i = 0; i < 100000; ++i) server.SendTo(participant, small.data(), small.size(), false, 0);
-    ASSERT_TRUE(WaitFor([&] { return client->DroppedPackets() > 0; }, 20.0));
+    ASSERT_TRUE(FloodUntil([&] { server.SendTo(participant, small.data(), small.size(), false, 0); },
+                           [&] { return client->DroppedPackets() > 0; }));
     EXPECT_LE(queue.Size(), PacketQueue::kDefaultMaxPackets);
 
     // The session still works once the flood is over (nothing more for 200 ms).
@@ -297,11 +298,12 @@ TEST_F(LoopbackSession, AHostileParticipantFloodingTheServerIsBounded) {
 
     const std::vector<uint8_t> three = {4, 0, 0};
     const std::vector<uint8_t> five = {3, 0, 255, 0, 40};
-    for (int i = 0; i < 100000; ++i) {
-        const auto& bytes = i % 2 ? three : five;
-        hostile->Send(peer, bytes.data(), bytes.size(), i % 3 == 0);
-    }
-    ASSERT_TRUE(WaitFor([&] { return server.DroppedPackets() > 0; }, 30.0));
+    int sent = 0;
+    ASSERT_TRUE(FloodUntil([&] {
+        const auto& bytes = sent % 2 ? three : five;
+        hostile->Send(peer, bytes.data(), bytes.size(), sent % 3 == 0);
+        ++sent;
+    }, [&] { return server.DroppedPackets() > 0; }));
     PumpServer();
     EXPECT_LE(serverSide.packets.size(), 256u);  // the bound of this server's queue
     ASSERT_EQ(serverSide.connected.size(), 1u);

@@ -4,6 +4,7 @@
 // reply and a flood of 100,000 packets are dropped and logged, the queues stay bounded and
 // the session goes on (a flooding participant is removed).
 
+#include "tests/support/flood_until.h"
 #include "tests/tools/session_server/pilot.h"
 #include "tests/tools/session_server/raw_peer.h"
 
@@ -142,8 +143,8 @@ TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndIt
     EXPECT_EQ(bob->events.choices[0], std::make_pair(malloryId, 0xFFFFFFFFu));
 
     // A flood while the server's thread is busy elsewhere: its queue keeps what it may.
-    for (int i = 0; i < kFloodPackets; ++i) mallory->Send({3, 0, 0}, false);
-    ASSERT_TRUE(WaitFor([] {}, [&] { return server.Host().DroppedPackets() > 0; }, 30.0));
+    ASSERT_TRUE(FloodUntil([&] { mallory->Send({3, 0, 0}, false); }, [&] { return server.Host().DroppedPackets() > 0; },
+                           kFloodPackets));
     // Once the server drains again, the flooder is far over its budget: it is removed, the
     // others hear that it left, and their session goes on.
     ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob->events.left.empty() && mallory->Disconnected(); }, 60.0))
@@ -253,8 +254,8 @@ TEST(HostileServerToClient, MalformedPacketsAreDroppedAndAFloodStaysInTheBounded
     // A flood while the main thread does not drain: the queue keeps at most its bound and
     // counts the rest; afterwards the session goes on.
     const Packet sticks = EncodeSticks(NetPacketType::RelayedMessage, eve, {1, 2, 3, 4});
-    for (int i = 0; i < kFloodPackets; ++i) hostile.Send(sticks, false);
-    ASSERT_TRUE(WaitFor([] {}, [&] { return alice.connection->DroppedPackets() > 0; }, 30.0));
+    ASSERT_TRUE(FloodUntil([&] { hostile.Send(sticks, false); }, [&] { return alice.connection->DroppedPackets() > 0; },
+                           kFloodPackets));
     EXPECT_LE(alice.queue.Size(), PacketQueue::kDefaultMaxPackets);
     // Once the main thread drains again, the session goes on.
     step();

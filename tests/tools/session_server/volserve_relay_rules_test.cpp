@@ -48,6 +48,16 @@ protected:
     }
 };
 
+// The tick after the one at last: the next one that is still to come (ticks that passed
+// while the thread was not running are skipped, not caught up with).
+std::chrono::steady_clock::time_point NextTick(std::chrono::steady_clock::time_point last,
+                                               std::chrono::steady_clock::duration period) {
+    const auto now = std::chrono::steady_clock::now();
+    auto next = last + period;
+    if (next <= now) next += (now - next) / period * period + period;
+    return next;
+}
+
 // Counts what a client sends, and sends it on.
 class CountingOutbound final : public IOutboundClient {
 public:
@@ -96,7 +106,9 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
     flooder->Send(huge);
     ASSERT_TRUE(WaitFor([] {}, [&] { return OutputCount("Dropped a 4000 byte game message of kind 16") > 0; }, 30.0));
     // The flood: the largest chat lines at three times the byte budget, and now and then one
-    // of 4000 bytes, from a thread of its own until the pilot is done.
+    // of 4000 bytes, from a thread of its own until the pilot is done. A tick that a busy
+    // machine let pass is skipped: catching up would send many ticks' lines at once, a far
+    // bigger flood than this one.
     std::atomic<bool> done {false};
     std::atomic<int> flooded {0};
     const auto floodStart = std::chrono::steady_clock::now();
@@ -107,13 +119,14 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
             for (int i = 0; i < perTick; ++i) flooder->Send(line);
             if (tick % 10 == 0) flooder->Send(huge);
             flooded.fetch_add(perTick);
-            next += std::chrono::milliseconds(10);
+            next = NextTick(next, std::chrono::milliseconds(10));
             std::this_thread::sleep_until(next);
         }
     });
 
     // Alice flies busily: each interval a position, her sticks and all three vectors of 32
-    // parts (the first time, and every tenth interval, their whole states).
+    // parts (the first time, and every tenth interval, their whole states). Like the flood,
+    // she never sends two intervals' messages at once.
     counting.sent = 0;
     alice.client.SelectModel(0);
     constexpr int kRounds = 40;
@@ -127,7 +140,7 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
             const float scale[3] = {1.0f + f, 1.0f, 1.0f}, rotation[3] = {f, 0, 0}, position[3] = {0, f, 0};
             alice.client.SendPartState(part, 1, 0, 1.0, scale, rotation, position, 1, 1, 1);
         }
-        next += std::chrono::milliseconds(150);
+        next = NextTick(next, std::chrono::milliseconds(150));
         while (std::chrono::steady_clock::now() < next) {
             Step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

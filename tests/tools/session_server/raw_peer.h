@@ -46,6 +46,12 @@ public:
         host_->Send(peer_.load(), packet.data(), packet.size(), reliable);
     }
     void Disconnect() { host_->Disconnect(peer_.load(), 0); }
+    // Packets of this connection still waiting to be sent (the transport holds them back
+    // while too many of those sent before are not acknowledged).
+    uint64_t QueuedPackets() {
+        NetworkPeerStats stats;
+        return host_->PeerStats(peer_.load(), stats) ? stats.queuedPackets : 0;
+    }
     bool Connected() const { return connected_.load(); }
     bool Disconnected() const { return disconnected_.load(); }
     uint32_t DisconnectData() const { return data_.load(); }

@@ -106,9 +106,11 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
     flooder->Send(huge);
     ASSERT_TRUE(WaitFor([] {}, [&] { return OutputCount("Dropped a 4000 byte game message of kind 16") > 0; }, 30.0));
     // The flood: the largest chat lines at three times the byte budget, and now and then one
-    // of 4000 bytes, from a thread of its own until the pilot is done. A tick that a busy
-    // machine let pass is skipped: catching up would send many ticks' lines at once, a far
-    // bigger flood than this one.
+    // of 4000 bytes, from a thread of its own until the pilot is done. It never catches up:
+    // a tick that a busy machine let pass is skipped, and so is a tick while lines of earlier
+    // ones still wait in the flooder's connection (the transport holds them back while the
+    // server's acknowledgements are late, and would send them all at once with these). Either
+    // would reach the server as many ticks' lines at once, a far bigger flood than this one.
     std::atomic<bool> done {false};
     std::atomic<int> flooded {0};
     const auto floodStart = std::chrono::steady_clock::now();
@@ -116,9 +118,11 @@ TEST_F(RelayRules, AChatFloodGetsItsBudgetWhileEverythingABusyPilotSendsArrives)
         const int perTick = 3 * RelayBudget::kByteBudget / static_cast<int>(line.size()) / 15;  // 10 ms ticks
         auto next = std::chrono::steady_clock::now();
         for (int tick = 0; !done.load() && !flooder->Disconnected(); ++tick) {
-            for (int i = 0; i < perTick; ++i) flooder->Send(line);
-            if (tick % 10 == 0) flooder->Send(huge);
-            flooded.fetch_add(perTick);
+            if (flooder->QueuedPackets() == 0) {
+                for (int i = 0; i < perTick; ++i) flooder->Send(line);
+                if (tick % 10 == 0) flooder->Send(huge);
+                flooded.fetch_add(perTick);
+            }
             next = NextTick(next, std::chrono::milliseconds(10));
             std::this_thread::sleep_until(next);
         }

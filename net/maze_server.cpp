@@ -1,6 +1,7 @@
 #include "net/maze_server.h"
 
 #include "net/peer_text.h"
+#include "net/pending_admissions.h"
 #include "platform/system/clock.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ void CMazeServer::Reset() {
 uint32_t CMazeServer::HashDpnid(uint32_t d) { return (d + (d >> 8) + (d >> 16) + (d >> 24)) & 0x3FFu; }
 
 int CMazeServer::AllocPlayerRecord() {
-    if (participantsConnected_ >= maxParticipants_ || freeHead_ < 0) return -1;
+    if (freeHead_ < 0) return -1;
     const int r = freeHead_;
     PlayerRecord& record = records_[r];
     freeHead_ = record.next;
@@ -119,6 +120,8 @@ int CMazeServer::AllocPlayerRecord() {
     record.mayFly = false;
     record.flightRefused = false;
     record.connectedAt = clock_();
+    record.address = 0;
+    record.connectionOrder = ++connections_;
     record.name.clear();
     record.hashNext = -1;
     record.lastPositionLog = 0.0;
@@ -196,15 +199,31 @@ void CMazeServer::PlayerConnected(uint32_t dpnid) {
     closing_.erase(dpnid);
     closeAt_.erase(dpnid);
     if (const int known = FindPlayer(dpnid); known >= 0) ReleaseRecord(known);
-    const int r = AllocPlayerRecord();
-    if (r < 0) {
+    if (AdmittedCount() >= maxParticipants_) {
         Log("ERROR! Maximum Players Exceeded!");
-        SendToPlayer(dpnid, ConfigPacket(true), 0);
-        // Told; what it sends is ignored, and the connection is closed a little later.
-        closing_.insert(dpnid);
-        closeAt_[dpnid] = clock_() + kServerFullCloseSeconds;
+        TellServerFull(dpnid);
         return;
     }
+    const uint32_t address = outbound_ ? outbound_->ConnectionAddress(dpnid) : 0;
+    int r = AllocPlayerRecord();
+    if (r < 0) {
+        // Every record is held, some by connections that have not logged in: one gives way.
+        std::vector<WaitingConnection> waiting;
+        for (int a = activeHead_; a >= 0; a = records_[a].next)
+            if (!records_[a].admitted) waiting.push_back({records_[a].dpnid, records_[a].address, records_[a].connectionOrder});
+        if (const std::optional<uint32_t> givingWay = ConnectionGivingWay(waiting, address)) {
+            Log("DPNID %.8x: Gives way to a newcomer: its address holds the most connections that have not logged in",
+                *givingWay);
+            Close(*givingWay, PendingAdmissions::kRefusalReason);
+            r = AllocPlayerRecord();
+        }
+    }
+    if (r < 0) {
+        Log("ERROR! No room for another connection: each waits for its login");
+        TellServerFull(dpnid);
+        return;
+    }
+    records_[r].address = address;
     HashInsert(dpnid, r);
     SendToPlayer(dpnid, ConfigPacket(false), 0);
     ++participantsConnected_;
@@ -244,6 +263,19 @@ void CMazeServer::Close(uint32_t dpnid, uint32_t reason) {
     closing_.insert(dpnid);
     const int r = FindPlayer(dpnid);
     if (r >= 0) ReleaseRecord(r);
+}
+
+void CMazeServer::TellServerFull(uint32_t dpnid) {
+    SendToPlayer(dpnid, ConfigPacket(true), 0);
+    closing_.insert(dpnid);
+    closeAt_[dpnid] = clock_() + kServerFullCloseSeconds;
+}
+
+int CMazeServer::AdmittedCount() const {
+    int count = 0;
+    for (int a = activeHead_; a >= 0; a = records_[a].next)
+        if (records_[a].admitted) ++count;
+    return count;
 }
 
 bool CMazeServer::Receives(int r) const { return records_[r].admitted; }
@@ -415,6 +447,13 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
         Close(dpnid, kRejectNotAdmitted);
         return;
     }
+    if (AdmittedCount() >= maxParticipants_) {
+        // The places were taken while this one waited for its login.
+        Log("DPNID %.8x: %s finds every place taken.  Rejecting client", dpnid, record.name.c_str());
+        ReleaseRecord(r);
+        TellServerFull(dpnid);
+        return;
+    }
     Log("%s has been admitted as a %s.", record.name.c_str(), mayFly ? "Flyer" : "Spectator");
     record.admitted = true;
     if (outbound_) outbound_->Admitted(dpnid);
@@ -551,10 +590,7 @@ std::optional<ParticipantId> CMazeServer::ParticipantIdOf(uint32_t dpnid) const 
 
 int CMazeServer::ParticipantsAdmitted() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    int count = 0;
-    for (int a = activeHead_; a >= 0; a = records_[a].next)
-        if (records_[a].admitted) ++count;
-    return count;
+    return AdmittedCount();
 }
 
 Vector3 CMazeServer::StartPosition(int slot) const {

@@ -9,6 +9,13 @@
 // is never given. Every entry point takes one lock, so a host may call it from several
 // threads.
 //
+// Places are for pilots: the participant limit counts admitted participants only, so a
+// connection that has not logged in never keeps a pilot out of a free place. It holds a
+// record meanwhile; when a newcomer finds every record held, a connection that has not
+// logged in gives way (ConnectionGivingWay: one of the address holding the most). A login
+// that finds every place taken is told that the server is full, as a connection is that
+// comes while it is full.
+//
 // Nobody is trusted before admission: a connection that has not logged in receives only
 // the server's replies to it and is closed after the login deadline; a refused connection
 // is closed (its record freed at once, the transport ends it once the refusal is
@@ -54,7 +61,7 @@ public:
 
     // A session server program's settings (the in-process server keeps the defaults):
     // the update interval its configuration message gives (milliseconds, at least 1);
-    // how many participants it takes (1 to 32); the password that lets a participant
+    // how many participants it admits (1 to 32); the password that lets a participant
     // watch ("" lets everyone watch; a participant who may neither fly nor watch is
     // refused with reason kRejectNotAdmitted); the session description that follows
     // every login reply (at most kMaxSessionBlock bytes; longer is refused, false).
@@ -123,6 +130,8 @@ private:
         bool mayFly = false;    // its flight messages are relayed
         bool flightRefused = false;  // a flight message of a spectator was dropped (logged once)
         double connectedAt = 0.0;
+        uint32_t address = 0;         // the connection's IPv4 address, 0 when unknown
+        uint64_t connectionOrder = 0;  // counts up with each connection: who waited longest
         std::string name;
         int next = -1;
         int previous = -1;
@@ -164,6 +173,10 @@ private:
     int FindPlayer(uint32_t dpnid) const;
     void SendToPlayer(uint32_t dpnid, const Packet& packet, uint32_t timeoutMs);
     void Reject(uint32_t dpnid, uint32_t reason = 1);
+    // Tells the connection that the server is full, ignores what it sends from now on and
+    // closes it a little later (kServerFullCloseSeconds).
+    void TellServerFull(uint32_t dpnid);
+    int AdmittedCount() const;
     Packet ConfigPacket(bool full) const;
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -182,6 +195,7 @@ private:
     int freeHead_ = -1;
     int activeCount_ = 0;
     uint32_t joinSerial_ = 0;
+    uint64_t connections_ = 0;
     double loginDeadline_ = kLoginDeadlineSeconds;
     std::unordered_set<uint32_t> closing_;  // refused connections the transport still ends
     std::unordered_map<uint32_t, double> closeAt_;  // told the server is full: closed then

@@ -1,28 +1,56 @@
 #include "net/pending_admissions.h"
 
+#include <algorithm>
+
+std::optional<uint32_t> ConnectionGivingWay(const std::vector<WaitingConnection>& waiting, uint32_t newcomerAddress) {
+    std::unordered_map<uint32_t, int> held;
+    for (const WaitingConnection& w : waiting) ++held[w.address];
+    const auto own = held.find(newcomerAddress);
+    const int newcomerWouldHold = (own == held.end() ? 0 : own->second) + 1;
+    int most = 0;
+    for (const auto& [address, count] : held) most = std::max(most, count);
+    if (most <= newcomerWouldHold) return std::nullopt;
+    const WaitingConnection* chosen = nullptr;
+    for (const WaitingConnection& w : waiting)
+        if (held[w.address] == most && (chosen == nullptr || w.since < chosen->since)) chosen = &w;
+    return chosen->connection;
+}
+
 bool PendingAdmissions::Open(uint32_t connection, uint32_t address) {
     Release(connection);
     int& pending = pendingFrom_[address];
     if (pending >= kMaxPerAddress) return false;
     ++pending;
-    addressOf_[connection] = address;
+    waiting_[connection] = Waiting {address, ++opened_};
     return true;
 }
 
 void PendingAdmissions::Release(uint32_t connection) {
-    const auto it = addressOf_.find(connection);
-    if (it == addressOf_.end()) return;
-    const auto count = pendingFrom_.find(it->second);
+    const auto it = waiting_.find(connection);
+    if (it == waiting_.end()) return;
+    const auto count = pendingFrom_.find(it->second.address);
     if (count != pendingFrom_.end() && --count->second <= 0) pendingFrom_.erase(count);
-    addressOf_.erase(it);
+    waiting_.erase(it);
 }
 
 void PendingAdmissions::Clear() {
-    addressOf_.clear();
+    waiting_.clear();
     pendingFrom_.clear();
 }
 
 int PendingAdmissions::PendingFrom(uint32_t address) const {
     const auto it = pendingFrom_.find(address);
     return it == pendingFrom_.end() ? 0 : it->second;
+}
+
+uint32_t PendingAdmissions::AddressOf(uint32_t connection) const {
+    const auto it = waiting_.find(connection);
+    return it == waiting_.end() ? 0 : it->second.address;
+}
+
+std::optional<uint32_t> PendingAdmissions::GivingWay(uint32_t newcomerAddress) const {
+    std::vector<WaitingConnection> waiting;
+    waiting.reserve(waiting_.size());
+    for (const auto& [connection, w] : waiting_) waiting.push_back({connection, w.address, w.since});
+    return ConnectionGivingWay(waiting, newcomerAddress);
 }

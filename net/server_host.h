@@ -8,7 +8,10 @@
 // excess, counted, and cannot crowd the others out); connections and departures are never
 // dropped. One address holds only a few connections that the server has not admitted
 // (PendingAdmissions) and a few unfinished handshakes: more from it are refused on the
-// network thread at once, so one machine cannot fill the host's connections.
+// network thread at once, so one machine cannot fill the host's connections. When the
+// host's connections are all taken and another is asked for, a connection not yet admitted
+// gives way to it (PendingAdmissions::GivingWay): one of the address that holds the most,
+// when that address holds more than the newcomer's.
 
 #include "net/host_search_datagram.h"
 #include "net/net_interfaces.h"
@@ -72,6 +75,7 @@ public:
     void Reject(uint32_t participantId, uint32_t flags) override;
     // The participant no longer counts against its address's connections not yet admitted.
     void Admitted(uint32_t participantId) override;
+    uint32_t ConnectionAddress(uint32_t participantId) override;
 
     uint64_t DroppedPackets() const { return droppedPackets_.load(); }
     uint64_t AnsweredQueries() const { return answeredQueries_.load(); }
@@ -87,6 +91,7 @@ private:
 
     void HostConnected(uint32_t peer) override;
     uint32_t HostIncoming(uint32_t peer, const NetAddress& from) override;
+    uint32_t HostNeedsRoom(const NetAddress& from, uint32_t& data) override;
     void HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) override;
     void HostDisconnected(uint32_t peer, uint32_t data) override;
     bool HostDatagram(const NetAddress& from, const uint8_t* data, size_t size, std::vector<uint8_t>& reply) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -291,12 +292,13 @@ private:
         }
         reply_.clear();
         if (!events_.HostDatagram(FromEnet(host_->receivedAddress), data, size, reply_)) {
-            if (!OverHandshakeLimit(data, size)) {
-                KeepRoomForReliable(data);
-                return false;
+            if (OverHandshakeLimit(data, size)) {
+                dropped_.fetch_add(1);
+                return true;
             }
-            dropped_.fetch_add(1);
-            return true;
+            KeepRoomForReliable(data);
+            MakeRoom(data, size);
+            return false;
         }
         if (!reply_.empty() && reply_.size() <= kMaxNetworkPacketBytes) {
             SendRaw(host_->receivedAddress, reply_.data(), reply_.size());
@@ -362,6 +364,28 @@ private:
             }
         }
         peer.totalWaitingData = waiting;
+    }
+
+    // A request for a new connection that finds every place taken (ENet would leave it
+    // unanswered): the owner may name a connection that gives way to it.
+    void MakeRoom(const uint8_t* data, size_t size) {
+        enet_uint32 connectId = 0;
+        if (!acceptIncoming_ || !ReadEnetConnectRequest(data, size, connectId)) return;
+        const ENetAddress& from = host_->receivedAddress;
+        for (size_t i = 0; i < host_->peerCount; ++i) {
+            const ENetPeer& peer = host_->peers[i];
+            if (peer.state == ENET_PEER_STATE_DISCONNECTED) return;
+            // A request repeated while its handshake is under way already has its place.
+            if (peer.address.host == from.host && peer.address.port == from.port && peer.connectID == connectId) return;
+        }
+        uint32_t value = 0;
+        Entry* entry = Find(events_.HostNeedsRoom(FromEnet(from), value));
+        if (entry == nullptr) return;
+        const uint32_t id = entry->id;
+        ENetPeer* peer = entry->peer;
+        Forget(peer);
+        enet_peer_disconnect_now(peer, value);
+        events_.HostDisconnected(id, value);
     }
 
     void Handle(ENetEvent& event) {
@@ -454,12 +478,33 @@ private:
 
 }  // namespace
 
-bool IsEnetConnectRequest(const uint8_t* data, size_t size) {
-    if (data == nullptr || size < 2) return false;
+namespace {
+
+// Where the first command of a datagram that asks for a new connection starts; 0 when it
+// asks for none.
+size_t ConnectCommandAt(const uint8_t* data, size_t size) {
+    if (data == nullptr || size < 2) return 0;
     const uint16_t peerField = static_cast<uint16_t>(data[0] << 8 | data[1]);
-    if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+    if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
     const size_t headerBytes = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
-    return size > headerBytes && (data[headerBytes] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
+    if (size <= headerBytes || (data[headerBytes] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+        return 0;
+    return headerBytes;
+}
+
+}  // namespace
+
+bool IsEnetConnectRequest(const uint8_t* data, size_t size) { return ConnectCommandAt(data, size) != 0; }
+
+bool ReadEnetConnectRequest(const uint8_t* data, size_t size, uint32_t& connectId) {
+    const size_t at = ConnectCommandAt(data, size);
+    if (at == 0 || size - at < sizeof(ENetProtocolConnect)) return false;
+    ENetProtocolConnect connect;
+    std::memcpy(&connect, data + at, sizeof connect);
+    const enet_uint32 channels = ENET_NET_TO_HOST_32(connect.channelCount);
+    if (channels < ENET_PROTOCOL_MINIMUM_CHANNEL_COUNT || channels > ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT) return false;
+    connectId = connect.connectID;
+    return true;
 }
 
 std::unique_ptr<NetworkHost> CreateEnetHost(const NetworkHostOptions& options, NetworkHostEvents& events, std::string& error) {

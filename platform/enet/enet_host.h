@@ -10,3 +10,7 @@ std::unique_ptr<NetworkHost> CreateEnetHost(const NetworkHostOptions& options, N
 // True when a received datagram asks for a new connection: ENet sends that with no peer id
 // yet and the connect command first. Reads only within size.
 bool IsEnetConnectRequest(const uint8_t* data, size_t size);
+// The same, and true only for a request ENet would take (a whole connect command with a
+// channel count it accepts); connectId is the request's own id, as it travels (a repeated
+// request carries the id of the first).
+bool ReadEnetConnectRequest(const uint8_t* data, size_t size, uint32_t& connectId);

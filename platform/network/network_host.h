@@ -34,6 +34,15 @@ public:
         (void)from;
         return 0;
     }
+    // A peer at from asks for a new connection while the host has no free place for one.
+    // Non-zero names a connection that gives way: it ends at once, its peer is told data as
+    // the disconnect value, HostDisconnected(peer, data) follows, and the newcomer takes its
+    // place. 0 leaves the request unanswered (its sender tries again later).
+    virtual uint32_t HostNeedsRoom(const NetAddress& from, uint32_t& data) {
+        (void)from;
+        (void)data;
+        return 0;
+    }
     virtual void HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) = 0;
     // A connection ended, or a connect attempt failed; data is the peer's disconnect value
     // (0 when it timed out).

@@ -1,7 +1,9 @@
 // The in-process session server: records and ids, start positions, the login paths, the
-// join lines, relaying, the participant limit and malformed packets.
+// join lines, relaying, the participant limit (places for the admitted; connections waiting
+// for their login give way when records run short) and malformed packets.
 
 #include "net/maze_server.h"
+#include "net/pending_admissions.h"
 #include "net_fakes.h"
 #include "platform/system/ini.h"
 
@@ -231,7 +233,8 @@ TEST_F(MazeServerTest, JoinLinesGoBothWaysAndRelayReachesTheOthers) {
 }
 
 TEST_F(MazeServerTest, TheThirtyThirdConnectionFindsTheServerFullUntilSetUp) {
-    for (uint32_t d = 1; d <= 32; ++d) server.PlayerConnected(d);
+    for (uint32_t d = 1; d <= 32; ++d) Join(d, "P" + std::to_string(d));
+    ASSERT_EQ(server.ParticipantsAdmitted(), 32);
     server.PlayerConnected(33);
     EXPECT_TRUE(LogHas("ERROR! Maximum Players Exceeded!"));
     ASSERT_EQ(out.To(33).size(), 1u);
@@ -478,6 +481,8 @@ TEST_F(MazeServerTest, RefusedConnectionsAreClosedAndSilentOnesMissTheLoginDeadl
     server.SetMaxParticipants(2);
     server.PlayerConnected(1);
     server.PlayerConnected(2);
+    Join(6, "Ann");
+    Join(7, "Eve");
     // Full: told so, and the connection is closed once that is delivered.
     server.PlayerConnected(3);
     ServerConfigData config;
@@ -492,7 +497,10 @@ TEST_F(MazeServerTest, RefusedConnectionsAreClosedAndSilentOnesMissTheLoginDeadl
     server.Upkeep();
     EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{3u, CMazeServer::kRejectServerFull}}));
 
-    // Neither of the two logs in: at the deadline both are closed and their slots free.
+    // Ann and Eve leave. Neither of the two others logs in: at the deadline both are closed
+    // and their slots free.
+    server.PlayerDisconnected(6);
+    server.PlayerDisconnected(7);
     out.rejected.clear();
     now = 9.9;
     server.Upkeep();
@@ -513,6 +521,70 @@ TEST_F(MazeServerTest, RefusedConnectionsAreClosedAndSilentOnesMissTheLoginDeadl
     server.Upkeep();
     EXPECT_EQ(server.ParticipantsAdmitted(), 2);
     EXPECT_EQ(out.rejected.back(), std::make_pair(5u, CMazeServer::kRejectServerFull));
+}
+
+TEST_F(MazeServerTest, PlacesAreForPilotsAndAConnectionThatWaitsForItsLoginGivesWay) {
+    auto toldFull = [&](uint32_t dpnid) {
+        ServerConfigData config;
+        const std::vector<SentPacket> sent = out.To(dpnid);
+        return !sent.empty() && DecodeServerConfig(sent.back().bytes.data(), sent.back().bytes.size(), config) &&
+               config.serverFull == 1;
+    };
+    server.SetMaxParticipants(2);
+    // Connections that have not logged in take no place: three wait, the first two to log in fly.
+    for (uint32_t d = 1; d <= 3; ++d) {
+        server.PlayerConnected(d);
+        EXPECT_FALSE(toldFull(d)) << d;
+    }
+    Login(2, "Bob");
+    Login(1, "Ann");
+    EXPECT_EQ(LastReply(1).versionAccepted, 1u);
+    EXPECT_EQ(LastReply(2).versionAccepted, 1u);
+    // The third finds every place taken at its login: it is told that the server is full, as
+    // a connection is that comes now, and both are closed a little later.
+    Login(3, "Cy");
+    EXPECT_TRUE(toldFull(3));
+    EXPECT_TRUE(LogHas("DPNID 00000003: Cy finds every place taken.  Rejecting client"));
+    EXPECT_FALSE(server.ParticipantIdOf(3).has_value());
+    server.PlayerConnected(4);
+    EXPECT_TRUE(toldFull(4));
+    EXPECT_EQ(server.ParticipantsAdmitted(), 2);
+    now = CMazeServer::kServerFullCloseSeconds;
+    server.Upkeep();
+    std::sort(out.rejected.begin(), out.rejected.end());
+    EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{3u, CMazeServer::kRejectServerFull},
+                                                                         {4u, CMazeServer::kRejectServerFull}}));
+
+    // A machine holds every other record with connections that never log in. A pilot from
+    // elsewhere makes the machine's longest-waiting connection give way; a newcomer of the
+    // machine's own finds no room.
+    server.SetMaxParticipants(32);
+    out.rejected.clear();
+    constexpr uint32_t kMachine = 0x0200007Fu, kPilot = 0x0100007Fu, kOther = 0x0300007Fu;
+    for (uint32_t d = 100; d < 130; ++d) {
+        out.addresses[d] = kMachine;
+        server.PlayerConnected(d);
+        ASSERT_TRUE(server.ParticipantIdOf(d).has_value()) << d;
+    }
+    out.addresses[200] = kPilot;
+    server.PlayerConnected(200);
+    EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{100u, PendingAdmissions::kRefusalReason}}));
+    EXPECT_TRUE(LogHas(
+        "DPNID 00000064: Gives way to a newcomer: its address holds the most connections that have not logged in"));
+    EXPECT_FALSE(server.ParticipantIdOf(100).has_value());
+    EXPECT_FALSE(toldFull(200));
+    Login(200, "Dee");
+    EXPECT_EQ(LastReply(200).versionAccepted, 1u);
+    EXPECT_EQ(server.ParticipantsAdmitted(), 3);
+    out.addresses[130] = kMachine;
+    server.PlayerConnected(130);
+    EXPECT_TRUE(toldFull(130));
+    EXPECT_TRUE(LogHas("ERROR! No room for another connection: each waits for its login"));
+    EXPECT_EQ(out.rejected.size(), 1u);
+    out.addresses[300] = kOther;
+    server.PlayerConnected(300);
+    EXPECT_EQ(out.rejected.back(), std::make_pair(101u, PendingAdmissions::kRefusalReason));
+    EXPECT_TRUE(server.ParticipantIdOf(300).has_value());
 }
 
 TEST_F(MazeServerTest, AFloodingParticipantGetsItsBudgetAndIsRemovedFarOverIt) {

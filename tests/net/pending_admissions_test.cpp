@@ -1,11 +1,12 @@
 // The count of connections not yet admitted, by address: each case is a short history of
 // connections opening and being admitted or ending, and what each step is answered and
-// leaves counted.
+// leaves counted. Then which waiting connection gives way to a newcomer that needs room.
 
 #include "net/pending_admissions.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,4 +71,58 @@ TEST(PendingAdmissions, OneAddressHoldsOnlyAFewConnectionsThatAreNotAdmitted) {
         EXPECT_EQ(pending.Pending(), 0u) << c.name;
         EXPECT_TRUE(pending.Open(100, kA) && pending.Open(101, kA)) << c.name;
     }
+}
+
+TEST(PendingAdmissions, AConnectionGivesWayOnlyToANewcomerFromAnAddressThatHoldsFewer) {
+    constexpr uint32_t kM = 0x0300007Fu;  // a machine that keeps reconnecting
+    constexpr uint32_t kN = 0x0400007Fu;  // another
+    constexpr uint32_t kP = 0x0500007Fu;  // a pilot
+    // Connection ids: the address's letter and a number; since: the order they came in.
+    const struct {
+        const char* name;
+        std::vector<WaitingConnection> waiting;
+        uint32_t newcomer;
+        std::optional<uint32_t> givingWay;
+    } cases[] = {
+        {"nothing waits", {}, kP, std::nullopt},
+        {"the machine's longest-waiting connection, for a pilot", {{11, kM, 5}, {12, kM, 3}}, kP, 12},
+        {"the only connection of an address stays", {{11, kM, 1}}, kP, std::nullopt},
+        {"a pilot's only connection stays, for a machine that holds none",
+         {{21, kP, 1}, {11, kM, 2}},
+         kN,
+         std::nullopt},
+        {"no address loses a connection to one of its own", {{11, kM, 1}, {12, kM, 2}}, kM, std::nullopt},
+        {"nor to one that would only swap the counts", {{11, kM, 1}, {12, kM, 2}, {31, kN, 3}}, kN, std::nullopt},
+        {"the address that holds the most gives way, not an older one that holds fewer",
+         {{21, kP, 1}, {11, kM, 2}, {12, kM, 3}},
+         kN,
+         11},
+        {"of two that hold as many, the one with the longest-waiting connection",
+         {{11, kM, 4}, {12, kM, 5}, {31, kN, 2}, {32, kN, 6}},
+         kP,
+         31},
+        {"the newcomer's address may hold some, so long as it holds fewer",
+         {{21, kP, 1}, {11, kM, 2}, {12, kM, 3}, {13, kM, 4}},
+         kP,
+         11},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ConnectionGivingWay(c.waiting, c.newcomer), c.givingWay) << c.name;
+}
+
+TEST(PendingAdmissions, TheConnectionsItCountsGiveWayInTheOrderTheyOpened) {
+    PendingAdmissions pending;
+    ASSERT_TRUE(pending.Open(1, kB));
+    ASSERT_TRUE(pending.Open(2, kB));
+    ASSERT_TRUE(pending.Open(3, kA));
+    EXPECT_EQ(pending.AddressOf(2), kB);
+    EXPECT_EQ(pending.AddressOf(9), 0u);
+    constexpr uint32_t kC = 0x0300007Fu;
+    EXPECT_EQ(pending.GivingWay(kC), 1u);
+    // Opened afresh, the first waits the shortest.
+    ASSERT_TRUE(pending.Open(1, kB));
+    EXPECT_EQ(pending.GivingWay(kC), 2u);
+    // One each: nobody gives way.
+    pending.Release(2);
+    EXPECT_EQ(pending.GivingWay(kC), std::nullopt);
+    EXPECT_EQ(pending.AddressOf(2), 0u);
 }

@@ -1,7 +1,8 @@
 // The server host with the session server, over a network host without a network (the test
 // plays its network thread): one address holds only a few connections that are not yet
 // admitted, more from it are refused at once and never reach the server, and an admitted or
-// ended connection makes room again, while other addresses are unaffected.
+// ended connection makes room again, while other addresses are unaffected; where waiting
+// connections hold the room a newcomer needs, one of them gives way.
 
 #include "fake_network_host.h"
 #include "net/maze_server.h"
@@ -88,6 +89,45 @@ TEST_F(ServerHostAdmissions, OneAddressHoldsOnlyAFewConnectionsThatAreNotAdmitte
     EXPECT_TRUE(Arrive(12, machine));
     EXPECT_TRUE(Arrive(13, machine));
     EXPECT_FALSE(Arrive(14, machine));
+}
+
+// Machines on sixteen addresses hold every record of the server (and every connection of the
+// host) with connections that never log in: one of them gives way to a pilot from elsewhere,
+// first to let the pilot's connection be made, then for the pilot's record.
+TEST_F(ServerHostAdmissions, MachinesOnManyAddressesGiveWayToAPilotFromElsewhere) {
+    auto machineAt = [](int i) { return NetAddress {0x0003007Fu | static_cast<uint32_t>(i + 1) << 24, 40000}; };
+    uint32_t peer = 1;
+    for (int i = 0; i < CMazeServer::kMaxParticipants / 2; ++i) {
+        ASSERT_TRUE(Arrive(peer++, machineAt(i)));
+        ASSERT_TRUE(Arrive(peer++, machineAt(i)));
+    }
+    host.Pump(server);
+    ASSERT_EQ(server.ParticipantsConnected(), CMazeServer::kMaxParticipants);
+    // The host finds no free connection for the pilot: a machine's longest-waiting one ends.
+    uint32_t value = 0;
+    EXPECT_EQ(net.events->HostNeedsRoom(elsewhere, value), 1u);
+    EXPECT_EQ(value, PendingAdmissions::kRefusalReason);
+    net.events->HostDisconnected(1, value);
+    // A machine that holds one connection less makes no room for itself.
+    EXPECT_EQ(net.events->HostNeedsRoom(machineAt(0), value), 0u);
+    // The pilot's connection takes the record that the connection which gave way left.
+    ASSERT_TRUE(Arrive(100, elsewhere));
+    host.Pump(server);
+    EXPECT_TRUE(server.ParticipantIdOf(100).has_value());
+    EXPECT_TRUE(net.disconnects.empty());
+    LogIn(100, "pilot");
+    host.Pump(server);
+    EXPECT_EQ(server.ParticipantsAdmitted(), 1);
+    // Every record is held again. The next pilot's record is made by the server: the
+    // longest-waiting connection of the machines that still hold two gives way (the first
+    // machine holds one, which stays).
+    ASSERT_TRUE(Arrive(101, NetAddress {0x6400007Fu, 40002}));  // 127.0.0.100
+    host.Pump(server);
+    ASSERT_EQ(net.disconnects.size(), 1u);
+    EXPECT_EQ(net.disconnects[0], std::make_pair(3u, PendingAdmissions::kRefusalReason));
+    EXPECT_TRUE(server.ParticipantIdOf(101).has_value());
+    EXPECT_FALSE(server.ParticipantIdOf(3).has_value());
+    EXPECT_TRUE(server.ParticipantIdOf(2).has_value());
 }
 
 TEST_F(ServerHostAdmissions, AStartCountsAfresh) {

@@ -30,7 +30,8 @@ bool SessionServer::Start(const SessionServerConfig& config, const NetAddress& b
     // A few connections more than players: the next one still hears that the server is full
     // (such a connection is closed once it was told); and room for what one address may hold
     // before admission (handshakes, connections not yet admitted), so that such a machine
-    // leaves a place for a pilot from elsewhere.
+    // leaves a place for a pilot from elsewhere. When machines on many addresses take them
+    // all, one of their connections gives way to the next that asks (CServerHost).
     options.maxParticipants = static_cast<size_t>(config.maxParticipants) + 4 + options.maxHandshakesPerAddress +
                               static_cast<size_t>(PendingAdmissions::kMaxPerAddress);
     if (!host_.Start(options, error)) {

@@ -1,6 +1,6 @@
 // The ENet host on the loopback network: connections, packets, a disconnect's value,
-// datagrams outside the connection protocol, refusals, and the handshakes one address may
-// have under way.
+// datagrams outside the connection protocol, refusals, the handshakes one address may have
+// under way, and the room a newcomer is given when every place is taken.
 
 #include "platform/enet/enet_host.h"
 #include "tests/support/wait_for.h"
@@ -32,6 +32,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         incoming_.push_back(from);
         return refusal_;
+    }
+    uint32_t HostNeedsRoom(const NetAddress& from, uint32_t& data) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        roomAsks_.push_back(from);
+        data = givingWayValue_;
+        return givingWay_;
     }
     void HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -91,6 +97,17 @@ public:
             if (packet.bytes == bytes) return true;
         return false;
     }
+    // Names the connection that gives way when a newcomer needs room (0: none), and the
+    // value its peer is told.
+    void GiveWay(uint32_t peer, uint32_t value) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        givingWay_ = peer;
+        givingWayValue_ = value;
+    }
+    std::vector<NetAddress> RoomAsks() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return roomAsks_;
+    }
     std::vector<NetAddress> Incoming() {
         std::lock_guard<std::mutex> lock(mutex_);
         return incoming_;
@@ -125,6 +142,9 @@ private:
     bool answer_ = false;
     bool takeEveryDatagram_ = false;
     uint32_t refusal_ = 0;
+    std::vector<NetAddress> roomAsks_;
+    uint32_t givingWay_ = 0;
+    uint32_t givingWayValue_ = 0;
 };
 
 NetAddress Loopback(uint16_t port) { return NetAddress {LoopbackIpv4(), port}; }
@@ -442,6 +462,43 @@ TEST(EnetHost, AnAddressHasOnlyItsLimitOfHandshakesUnderWayAndOthersAreUnaffecte
     EXPECT_EQ(Ipv4Text(serverEvents.Incoming()[0]), "127.0.0.3");
 }
 
+// Every place of the server is taken: a request for another connection asks the owner for
+// room. Until it names a connection, the request is left unanswered (its sender tries again);
+// then the connection named ends with its value and the newcomer takes its place. A request
+// repeated while its own handshake is under way asks for nothing.
+TEST(EnetHost, WhenEveryPlaceIsTakenAConnectionTheOwnerNamesGivesWayToANewcomer) {
+    Recorder serverEvents, firstEvents, halfEvents, newEvents;
+    auto server = Make(serverEvents, true, LoopbackIpv4(), 2);
+    const uint16_t port = server->Address().port;
+    auto first = Make(firstEvents, false, Ipv4("127.0.0.2").ipv4);
+    const uint32_t firstPeer = first->Connect(Loopback(port));
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Connected().size() == 1 && firstEvents.Connected().size() == 1; }));
+    // The second place: a handshake that is never finished.
+    halfEvents.TakeEveryDatagram();
+    auto half = Make(halfEvents, false, Ipv4("127.0.0.3").ipv4);
+    const std::vector<uint8_t> request = ConnectRequest(41);
+    ASSERT_TRUE(half->SendDatagram(Loopback(port), request.data(), request.size()));
+    ASSERT_TRUE(WaitFor([&] { return !halfEvents.Datagrams().empty(); }));
+    // Its repeat, then a newcomer: only the newcomer asks for room.
+    ASSERT_TRUE(half->SendDatagram(Loopback(port), request.data(), request.size()));
+    auto newcomer = Make(newEvents, false, Ipv4("127.0.0.4").ipv4);
+    const uint32_t newPeer = newcomer->Connect(Loopback(port));
+    ASSERT_TRUE(WaitFor([&] { return !serverEvents.RoomAsks().empty(); }));
+    EXPECT_EQ(Ipv4Text(serverEvents.RoomAsks()[0]), "127.0.0.4");
+    EXPECT_TRUE(newEvents.Connected().empty());
+    EXPECT_EQ(serverEvents.Connected().size(), 1u);
+    // The owner names the first connection: it ends, told the value, and the newcomer's
+    // next try takes its place.
+    serverEvents.GiveWay(serverEvents.Connected()[0], 6);
+    ASSERT_TRUE(WaitFor([&] { return newEvents.Connected().size() == 1; }));
+    EXPECT_EQ(newEvents.Connected()[0], newPeer);
+    ASSERT_TRUE(WaitFor([&] { return !firstEvents.Disconnected().empty(); }));
+    EXPECT_EQ(firstEvents.Disconnected()[0], std::make_pair(firstPeer, 6u));
+    ASSERT_EQ(serverEvents.Disconnected().size(), 1u);
+    EXPECT_EQ(serverEvents.Disconnected()[0], std::make_pair(serverEvents.Connected()[0], 6u));
+    for (const NetAddress& asked : serverEvents.RoomAsks()) EXPECT_EQ(Ipv4Text(asked), "127.0.0.4");
+}
+
 TEST(EnetHost, AConnectRequestIsKnownByItsMissingPeerIdAndItsFirstCommand) {
     const std::vector<uint8_t> request = ConnectRequest(7);
     std::vector<uint8_t> noSentTime = request;  // the header without the sent time
@@ -468,4 +525,37 @@ TEST(EnetHost, AConnectRequestIsKnownByItsMissingPeerIdAndItsFirstCommand) {
     };
     for (const auto& c : cases) EXPECT_EQ(IsEnetConnectRequest(c.bytes.data(), c.size), c.request) << c.name;
     EXPECT_FALSE(IsEnetConnectRequest(nullptr, 10));
+}
+
+// A request is read whole, with a channel count that ENet takes, before it may ask for room;
+// its id tells a repeated request from a new one.
+TEST(EnetHost, AConnectRequestIsReadWholeWithItsId) {
+    const std::vector<uint8_t> request = ConnectRequest(7);
+    std::vector<uint8_t> noChannels = request;
+    noChannels[23] = 0;  // the low byte of the channel count
+    std::vector<uint8_t> tooManyChannels = request;
+    tooManyChannels[22] = 1;  // 257 channels
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t size;
+        bool read;
+    } cases[] = {
+        {"a connect request", request, request.size(), true},
+        {"cut before its last field", request, request.size() - 1, false},
+        {"with no channel", noChannels, noChannels.size(), false},
+        {"with more channels than ENet takes", tooManyChannels, tooManyChannels.size(), false},
+        {"not a connect request", request, 4, false},
+    };
+    for (const auto& c : cases) {
+        uint32_t id = 0;
+        EXPECT_EQ(ReadEnetConnectRequest(c.bytes.data(), c.size, id), c.read) << c.name;
+    }
+    uint32_t first = 0, repeated = 0, other = 0;
+    const std::vector<uint8_t> another = ConnectRequest(8);
+    ASSERT_TRUE(ReadEnetConnectRequest(request.data(), request.size(), first));
+    ASSERT_TRUE(ReadEnetConnectRequest(request.data(), request.size(), repeated));
+    ASSERT_TRUE(ReadEnetConnectRequest(another.data(), another.size(), other));
+    EXPECT_EQ(first, repeated);
+    EXPECT_NE(first, other);
 }

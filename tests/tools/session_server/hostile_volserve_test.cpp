@@ -1,9 +1,9 @@
 // volserve as a process against hostile peers written from the protocol tables alone, seen
 // from outside: an eavesdropper in a passworded session reads nothing, connections that
-// never log in cannot lock pilots out, nor can one machine that keeps reconnecting, and
-// thousands of joins leave every participant addressable. Each waits on what it checks (a
-// packet, a closed connection, a pilot's events), never on time. Peers on other loopback
-// addresses (127.x.y.z) are other machines to the server.
+// never log in cannot lock pilots out, nor can machines that keep reconnecting (from one
+// address or from many), and thousands of joins leave every participant addressable. Each
+// waits on what it checks (a packet, a closed connection, a pilot's events), never on time.
+// Peers on other loopback addresses (127.x.y.z) are other machines to the server.
 
 #include "net/pending_admissions.h"
 #include "tests/tools/session_server/raw_peer.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 using namespace pilot_test;
@@ -62,28 +63,28 @@ TEST_F(HostileVolserve, AnEavesdropperThatNeverLogsInReadsNothingOfAPasswordedSe
 TEST_F(HostileVolserve, ConnectionsThatNeverLogInCannotLockPilotsOut) {
     const int players = 4;
     Start(players);
-    // Every record taken by peers that never log in, each from a machine of its own, and
-    // more of them told that the server is full.
+    // More peers that never log in than the server has places, each from a machine of its
+    // own: they take no place, so none of them is told that the server is full.
     std::vector<std::unique_ptr<RawPeer>> idle;
     for (int i = 0; i < players + 4; ++i) idle.push_back(Connect(Address(("127.0.1." + std::to_string(i + 1)).c_str()).ipv4));
-    int full = 0;
-    for (auto& peer : idle) full += peer->ServerFull() == 1 ? 1 : 0;
-    EXPECT_EQ(full, 4);
-    // The ones told that the server is full are closed.
-    for (auto& peer : idle)
-        if (peer->ServerFull() == 1) {
-            ASSERT_TRUE(WaitFor([] {}, [&] { return peer->Disconnected(); }, 30.0));
-            EXPECT_EQ(peer->DisconnectData(), CMazeServer::kRejectServerFull);
-        }
-    // A pilot who tries now is told that the server is full.
+    for (auto& peer : idle) EXPECT_EQ(peer->ServerFull(), 0);
+    // Pilots take every place meanwhile.
+    for (int i = 0; i < players; ++i) {
+        Pilot& pilot = AddPilot("pilot" + std::to_string(i));
+        Join(pilot);
+        EXPECT_EQ(pilot.events.logins[0].versionAccepted, 1u);
+        EXPECT_EQ(pilot.events.full, 0);
+    }
+    // The next one is told that the server is full, and its connection is closed.
     std::unique_ptr<RawPeer> carol = Connect(Address("127.0.1.100").ipv4);
     EXPECT_EQ(carol->ServerFull(), 1);
     ASSERT_TRUE(WaitFor([] {}, [&] { return carol->Disconnected(); }, 30.0));
-    // The silent ones miss the login deadline, and the next pilot flies.
-    for (auto& peer : idle) ASSERT_TRUE(WaitFor([] {}, [&] { return peer->Disconnected(); }, kPastTheDeadline));
-    Pilot& dave = AddPilot("dave");
-    Join(dave);
-    EXPECT_EQ(dave.events.logins[0].versionAccepted, 1u);
+    EXPECT_EQ(carol->DisconnectData(), CMazeServer::kRejectServerFull);
+    // The silent ones miss the login deadline.
+    for (auto& peer : idle) {
+        ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return peer->Disconnected(); }, kPastTheDeadline));
+        EXPECT_EQ(peer->DisconnectData(), CMazeServer::kRejectNoLogin);
+    }
 }
 
 TEST_F(HostileVolserve, AfterThousandsOfJoinsAPilotWhoJoinsSeesTheAircraftAlreadyFlying) {
@@ -146,6 +147,72 @@ TEST_F(HostileVolserve, AMachineThatKeepsReconnectingLeavesAPilotFromElsewhereRo
     // The machine's connections beyond its few were refused at once, and it kept trying.
     EXPECT_GT(machine.EndedWith(PendingAdmissions::kRefusalReason), 0u);
     EXPECT_GT(machine.Opened(), static_cast<uint64_t>(kConnections));
+}
+
+// Places are for pilots: machines that keep reconnecting (as fast as their connections are
+// ended) from addresses of their own hold connections that never log in, while a pilot from
+// 127.0.0.1 tries again and again to take a free place. Each try is admitted. The figures
+// (tries admitted) are printed.
+TEST_F(HostileVolserve, MachinesThatKeepReconnectingNeverKeepAPilotOutOfAFreePlace) {
+    const struct {
+        const char* name;
+        int places;
+        int flying;
+        int machines;  // on 127.0.3.1, 127.0.3.2, ...
+    } cases[] = {
+        {"2 of 4 places flying, one machine", 4, 2, 1},
+        {"30 of 32 places flying, one machine", 32, 30, 1},
+        {"an empty 32-place server, 16 machines", 32, 0, 16},
+    };
+    constexpr int kTries = 10;
+    constexpr int kConnectionsPerMachine = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pilots.clear();
+        if (run) {
+            run->Stop();
+            EXPECT_EQ(run->Join().status, 0);
+        }
+        Start(c.places);
+        std::vector<Pilot*> flying;
+        for (int i = 0; i < c.flying; ++i) {
+            flying.push_back(&AddPilot("flyer" + std::to_string(i)));
+            Join(*flying.back());
+            ASSERT_FALSE(flying.back()->events.logins.empty());
+        }
+        std::vector<std::unique_ptr<ReconnectingMachine>> machines;
+        for (int m = 0; m < c.machines; ++m) {
+            machines.push_back(std::make_unique<ReconnectingMachine>(
+                Address(("127.0.3." + std::to_string(m + 1)).c_str()).ipv4, port, kConnectionsPerMachine, 600.0));
+            ASSERT_TRUE(machines.back()->Running());
+        }
+        // Every machine has had its connections ended and opened again.
+        for (auto& machine : machines)
+            ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return machine->EndedWith(PendingAdmissions::kRefusalReason) > 0; },
+                                30.0));
+        int admitted = 0, toldFull = 0;
+        for (int t = 0; t < kTries; ++t) {
+            Pilot& pilot = AddPilot("dave" + std::to_string(t));
+            ASSERT_EQ(pilot.connection->Init(), kNetOk);
+            ASSERT_EQ(pilot.connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
+            const double deadline = Seconds() + CMazeServer::kLoginDeadlineSeconds;
+            auto left = [&] { return std::max(0.0, deadline - Seconds()); };
+            WaitFor([&] { Step(); }, [&] { return pilot.connection->ConnectToFoundHost() == 1; }, left());
+            WaitFor([&] { Step(); }, [&] { return !pilot.events.logins.empty() || pilot.events.full > 0; }, left());
+            const bool in = !pilot.events.logins.empty() && pilot.events.logins[0].versionAccepted == 1u;
+            admitted += in ? 1 : 0;
+            toldFull += pilot.events.full > 0 ? 1 : 0;
+            // The try ends; a flyer sees it leave before the next begins.
+            const size_t leftBefore = flying.empty() ? 0 : flying[0]->events.left.size();
+            pilots.erase(std::find_if(pilots.begin(), pilots.end(), [&](auto& p) { return p.get() == &pilot; }));
+            if (in && !flying.empty()) {
+                ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return flying[0]->events.left.size() > leftBefore; }, 30.0));
+            }
+        }
+        std::printf("[ figures  ] %s: admitted on %d of %d tries (told the server is full on %d)\n", c.name, admitted,
+                    kTries, toldFull);
+        EXPECT_EQ(admitted, kTries);
+    }
 }
 
 // A login name with a line end in it would show to every pilot as a line of its own: the

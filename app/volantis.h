@@ -162,7 +162,8 @@ private:
     void RunPlayersItem(int command);
     void FlySessionAircraft(int32_t index);
     void OpenChat();
-    void SendChatLine(const std::string& text);
+    // False (nothing went out) before the server has answered the login.
+    bool SendChatLine(const std::string& text);
     // Following ends and the scene no longer reads the views (at shutdown).
     void EndPlayerViews();
     void Shutdown();

@@ -197,7 +197,7 @@ void Volantis::OpenChat() {
         for (const std::unique_ptr<ChatWindow>& chat : chats_) taken = taken || chat->Number() == number;
     }
     chats_.push_back(std::make_unique<ChatWindow>(
-        Ui(), MainMenu, [this](const std::string& text) { SendChatLine(text); }, number));
+        Ui(), MainMenu, [this](const std::string& text) { return SendChatLine(text); }, number));
     chats_.back()->Open();
 }
 
@@ -211,8 +211,9 @@ size_t Volantis::OpenChatCount() const {
     return open;
 }
 
-void Volantis::SendChatLine(const std::string& text) {
-    if (VolantisClient* client = net_->SessionClient()) client->SendChat(text);
+bool Volantis::SendChatLine(const std::string& text) {
+    VolantisClient* client = net_->SessionClient();
+    return client && client->SendChat(text);
 }
 
 void Volantis::EndPlayerViews() {

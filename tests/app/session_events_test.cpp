@@ -756,6 +756,36 @@ TEST_F(SessionEventsTest, QuickEntersInTheChatFieldSendEveryLine) {
     app->Ui().SetScript(&script);
 }
 
+// A line typed before the server has answered the login cannot go out. It used to be shown
+// as sent ("alice:TEXT") and went nowhere; now the list says it was not sent and the field
+// keeps it, so that Send sends it once the login is answered.
+TEST_F(SessionEventsTest, AChatLineBeforeTheLoginIsAnsweredIsNotShownAsSent) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=800\nHeight=600\n");
+    Start();
+    app->Ui().SetScript(nullptr);
+    JoiningPlayerName = "alice";
+    Command(cmd::Chat);
+    Frames(2);
+    ASSERT_NE(ChatShown(), nullptr);
+    app->Chat()->SetInput("anyone there?");
+    Click(ChatPoint(607, 24));  // "Send"
+    EXPECT_TRUE(SentOfKind(GameMessageKind::Chat).empty());
+    EXPECT_EQ(app->Chat()->Lines(), (std::vector<std::string> {std::string(kChatNotSent) + "anyone there?"}));
+    EXPECT_EQ(app->Chat()->Input(), "anyone there?");
+
+    JoinField();
+    Frames(2);
+    Click(ChatPoint(607, 24));
+    const std::vector<Packet> sent = SentOfKind(GameMessageKind::Chat);
+    ASSERT_EQ(sent.size(), 1u);
+    std::string text;
+    ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
+    EXPECT_EQ(text, "anyone there?");
+    EXPECT_EQ(app->Chat()->Lines().back(), "alice:anyone there?");
+    EXPECT_EQ(app->Chat()->Input(), "");
+    app->Ui().SetScript(&script);
+}
+
 TEST_F(SessionEventsTest, ChatWindowButtonsAsAPersonUsesThem) {
     folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=800\nHeight=600\n");
     Start();

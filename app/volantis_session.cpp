@@ -12,6 +12,7 @@
 #include "app/players/ghost_view.h"
 #include "app/session_join/session_files.h"
 #include "app/volantis.h"
+#include "net/maze_server.h"
 #include "net/session_block.h"
 #include "net/volantis_client.h"
 #include "platform/render/device.h"
@@ -22,9 +23,6 @@
 #include <limits>
 
 namespace {
-
-constexpr const char* kServerFullText = "Cannot Connect - Server is Probably Full";
-constexpr const char* kServerFullTitle = "Sever Connection Error";
 
 // The Model submenu, where the session's aircraft are listed after the fixed items.
 constexpr int kModelSubmenu = 2;
@@ -49,8 +47,14 @@ void Volantis::ChatLine(const std::string& line) {
     AddChatLine(line);
 }
 
-void Volantis::ServerFull() {
+void Volantis::ServerFull() { upkeep_.Refused(CMazeServer::kRejectServerFull); }
+
+void Volantis::ShowServerFullMessage() {
     Ui().ShowMessage(kServerFullText, kServerFullTitle, MessageBoxButtons::Ok, MessageBoxIcon::Error);
+}
+
+void Volantis::ShowRefusal(const RefusalNotice& notice) {
+    Ui().ShowMessage(notice.text, notice.title, MessageBoxButtons::Ok, MessageBoxIcon::Error);
 }
 
 void Volantis::LoginAnswered(const LoginReplyData& reply, bool mayFly) { JoinSession(reply, !mayFly); }
@@ -113,7 +117,7 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     const std::vector<std::string> names = SessionBlockNames(reply.sessionBlock.data(), reply.sessionBlock.size());
     const std::string scenery = names.empty() ? std::string() : names.front();
     if (scenery.empty()) {
-        ServerFull();
+        ShowServerFullMessage();
         return;
     }
     // A reply that repeats the description this session joined with changes nothing: the

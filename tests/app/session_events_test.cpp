@@ -147,6 +147,7 @@ protected:
         InterfacePortName = savedPort;
         RecordingState = 0;
         ConnectionStatus = 0;
+        ConnectionRefusal.clear();
         FollowParticipant = 0;
         SetParticipantClockSource(nullptr);
         FlushProfileCache();
@@ -349,6 +350,21 @@ TEST_F(SessionEventsTest, EmptySceneryOrAFullServerKeepsTheScene) {
     ASSERT_NE(app->Scene(), nullptr);
     EXPECT_EQ(app->Scene()->FilePath(), before);
     EXPECT_EQ(ModelsList, nullptr);
+}
+
+// A full server is said once however often its configuration comes (each retry meets it; it
+// used to be a message box every time), and the status line keeps naming it while the
+// search goes on.
+TEST_F(SessionEventsTest, AFullServerIsSaidOnceAndTheStatusLineKeepsNamingIt) {
+    Start();
+    Answer("answer message \"Sever Connection Error\" ok repeat");
+    ServerConfigData full;
+    full.serverFull = 1;
+    for (int retry = 0; retry < 4; ++retry) FromServer(EncodeServerConfig(full));
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].text, "Cannot Connect - Server is Probably Full");
+    ConnectionStatus = 1;
+    EXPECT_EQ(app->StatusLine(), "Failed to Connect - Retrying every 3 Minutes... - Refused: the server is full");
 }
 
 TEST_F(SessionEventsTest, RefusedOrMissingServerNamesCloseTheProgramWithTheSettingsWritten) {

@@ -43,6 +43,41 @@ std::string ClientLogs(const std::string& folder) {
     return all;
 }
 
+// A pilot's program folder for a run against the server at 127.0.0.1: the settings and the
+// script, which joins with name and password and answers every message; returns the script.
+std::string PilotProgramFolder(TempFolder& program, const std::string& name, const std::string& password) {
+    std::filesystem::copy(VOLSIM_DATA, program.Path(), std::filesystem::copy_options::recursive);
+    program.Write("VL.INI", "[Main]\nShowHintsOnStart=0\nShowControlPanelOnStart=0\nInterfaceComm=none\n");
+    return program.Write("script.txt", "answer dialog \"Join Skyfair\" ok name=" + name + " password=" + password +
+                                           " lan=0 address=127.0.0.1\n"
+                                           "answer dialog \"Select Interface Port\" ok port=none\n"
+                                           "answer message * ok repeat\n");
+}
+
+// While it lives, the runs it starts search the loopback network only, find the server on
+// port and keep their client logs in logs (TMPDIR).
+class LoopbackRunEnvironment {
+public:
+    LoopbackRunEnvironment(const std::string& logs, uint16_t port) {
+        const char* before = std::getenv("TMPDIR");
+        hadTmp_ = before != nullptr;
+        if (hadTmp_) savedTmp_ = before;
+        setenv("TMPDIR", logs.c_str(), 1);
+        setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
+        setenv("VOLANTIS_SESSION_PORT", std::to_string(port).c_str(), 1);
+    }
+    ~LoopbackRunEnvironment() {
+        unsetenv("VOLANTIS_SESSION_PORT");
+        if (hadTmp_) setenv("TMPDIR", savedTmp_.c_str(), 1); else unsetenv("TMPDIR");
+    }
+    LoopbackRunEnvironment(const LoopbackRunEnvironment&) = delete;
+    LoopbackRunEnvironment& operator=(const LoopbackRunEnvironment&) = delete;
+
+private:
+    bool hadTmp_ = false;
+    std::string savedTmp_;
+};
+
 }  // namespace
 
 TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
@@ -545,32 +580,23 @@ TEST(VolsimSession, ALoginReplyThatCannotBeReadEndsTheConnectionAndTheSearchGoes
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
     TempFolder program, logs;
-    std::filesystem::copy(VOLSIM_DATA, program.Path(), std::filesystem::copy_options::recursive);
-    program.Write("VL.INI", "[Main]\nShowHintsOnStart=0\nShowControlPanelOnStart=0\nInterfaceComm=none\n");
-    const std::string script = program.Write("script.txt", "answer dialog \"Join Skyfair\" ok name=alice password= "
-                                                           "lan=0 address=127.0.0.1\n"
-                                                           "answer dialog \"Select Interface Port\" ok port=none\n"
-                                                           "answer message * ok repeat\n");
-    const char* before = std::getenv("TMPDIR");
-    const std::string savedTmp = before ? before : "";
-    setenv("TMPDIR", logs.Path().c_str(), 1);
-    setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
-    setenv("VOLANTIS_SESSION_PORT", std::to_string(server.Port()).c_str(), 1);
+    const std::string script = PilotProgramFolder(program, "alice", "");
     const std::string gaveUp = "The server did not answer the login within 10 seconds.";
     bool told = false;
-    ProcessResult run = RunProcess(
-        VOLSIM_PATH,
-        {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
-        [&](pid_t pid, const std::string&) {
-            if (told) return;
-            if (server.connections.load() >= 2 && ClientLogs(logs.Path()).find(gaveUp) != std::string::npos) {
-                told = true;
-                kill(pid, SIGTERM);
-            }
-        },
-        120);
-    unsetenv("VOLANTIS_SESSION_PORT");
-    if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+    ProcessResult run;
+    {
+        LoopbackRunEnvironment environment(logs.Path(), server.Port());
+        run = RunProcess(
+            VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
+            [&](pid_t pid, const std::string&) {
+                if (told) return;
+                if (server.connections.load() >= 2 && ClientLogs(logs.Path()).find(gaveUp) != std::string::npos) {
+                    told = true;
+                    kill(pid, SIGTERM);
+                }
+            },
+            120);
+    }
 
     const std::string log = ClientLogs(logs.Path());
     ASSERT_TRUE(told) << log;
@@ -636,8 +662,7 @@ TEST(VolsimSession, ARefusingServerIsSaidOnceAndNamedWhileTheSearchGoesOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder program, serverFolder, logs;
-        std::filesystem::copy(VOLSIM_DATA, program.Path(), std::filesystem::copy_options::recursive);
-        program.Write("VL.INI", "[Main]\nShowHintsOnStart=0\nShowControlPanelOnStart=0\nInterfaceComm=none\n");
+        const std::string script = PilotProgramFolder(program, "alice", c.password);
         serverFolder.Write("VLMP.INI", c.settings);
         serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
         VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 150);
@@ -656,29 +681,21 @@ TEST(VolsimSession, ARefusingServerIsSaidOnceAndNamedWhileTheSearchGoesOn) {
                 << server.Output();
         }
 
-        const std::string script = program.Write(
-            "script.txt", std::string("answer dialog \"Join Skyfair\" ok name=alice password=") + c.password +
-                              " lan=0 address=127.0.0.1\n"
-                              "answer dialog \"Select Interface Port\" ok port=none\n"
-                              "answer message * ok repeat\n");
-        const char* before = std::getenv("TMPDIR");
-        const std::string savedTmp = before ? before : "";
-        setenv("TMPDIR", logs.Path().c_str(), 1);
-        setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
-        setenv("VOLANTIS_SESSION_PORT", std::to_string(port).c_str(), 1);
         bool refusedTwice = false;
-        ProcessResult run = RunProcess(
-            VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
-            [&](pid_t pid, const std::string&) {
-                if (refusedTwice) return;
-                // Back to the search after the second refusal: its loss is logged.
-                refusedTwice = Occurrences(server.Output(), c.refusedLine) >= 2 &&
-                               Occurrences(ClientLogs(logs.Path()), "Disconnected from server") >= 2;
-                if (refusedTwice) kill(pid, SIGTERM);
-            },
-            150);
-        unsetenv("VOLANTIS_SESSION_PORT");
-        if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+        ProcessResult run;
+        {
+            LoopbackRunEnvironment environment(logs.Path(), port);
+            run = RunProcess(
+                VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
+                [&](pid_t pid, const std::string&) {
+                    if (refusedTwice) return;
+                    // Back to the search after the second refusal: its loss is logged.
+                    refusedTwice = Occurrences(server.Output(), c.refusedLine) >= 2 &&
+                                   Occurrences(ClientLogs(logs.Path()), "Disconnected from server") >= 2;
+                    if (refusedTwice) kill(pid, SIGTERM);
+                },
+                150);
+        }
         if (holder) holder.reset();
         server.Stop();
         const ProcessResult& served = server.Join();

@@ -233,7 +233,7 @@ bool Volantis::RunCommand(int command) {
             ShowRemoteAircraft(eventPlayerId_, eventModelIndex_);
             return true;
         case cmd::ServerFull:
-            ServerFull();
+            ShowServerFullMessage();
             return true;
         case cmd::LoginReply:
             return true;

@@ -41,9 +41,12 @@ Volantis::Volantis(std::unique_ptr<SceneSubsystem> scenes, AppServices services,
     : scenes_(std::move(scenes)),
       services_(std::move(services)),
       net_(std::move(net)),
-      upkeep_(*net_, [this] {
-          if (scene_) scene_->Reset();
-      }) {
+      upkeep_(
+          *net_,
+          [this] {
+              if (scene_) scene_->Reset();
+          },
+          [this](const RefusalNotice& notice) { ShowRefusal(notice); }) {
     ApplicationTitle = "Volantis";
     UseDepthBuffer = true;
     MainMenu = BuildMainMenu();

@@ -55,6 +55,7 @@ public:
     void ParticipantJoined(uint16_t participantId, const std::string& name) override;
     void ParticipantLeft(uint16_t participantId, const std::string& name) override;
     void ChatLine(const std::string& line) override;
+    // The server's configuration says it is full: a refusal of the connection upkeep's.
     void ServerFull() override;
     void LoginAnswered(const LoginReplyData& reply, bool mayFly) override;
     void ParticipantsCleared() override;
@@ -162,7 +163,11 @@ private:
     void RunPlayersItem(int command);
     void FlySessionAircraft(int32_t index);
     void OpenChat();
-    void SendChatLine(const std::string& text);
+    // False (nothing went out) before the server has answered the login.
+    bool SendChatLine(const std::string& text);
+    // "Cannot Connect - Server is Probably Full" (the command, and a session without scenery).
+    void ShowServerFullMessage();
+    void ShowRefusal(const RefusalNotice& notice);
     // Following ends and the scene no longer reads the views (at shutdown).
     void EndPlayerViews();
     void Shutdown();

@@ -12,6 +12,7 @@
 #include "app/players/ghost_view.h"
 #include "app/session_join/session_files.h"
 #include "app/volantis.h"
+#include "net/maze_server.h"
 #include "net/session_block.h"
 #include "net/volantis_client.h"
 #include "platform/render/device.h"
@@ -22,9 +23,6 @@
 #include <limits>
 
 namespace {
-
-constexpr const char* kServerFullText = "Cannot Connect - Server is Probably Full";
-constexpr const char* kServerFullTitle = "Sever Connection Error";
 
 // The Model submenu, where the session's aircraft are listed after the fixed items.
 constexpr int kModelSubmenu = 2;
@@ -49,8 +47,14 @@ void Volantis::ChatLine(const std::string& line) {
     AddChatLine(line);
 }
 
-void Volantis::ServerFull() {
+void Volantis::ServerFull() { upkeep_.Refused(CMazeServer::kRejectServerFull); }
+
+void Volantis::ShowServerFullMessage() {
     Ui().ShowMessage(kServerFullText, kServerFullTitle, MessageBoxButtons::Ok, MessageBoxIcon::Error);
+}
+
+void Volantis::ShowRefusal(const RefusalNotice& notice) {
+    Ui().ShowMessage(notice.text, notice.title, MessageBoxButtons::Ok, MessageBoxIcon::Error);
 }
 
 void Volantis::LoginAnswered(const LoginReplyData& reply, bool mayFly) { JoinSession(reply, !mayFly); }
@@ -113,7 +117,7 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     const std::vector<std::string> names = SessionBlockNames(reply.sessionBlock.data(), reply.sessionBlock.size());
     const std::string scenery = names.empty() ? std::string() : names.front();
     if (scenery.empty()) {
-        ServerFull();
+        ShowServerFullMessage();
         return;
     }
     // A reply that repeats the description this session joined with changes nothing: the
@@ -197,7 +201,7 @@ void Volantis::OpenChat() {
         for (const std::unique_ptr<ChatWindow>& chat : chats_) taken = taken || chat->Number() == number;
     }
     chats_.push_back(std::make_unique<ChatWindow>(
-        Ui(), MainMenu, [this](const std::string& text) { SendChatLine(text); }, number));
+        Ui(), MainMenu, [this](const std::string& text) { return SendChatLine(text); }, number));
     chats_.back()->Open();
 }
 
@@ -211,8 +215,9 @@ size_t Volantis::OpenChatCount() const {
     return open;
 }
 
-void Volantis::SendChatLine(const std::string& text) {
-    if (VolantisClient* client = net_->SessionClient()) client->SendChat(text);
+bool Volantis::SendChatLine(const std::string& text) {
+    VolantisClient* client = net_->SessionClient();
+    return client && client->SendChat(text);
 }
 
 void Volantis::EndPlayerViews() {

@@ -183,6 +183,9 @@ int CDPlay8Client::ConnectToFoundHost() {
             // on is the session's end.
             attemptPeer_ = 0;
             sessionPeer_ = attempt;
+            // The new session has not ended: an earlier one's reason is not its reason (a
+            // session this side ends itself gets no reason from the server).
+            lostReason_.store(0);
             sessionLost_.store(false);
         }
     }

@@ -125,7 +125,7 @@ int CMazeServer::AllocPlayerRecord() {
     record.name.clear();
     record.hashNext = -1;
     record.lastPositionLog = 0.0;
-    record.reported[0] = record.reported[1] = -1.0f;
+    record.reported.reset();
     record.budget.Start(record.connectedAt);
     record.overBudget = DropTally {};
     record.wrongSize = DropTally {};
@@ -417,8 +417,9 @@ void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, 
     }
     if (HasControlCharacters(login.name)) {
         // Every other pilot is shown the name: a line end in it would show as a line of its own.
+        // Its own reason: the client that sent it is not out of date.
         Log("DPNID %.8x: Login name with control characters.  Rejecting client", dpnid);
-        Close(dpnid, 1);
+        Close(dpnid, kRejectBadName);
         return;
     }
     PlayerRecord& record = records_[r];
@@ -543,9 +544,16 @@ void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) 
             }
         }
     }
-    if (now - record.lastPositionLog > kPositionLogSeconds) {
-        Log("DPNID %.8x: Position is (%0.2f,%0.2f)", dpnid, static_cast<double>(record.reported[0]),
-            static_cast<double>(record.reported[1]));
+    if (kind == GameMessageKind::Position) {
+        PositionData position;
+        if (DecodePosition(data, size, position)) record.reported = position.position;
+    }
+    // Only a position the participant reported: a spectator, or a pilot who has not flown
+    // yet, has none.
+    if (record.reported && now - record.lastPositionLog > kPositionLogSeconds) {
+        // Over the ground first (x and z), then the height (y is up).
+        Log("DPNID %.8x: Position is (%0.2f,%0.2f), height %0.2f", dpnid, static_cast<double>(record.reported->x),
+            static_cast<double>(record.reported->z), static_cast<double>(record.reported->y));
         record.lastPositionLog = now;
     }
 }

@@ -72,10 +72,13 @@ public:
     // The reason a refused participant's client sees when its password admits it to nothing.
     static constexpr uint32_t kRejectNotAdmitted = 2;
     // The reasons of the other closings: no free record (after the ServerFull
-    // configuration), no login within the deadline, far over the message budget.
+    // configuration), no login within the deadline, far over the message budget, a login
+    // name with control characters. Clients read 1 as "out of date" and, up to this one,
+    // every other value as a plain end of the session: a new reason takes a new value.
     static constexpr uint32_t kRejectServerFull = 3;
     static constexpr uint32_t kRejectNoLogin = 4;
     static constexpr uint32_t kRejectFlooding = 5;
+    static constexpr uint32_t kRejectBadName = 7;
 
     // A connection that has not logged in this long after it connected is closed.
     static constexpr double kLoginDeadlineSeconds = 10.0;
@@ -137,7 +140,7 @@ private:
         int previous = -1;
         int hashNext = -1;
         double lastPositionLog = 0.0;
-        float reported[2] = {0.0f, 0.0f};
+        std::optional<Vector3> reported;  // the position of its last relayed Position message
         RelayBudget budget;
         DropTally overBudget;  // dropped over the budget
         DropTally wrongSize;   // game messages not of their kind's size

@@ -461,8 +461,10 @@ void VolantisClient::SendPartFlag(int32_t partIndex, uint8_t visible) {
     if (partIndex > highestPartIndex_) highestPartIndex_ = partIndex;
 }
 
-void VolantisClient::SendChat(std::string_view text) {
+bool VolantisClient::SendChat(std::string_view text) {
+    if (!admitted_ || !outbound_) return false;
     Send(EncodeChat(NetPacketType::GameMessage, kAllParticipants, text));
+    return true;
 }
 
 void VolantisClient::ClearOwnParts() {

@@ -79,8 +79,9 @@ public:
 
     // The four stick values of the stick display; sent only when changed.
     void SendInputState(const int32_t (&sticks)[4]);
-    // One chat line (at most 80 characters travel).
-    void SendChat(std::string_view text);
+    // One chat line (at most 80 characters travel). False, and nothing goes out, before the
+    // server has admitted this client (or without a connection).
+    bool SendChat(std::string_view text);
     // The user chose an aircraft (its index in the session's aircraft).
     void SelectModel(int32_t modelIndex);
     void RequestFullState(uint16_t participantId);

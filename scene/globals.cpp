@@ -22,6 +22,7 @@ double RecordingClock = 0.0;
 CD3DGlyphFont* ScreenFont = nullptr;
 
 int32_t ConnectionStatus = 0;
+std::string ConnectionRefusal;
 
 int32_t CameraState = 0;
 uint8_t AutoOrbitPending = 0;

@@ -9,6 +9,7 @@
 #include "scene/object3d_registry.h"
 
 #include <cstdint>
+#include <string>
 
 class Scene;
 class CD3DGlyphFont;
@@ -48,6 +49,9 @@ extern double RecordingClock;
 extern CD3DGlyphFont* ScreenFont;
 
 extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected, 3 joined
+// Why the last server refused the connection ("wrong password", ...), empty when none did
+// since the last admission: the connection's text on the status line says it too.
+extern std::string ConnectionRefusal;
 
 // The camera of the frame step: 0 armed, 1 crash zoom-in, 2 slow orbit after the zoom,
 // 3 manual (a camera key was used).

@@ -32,16 +32,17 @@ std::string StatusLineText() {
     // whatever the connection does; otherwise the connection's progress until joined.
     const bool ownNews = StatusText != kNormalStatus || RecordingState == 1;
     if (!ownNews) {
+        const char* connecting = nullptr;
         switch (ConnectionStatus) {
-            case 0:
-                return "Connecting to Skyfair Server...";
-            case 1:
-                return "Failed to Connect - Retrying every 3 Minutes...";
-            case 2:
-                return "Connected - Initializing...";
-            default:
-                break;
+            case 0: connecting = "Connecting to Skyfair Server..."; break;
+            case 1: connecting = "Failed to Connect - Retrying every 3 Minutes..."; break;
+            case 2: connecting = "Connected - Initializing..."; break;
+            default: break;
         }
+        // While the search goes on after a refusal, the pilot keeps seeing why.
+        if (connecting)
+            return CutScreenText(ConnectionRefusal.empty() ? std::string(connecting)
+                                                           : std::string(connecting) + " - Refused: " + ConnectionRefusal);
     }
     std::string text = FollowParticipant && PlayerViews ? PlayerViews->StatusText() : StatusText;
     if (RecordingState == 1) {

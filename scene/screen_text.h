@@ -16,6 +16,7 @@ constexpr const char* kNormalStatus = "Status:Normal";
 // The status line as drawn. While StatusText is not kNormalStatus (a crash message) or a
 // recording runs, it is the own status (the followed participant's while one is followed)
 // with the seconds of a running recording appended, whatever the connection state;
-// otherwise, until joined, the connection's text (searching, failed, waiting for the join).
+// otherwise, until joined, the connection's text (searching, failed, waiting for the join),
+// with " - Refused: " and ConnectionRefusal after it while that is set.
 // Already cut.
 std::string StatusLineText();

@@ -15,7 +15,7 @@
 
 std::string ChatInput;
 
-ChatWindow::ChatWindow(UiShell& ui, Menu& mainMenu, std::function<void(const std::string&)> send, int number)
+ChatWindow::ChatWindow(UiShell& ui, Menu& mainMenu, std::function<bool(const std::string&)> send, int number)
     : ui_(ui),
       menu_(mainMenu),
       send_(std::move(send)),
@@ -75,8 +75,12 @@ std::vector<std::string> ChatWindow::Lines() const {
 void ChatWindow::Send() {
     // An empty field is sent and echoed like any other (the echo is the name and ":").
     const std::string text = Input().substr(0, kChatInputLimit);
+    if (send_ && !send_(text)) {
+        // Not shown as sent: the pilot may send it again once admitted.
+        AddLine(kChatNotSent + text);
+        return;
+    }
     ChatInput = text;
-    if (send_) send_(text);
     AddLine(JoiningPlayerName + ":" + text);
     input_[0] = '\0';
 }

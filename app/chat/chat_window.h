@@ -3,7 +3,8 @@
 // other players in a list, and a field in which the player writes a line to the others.
 // "Send" (or Enter in the field) sends the field's text (at most 79 characters), shows it
 // in the own list as the player's name, ":" and the text, and empties the field; an empty
-// field is sent too (its echo is the name and ":"). Lines that arrive while the window is closed are not kept; each
+// field is sent too (its echo is the name and ":"). Before the server has answered the
+// login nothing can go out: the list says the line was not sent, and the field keeps it. Lines that arrive while the window is closed are not kept; each
 // opening starts with an empty list. The command that opens it stays enabled: each choice
 // opens one more window (the application keeps them), each with its own list. The window
 // fits the main window down to 640 pixels wide, buttons included. It never keeps the
@@ -26,11 +27,14 @@ constexpr size_t kChatInputLimit = 79;
 // memory).
 constexpr size_t kChatLineLimit = 5000;
 
+// The list's line for a typed line that did not go out, before the text.
+constexpr const char* kChatNotSent = "Not sent (the server has not answered the login yet): ";
+
 class ChatWindow {
 public:
-    // send hands a typed line to the other players. number tells the windows apart (0 for
-    // the first).
-    ChatWindow(UiShell& ui, Menu& mainMenu, std::function<void(const std::string&)> send, int number = 0);
+    // send hands a typed line to the other players; false when it could not go out. number
+    // tells the windows apart (0 for the first).
+    ChatWindow(UiShell& ui, Menu& mainMenu, std::function<bool(const std::string&)> send, int number = 0);
     ~ChatWindow();
     ChatWindow(const ChatWindow&) = delete;
     ChatWindow& operator=(const ChatWindow&) = delete;
@@ -50,7 +54,8 @@ public:
     std::string Input() const;
     // "Send": the field's text, cut to 79 characters, goes to the others and into
     // ChatInput; the own list gains NAME:TEXT; the field is emptied. An empty field is
-    // sent and echoed as well.
+    // sent and echoed as well. A line that could not go out gains kChatNotSent and the
+    // text instead, and stays in the field.
     void Send();
 
     // The list's lines, oldest first.
@@ -67,7 +72,7 @@ private:
 
     UiShell& ui_;
     Menu& menu_;
-    std::function<void(const std::string&)> send_;
+    std::function<bool(const std::string&)> send_;
     int number_;
     std::string windowName_;
     struct Line {

@@ -3,16 +3,18 @@
 #include "app/globals.h"
 #include "scene/globals.h"
 
-namespace {
-
-// Where an up-to-date client can be had (named in the log when the server refuses an old one).
-constexpr const char* kUpdateAddress = "Updates: https://volantis.example.org/download";
-
-}  // namespace
-
-ConnectionUpkeep::ConnectionUpkeep(NetSession& net, std::function<void()> resetScene)
-    : net_(net), resetScene_(std::move(resetScene)) {
+ConnectionUpkeep::ConnectionUpkeep(NetSession& net, std::function<void()> resetScene, TellPilot tellPilot)
+    : net_(net), resetScene_(std::move(resetScene)), tellPilot_(std::move(tellPilot)) {
     net_.SetSceneReset(resetScene_);
+}
+
+void ConnectionUpkeep::Refused(uint32_t reason) {
+    if (reason == 0) return;
+    RefusalNotice notice = DescribeRefusal(reason);
+    net_.LogLine(2, "The server refused the connection: " + notice.cause + " (reason " + std::to_string(reason) + ").");
+    ConnectionRefusal = notice.cause;
+    // Each retry meets the same refusal: the pilot hears of it once.
+    if (told_.insert(reason).second && tellPilot_) tellPilot_(notice);
 }
 
 bool ConnectionUpkeep::Start(bool lanGame, const std::string& serverAddress) {
@@ -27,6 +29,8 @@ bool ConnectionUpkeep::Start(bool lanGame, const std::string& serverAddress) {
         settings_.useRemoteAddress = 1;
         settings_.remoteAddress = serverAddress.substr(0, 64);
     }
+    ConnectionRefusal.clear();
+    told_.clear();
     net_.StartLog();
     net_.LogLine(3, "Volantis Client started.");
     logTimestampCountdown_ = net_.UpdateLogTimestamp();
@@ -53,9 +57,11 @@ void ConnectionUpkeep::WireLocalServer() {
 
 void ConnectionUpkeep::GoOffline(float now) {
     const float retrySeconds = static_cast<float>(settings_.retryMinutes * 60);
+    int reason = 0;
     if (sessionLostBefore_) {
         net_.LogLine(2, "Disconnected from server");
-        if (net_.LostReason() == 1) {
+        reason = net_.LostReason();
+        if (reason == 1) {
             net_.LogLine(2, "Disconnected because MazeClient is out of date.");
             net_.LogLine(2, "Please get updated version");
             net_.LogLine(2, kUpdateAddress);
@@ -72,6 +78,8 @@ void ConnectionUpkeep::GoOffline(float now) {
     net_.Init();
     WireLocalServer();
     offlineActive_ = true;
+    // Told once the switch is made: a message box holds the loop until the pilot answers it.
+    if (reason > 0) Refused(static_cast<uint32_t>(reason));
 }
 
 void ConnectionUpkeep::Disconnect() {
@@ -141,6 +149,11 @@ void ConnectionUpkeep::Idle(float now) {
         net_.ClearDisconnectRequest();
     } else {
         offlineActive_ = false;
+        if (net_.LoginAnswered() && (!told_.empty() || !ConnectionRefusal.empty())) {
+            // Admitted: a later refusal is news again.
+            told_.clear();
+            ConnectionRefusal.clear();
+        }
         if (net_.DisconnectRequested()) {
             net_.ClearDisconnectRequest();
             Disconnect();

@@ -7,15 +7,24 @@
 // found, 2 connected (3, joined, is set by the join). A connection whose login the server
 // has not answered within 10 s is ended, and the search starts again as after a lost
 // session.
+//
+// A server that refuses the connection, or ends it with a reason, is logged with the
+// reason each time; the pilot is told once per reason (until a server admits the client
+// again), and the status line names the last one (ConnectionRefusal) while the search goes
+// on.
 
 #include "app/session/net_session.h"
+#include "app/session/refusal_notice.h"
 
 #include <functional>
+#include <set>
 
 class ConnectionUpkeep {
 public:
-    // resetScene returns the current scene to its start (on a lost session).
-    ConnectionUpkeep(NetSession& net, std::function<void()> resetScene);
+    using TellPilot = std::function<void(const RefusalNotice&)>;
+    // resetScene returns the current scene to its start (on a lost session); tellPilot shows
+    // a refusal's message (null: none is shown).
+    ConnectionUpkeep(NetSession& net, std::function<void()> resetScene, TellPilot tellPilot = nullptr);
 
     // Before the loop: connection settings from the join choices, the log, the client and
     // the in-process server. False when the client cannot be made (the program ends).
@@ -24,6 +33,10 @@ public:
     void Idle(float now);
     // After the loop: the log writer is stopped, the client shut down.
     void Stop();
+
+    // The server refused the connection, or ended it, for reason (not 0): its configuration
+    // said it is full, or the end of the session carried the reason.
+    void Refused(uint32_t reason);
 
     const NetSettings& Settings() const { return settings_; }
     bool Searching() const { return hostSearchActive_ != 0.0f; }
@@ -46,6 +59,8 @@ private:
 
     NetSession& net_;
     std::function<void()> resetScene_;
+    TellPilot tellPilot_;
+    std::set<uint32_t> told_;  // the reasons the pilot was told since the last admission
     NetSettings settings_;
     float hostSearchActive_ = 0.0f;
     float nextSearchBase_ = -2147483648.0f;

@@ -1,6 +1,9 @@
 #include "app/session/connection_upkeep.h"
 #include "app/globals.h"
+#include "expr/globals.h"
+#include "model/globals.h"
 #include "scene/globals.h"
+#include "scene/screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +67,14 @@ protected:
     void SetUp() override {
         ConnectionStatus = 3;
         OfflineMode = 0;
+        StatusText = kNormalStatus;
+        RecordingState = 0;
     }
+    void TearDown() override { ConnectionRefusal.clear(); }
     FakeNet net;
     int sceneResets = 0;
-    ConnectionUpkeep upkeep {net, [this] { ++sceneResets; }};
+    std::vector<RefusalNotice> told;  // what the pilot was told
+    ConnectionUpkeep upkeep {net, [this] { ++sceneResets; }, [this](const RefusalNotice& notice) { told.push_back(notice); }};
     const std::string noHost = "No host found. Stopping DirectPlaying host enumeration";
     const std::string starting = "Starting DirectPlaying host enumeration";
     const std::string retry = "Will try again in 2 minutes.";
@@ -260,6 +267,97 @@ TEST_F(ConnectionUpkeepTest, ALoginNotAnsweredWithinTenSecondsEndsTheConnectionA
     EXPECT_EQ(net.Count(unanswered), 1u);
     EXPECT_EQ(net.shutdowns, shutdowns + 2);  // only the first connection's end
     EXPECT_EQ(ConnectionStatus, 2);
+}
+
+// A server that refused the connection (a wrong password: both of its passwords set) left
+// the pilot with nothing but the status line's cycle and "Disconnected from server" in the
+// log, and a full server showed its message on every retry. Now each refusal is logged with
+// its reason; the pilot is told once per reason however often the retries meet it, and the
+// status line names it while the search goes on. Once a server admits the client, a refusal
+// is news again. A server that merely goes away refuses nothing.
+TEST_F(ConnectionUpkeepTest, ARefusalIsLoggedEachTimeToldOnceAndNamedOnTheStatusLine) {
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    upkeep.Idle(0.0f);
+    float now = 0.0f;
+    // The next search (10 s after a loss), a connection, and its end with reason.
+    auto connectAndEnd = [&](int reason, bool admitted) {
+        now += 11.0f;
+        upkeep.Idle(now);
+        net.hostAnswers = true;
+        now += 0.6f;
+        upkeep.Idle(now);
+        EXPECT_EQ(ConnectionStatus, 2);
+        net.hostAnswers = false;
+        net.loginAnswered = admitted;
+        now += 0.1f;
+        upkeep.Idle(now);
+        net.loginAnswered = false;
+        net.sessionLost = true;
+        net.lostReason = reason;
+        now += 0.1f;
+        upkeep.Idle(now);
+    };
+    const std::string wrongPassword = "The server refused the connection: wrong password (reason 2).";
+    for (int retry = 0; retry < 3; ++retry) connectAndEnd(2, false);
+    EXPECT_EQ(net.Count("Disconnected from server"), 3u);
+    EXPECT_EQ(net.Count(wrongPassword), 3u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].cause, "wrong password");
+    EXPECT_NE(told[0].text.find("password"), std::string::npos) << told[0].text;
+    EXPECT_EQ(ConnectionStatus, 1);
+    EXPECT_EQ(StatusLineText(), "Failed to Connect - Retrying every 3 Minutes... - Refused: wrong password");
+    upkeep.Idle(now += 11.0f);
+    EXPECT_EQ(ConnectionStatus, 0);
+    EXPECT_EQ(StatusLineText(), "Connecting to Skyfair Server... - Refused: wrong password");
+
+    // The full server's configuration, seen on two connections: one message.
+    upkeep.Refused(3);
+    upkeep.Refused(3);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].text, "Cannot Connect - Server is Probably Full");
+    EXPECT_EQ(told[1].title, "Sever Connection Error");
+    EXPECT_EQ(net.Count("The server refused the connection: the server is full (reason 3)."), 2u);
+    EXPECT_EQ(ConnectionRefusal, "the server is full");
+
+    // A server that goes (no reason) is no refusal: the last one stays named.
+    connectAndEnd(0, false);
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(ConnectionRefusal, "the server is full");
+    // Admitted, then refused again: told again, and the status line no longer names the old one.
+    connectAndEnd(2, true);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2].cause, "wrong password");
+    connectAndEnd(0, true);
+    EXPECT_TRUE(ConnectionRefusal.empty());
+    EXPECT_EQ(StatusLineText(), "Failed to Connect - Retrying every 3 Minutes...");
+}
+
+// Each reason the server gives names its cause for the status line and the log, and has a
+// message that says it; a reason from a newer server is named by its number. Reason 1 keeps
+// the lines of the out-of-date client, the full server its message.
+TEST(RefusalNotices, EachReasonNamesItsCause) {
+    const struct {
+        uint32_t reason;
+        const char* cause;
+        const char* inText;
+    } cases[] = {
+        {1, "this simulator is out of date",
+         "Disconnected because MazeClient is out of date.\nPlease get updated version\nUpdates: "},
+        {2, "wrong password", "refused your password"},
+        {3, "the server is full", "Cannot Connect - Server is Probably Full"},
+        {4, "no login within its time limit", "the login did not reach it in time"},
+        {5, "too many messages (a flood)", "(a flood)"},
+        {6, "too many connections from this address", "too many connections from this machine's address"},
+        {7, "a player name with control characters", "refused your player name"},
+        {42, "reason 42", "(reason 42)"},
+    };
+    for (const auto& c : cases) {
+        const RefusalNotice notice = DescribeRefusal(c.reason);
+        EXPECT_EQ(notice.cause, c.cause) << c.reason;
+        EXPECT_NE(notice.text.find(c.inText), std::string::npos) << c.reason << ": " << notice.text;
+        EXPECT_FALSE(notice.title.empty()) << c.reason;
+    }
+    EXPECT_EQ(DescribeRefusal(3).text, kServerFullText);
 }
 
 TEST_F(ConnectionUpkeepTest, StatisticsGoToTheLogEveryTenMinutes) {

@@ -147,6 +147,7 @@ protected:
         InterfacePortName = savedPort;
         RecordingState = 0;
         ConnectionStatus = 0;
+        ConnectionRefusal.clear();
         FollowParticipant = 0;
         SetParticipantClockSource(nullptr);
         FlushProfileCache();
@@ -349,6 +350,21 @@ TEST_F(SessionEventsTest, EmptySceneryOrAFullServerKeepsTheScene) {
     ASSERT_NE(app->Scene(), nullptr);
     EXPECT_EQ(app->Scene()->FilePath(), before);
     EXPECT_EQ(ModelsList, nullptr);
+}
+
+// A full server is said once however often its configuration comes (each retry meets it; it
+// used to be a message box every time), and the status line keeps naming it while the
+// search goes on.
+TEST_F(SessionEventsTest, AFullServerIsSaidOnceAndTheStatusLineKeepsNamingIt) {
+    Start();
+    Answer("answer message \"Sever Connection Error\" ok repeat");
+    ServerConfigData full;
+    full.serverFull = 1;
+    for (int retry = 0; retry < 4; ++retry) FromServer(EncodeServerConfig(full));
+    ASSERT_EQ(script.Log().size(), 1u);
+    EXPECT_EQ(script.Log()[0].text, "Cannot Connect - Server is Probably Full");
+    ConnectionStatus = 1;
+    EXPECT_EQ(app->StatusLine(), "Failed to Connect - Retrying every 3 Minutes... - Refused: the server is full");
 }
 
 TEST_F(SessionEventsTest, RefusedOrMissingServerNamesCloseTheProgramWithTheSettingsWritten) {
@@ -753,6 +769,36 @@ TEST_F(SessionEventsTest, QuickEntersInTheChatFieldSendEveryLine) {
     }
     EXPECT_EQ(texts, (std::vector<std::string> {"r1", "r2", "r3", "r4"}));
     EXPECT_EQ(chat.Input(), "");
+    app->Ui().SetScript(&script);
+}
+
+// A line typed before the server has answered the login cannot go out. It used to be shown
+// as sent ("alice:TEXT") and went nowhere; now the list says it was not sent and the field
+// keeps it, so that Send sends it once the login is answered.
+TEST_F(SessionEventsTest, AChatLineBeforeTheLoginIsAnsweredIsNotShownAsSent) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=800\nHeight=600\n");
+    Start();
+    app->Ui().SetScript(nullptr);
+    JoiningPlayerName = "alice";
+    Command(cmd::Chat);
+    Frames(2);
+    ASSERT_NE(ChatShown(), nullptr);
+    app->Chat()->SetInput("anyone there?");
+    Click(ChatPoint(607, 24));  // "Send"
+    EXPECT_TRUE(SentOfKind(GameMessageKind::Chat).empty());
+    EXPECT_EQ(app->Chat()->Lines(), (std::vector<std::string> {std::string(kChatNotSent) + "anyone there?"}));
+    EXPECT_EQ(app->Chat()->Input(), "anyone there?");
+
+    JoinField();
+    Frames(2);
+    Click(ChatPoint(607, 24));
+    const std::vector<Packet> sent = SentOfKind(GameMessageKind::Chat);
+    ASSERT_EQ(sent.size(), 1u);
+    std::string text;
+    ASSERT_TRUE(DecodeChat(sent[0].data(), sent[0].size(), text));
+    EXPECT_EQ(text, "anyone there?");
+    EXPECT_EQ(app->Chat()->Lines().back(), "alice:anyone there?");
+    EXPECT_EQ(app->Chat()->Input(), "");
     app->Ui().SetScript(&script);
 }
 

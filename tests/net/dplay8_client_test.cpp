@@ -282,6 +282,22 @@ TEST_F(ClientFixture, TheServersEndOfTheSessionCarriesItsReasonAfterTheQueuedPac
     EXPECT_TRUE(net.sent.empty());
 }
 
+// A session that this side ends itself (a full server, an unanswered login) carries no
+// reason from the server: the reason of an earlier session refused with one (a wrong
+// password) is not read as its reason.
+TEST_F(ClientFixture, ANewSessionDoesNotKeepTheReasonOfTheLastOne) {
+    const uint32_t refused = Connected();
+    net.events->HostDisconnected(refused, 2);
+    client.Pump();
+    ASSERT_EQ(client.LostReason(), 2u);
+    client.Shutdown();
+    Connected();
+    EXPECT_EQ(client.LostReason(), 0u);
+    client.Shutdown();  // this side ends it
+    EXPECT_TRUE(client.IsSessionLost());
+    EXPECT_EQ(client.LostReason(), 0u);
+}
+
 TEST_F(ClientFixture, PacketsOfAnAcceptedAttemptWaitForTheUpkeepToSeeIt) {
     ASSERT_EQ(client.Init(), kNetOk);
     ASSERT_EQ(client.EnumerateHosts(""), kNetOk);

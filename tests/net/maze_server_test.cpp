@@ -63,6 +63,11 @@ protected:
         auto lines = log.QueuedLines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
+    size_t PositionLines() {
+        size_t count = 0;
+        for (const std::string& line : log.QueuedLines()) count += line.find("Position is") != std::string::npos ? 1 : 0;
+        return count;
+    }
 
     std::string folder_;
     double now = 0.0;
@@ -226,10 +231,45 @@ TEST_F(MazeServerTest, JoinLinesGoBothWaysAndRelayReachesTheOthers) {
     Send(1, EncodeStateRequest(NetPacketType::GameMessage, static_cast<uint16_t>(bob)));
     EXPECT_TRUE(out.sent.empty());
 
-    // The position line after 600 s of application time.
+    // No position line after 600 s of application time: Ann reported no position.
     now = 601.0;
     Send(1, choice);
-    EXPECT_TRUE(LogHas("DPNID 00000001: Position is (-1.00,-1.00)"));
+    EXPECT_EQ(PositionLines(), 0u);
+}
+
+// The position line, at most once per 600 s of a participant's relayed messages, tells the
+// position it reported last: over the ground (x and z), then the height. A participant that
+// never reported one (a spectator, a pilot who flies nothing yet) has no line. Every line
+// used to read "(-1.00,-1.00)".
+TEST_F(MazeServerTest, ThePositionLineTellsTheLastReportedPositionOrNothing) {
+    server.SetFlyerPassword("secret");
+    Join(1, "Ann", "secret");
+    Join(2, "Bob", "other");  // a spectator
+    Join(3, "Cy", "secret");
+    ASSERT_EQ(LastReply(2).mayFly, 0u);
+    const Packet chat = EncodeChat(NetPacketType::GameMessage, kAllParticipants, "hi");
+    auto positionAt = [](float x, float y, float z) {
+        PositionData data;
+        data.position = {x, y, z};
+        return EncodePosition(NetPacketType::GameMessage, kAllParticipants, data);
+    };
+    now = 601.0;
+    for (uint32_t d : {1u, 2u, 3u}) Send(d, chat);
+    EXPECT_EQ(PositionLines(), 0u);
+    Send(2, positionAt(1.0f, 2.0f, 3.0f));  // a spectator's: dropped, not its position
+    Send(1, positionAt(12.5f, 30.25f, -7.0f));
+    EXPECT_TRUE(LogHas("DPNID 00000001: Position is (12.50,-7.00), height 30.25"));
+    EXPECT_EQ(PositionLines(), 1u);
+    // Not again within 600 s; then the last reported one.
+    Send(1, positionAt(100.0f, 5.0f, 200.0f));
+    now = 1000.0;
+    Send(1, chat);
+    EXPECT_EQ(PositionLines(), 1u);
+    now = 1202.0;
+    Send(1, chat);
+    EXPECT_TRUE(LogHas("DPNID 00000001: Position is (100.00,200.00), height 5.00"));
+    for (uint32_t d : {2u, 3u}) Send(d, chat);
+    EXPECT_EQ(PositionLines(), 2u);
 }
 
 TEST_F(MazeServerTest, TheThirtyThirdConnectionFindsTheServerFullUntilSetUp) {
@@ -307,9 +347,15 @@ TEST_F(MazeServerTest, MalformedPacketsAreDroppedOrTheirSenderRejected) {
 }
 
 // A name is shown to every other pilot: one with a control character (a newline would show
-// as a line of its own) is refused like a malformed login, with no reply, and nobody hears
-// of it.
-TEST_F(MazeServerTest, ALoginNameWithControlCharactersIsRefusedLikeAMalformedLogin) {
+// as a line of its own) is refused, with no reply, and nobody hears of it. The refusal
+// carries a reason of its own: the client that sent it is not out of date (reason 1, which
+// clients read as "out of date", used to be given).
+TEST_F(MazeServerTest, ALoginNameWithControlCharactersIsRefusedWithAReasonOfItsOwn) {
+    constexpr uint32_t kBadName = CMazeServer::kRejectBadName;
+    static_assert(kBadName != 1 && kBadName != CMazeServer::kRejectNotAdmitted &&
+                  kBadName != CMazeServer::kRejectServerFull && kBadName != CMazeServer::kRejectNoLogin &&
+                  kBadName != CMazeServer::kRejectFlooding && kBadName != PendingAdmissions::kRefusalReason &&
+                  kBadName != 0);
     Join(1, "Ann");
     uint32_t dpnid = 2;
     for (const std::string name : {"bo\nb", "\tbob", "bob\r", "x\x7f", "\x1b[2J", "\x01"}) {
@@ -319,7 +365,7 @@ TEST_F(MazeServerTest, ALoginNameWithControlCharactersIsRefusedLikeAMalformedLog
         out.rejected.clear();
         Login(d, name);
         EXPECT_TRUE(out.sent.empty()) << d;
-        EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{d, 1u}})) << d;
+        EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{d, kBadName}})) << d;
         char line[80];
         std::snprintf(line, sizeof line, "DPNID %.8x: Login name with control characters.  Rejecting client", d);
         EXPECT_TRUE(LogHas(line)) << line;
@@ -328,7 +374,7 @@ TEST_F(MazeServerTest, ALoginNameWithControlCharactersIsRefusedLikeAMalformedLog
         server.PlayerConnected(d);
         out.rejected.clear();
         Login(d, name, "", true);
-        EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{d, 1u}})) << d;
+        EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{d, kBadName}})) << d;
     }
     EXPECT_EQ(server.ParticipantsAdmitted(), 1);
     // Blanks and the letters of the upper half are a name like any other.

@@ -160,7 +160,8 @@ TEST_F(ClientTest, NothingButTheLoginGoesOutBeforeTheServerAdmitsTheClient) {
         Receive(EncodeServerConfig({0, 0, 15, 150, 150, 0}));
         client.SelectModel(1);
         flyAFrame();
-        client.SendChat("hello");
+        // A chat line typed now cannot go out: the window is told so.
+        EXPECT_FALSE(client.SendChat("hello"));
         Receive(EncodeJoin(R, 65, "Bob"));
         Receive(Relayed(EncodeStateRequest(G, 32), 65));
         Receive(Relayed(EncodePosition(G, kAllParticipants, PositionData {}), 65));
@@ -180,6 +181,8 @@ TEST_F(ClientTest, NothingButTheLoginGoesOutBeforeTheServerAdmitsTheClient) {
         EXPECT_EQ(Kinds(), std::vector<uint32_t>({kModelChoice}));
         flyAFrame();
         EXPECT_EQ(Kinds(), std::vector<uint32_t>({kModelChoice, kPosition, kSoundState, kPartFull, kPartFlag, kSticks}));
+        EXPECT_TRUE(client.SendChat("hello"));
+        EXPECT_EQ(KindOf(out.sent.back().bytes), 16u);
         client.ClearThings();
         // The session is lost: the next connection starts unadmitted, as any connection the
         // client is wired to does.

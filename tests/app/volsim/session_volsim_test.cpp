@@ -10,6 +10,7 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/volserve_process.h"
+#include "tests/tools/session_server/pilot.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,41 @@ std::string ClientLogs(const std::string& folder) {
     }
     return all;
 }
+
+// A pilot's program folder for a run against the server at 127.0.0.1: the settings and the
+// script, which joins with name and password and answers every message; returns the script.
+std::string PilotProgramFolder(TempFolder& program, const std::string& name, const std::string& password) {
+    std::filesystem::copy(VOLSIM_DATA, program.Path(), std::filesystem::copy_options::recursive);
+    program.Write("VL.INI", "[Main]\nShowHintsOnStart=0\nShowControlPanelOnStart=0\nInterfaceComm=none\n");
+    return program.Write("script.txt", "answer dialog \"Join Skyfair\" ok name=" + name + " password=" + password +
+                                           " lan=0 address=127.0.0.1\n"
+                                           "answer dialog \"Select Interface Port\" ok port=none\n"
+                                           "answer message * ok repeat\n");
+}
+
+// While it lives, the runs it starts search the loopback network only, find the server on
+// port and keep their client logs in logs (TMPDIR).
+class LoopbackRunEnvironment {
+public:
+    LoopbackRunEnvironment(const std::string& logs, uint16_t port) {
+        const char* before = std::getenv("TMPDIR");
+        hadTmp_ = before != nullptr;
+        if (hadTmp_) savedTmp_ = before;
+        setenv("TMPDIR", logs.c_str(), 1);
+        setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
+        setenv("VOLANTIS_SESSION_PORT", std::to_string(port).c_str(), 1);
+    }
+    ~LoopbackRunEnvironment() {
+        unsetenv("VOLANTIS_SESSION_PORT");
+        if (hadTmp_) setenv("TMPDIR", savedTmp_.c_str(), 1); else unsetenv("TMPDIR");
+    }
+    LoopbackRunEnvironment(const LoopbackRunEnvironment&) = delete;
+    LoopbackRunEnvironment& operator=(const LoopbackRunEnvironment&) = delete;
+
+private:
+    bool hadTmp_ = false;
+    std::string savedTmp_;
+};
 
 }  // namespace
 
@@ -544,32 +580,23 @@ TEST(VolsimSession, ALoginReplyThatCannotBeReadEndsTheConnectionAndTheSearchGoes
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
     TempFolder program, logs;
-    std::filesystem::copy(VOLSIM_DATA, program.Path(), std::filesystem::copy_options::recursive);
-    program.Write("VL.INI", "[Main]\nShowHintsOnStart=0\nShowControlPanelOnStart=0\nInterfaceComm=none\n");
-    const std::string script = program.Write("script.txt", "answer dialog \"Join Skyfair\" ok name=alice password= "
-                                                           "lan=0 address=127.0.0.1\n"
-                                                           "answer dialog \"Select Interface Port\" ok port=none\n"
-                                                           "answer message * ok repeat\n");
-    const char* before = std::getenv("TMPDIR");
-    const std::string savedTmp = before ? before : "";
-    setenv("TMPDIR", logs.Path().c_str(), 1);
-    setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
-    setenv("VOLANTIS_SESSION_PORT", std::to_string(server.Port()).c_str(), 1);
+    const std::string script = PilotProgramFolder(program, "alice", "");
     const std::string gaveUp = "The server did not answer the login within 10 seconds.";
     bool told = false;
-    ProcessResult run = RunProcess(
-        VOLSIM_PATH,
-        {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
-        [&](pid_t pid, const std::string&) {
-            if (told) return;
-            if (server.connections.load() >= 2 && ClientLogs(logs.Path()).find(gaveUp) != std::string::npos) {
-                told = true;
-                kill(pid, SIGTERM);
-            }
-        },
-        120);
-    unsetenv("VOLANTIS_SESSION_PORT");
-    if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+    ProcessResult run;
+    {
+        LoopbackRunEnvironment environment(logs.Path(), server.Port());
+        run = RunProcess(
+            VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
+            [&](pid_t pid, const std::string&) {
+                if (told) return;
+                if (server.connections.load() >= 2 && ClientLogs(logs.Path()).find(gaveUp) != std::string::npos) {
+                    told = true;
+                    kill(pid, SIGTERM);
+                }
+            },
+            120);
+    }
 
     const std::string log = ClientLogs(logs.Path());
     ASSERT_TRUE(told) << log;
@@ -590,4 +617,113 @@ TEST(VolsimSession, ALoginReplyThatCannotBeReadEndsTheConnectionAndTheSearchGoes
     }
     EXPECT_TRUE(initializing);
     EXPECT_TRUE(leftIt);
+}
+
+namespace {
+
+// What a scripted run showed: its dialog records on the error output, one
+// "script: message "TITLE": TEXT" each (a text may hold line ends).
+std::vector<std::string> ShownMessages(const std::string& err) {
+    const std::string mark = "script: message \"";
+    std::vector<std::string> shown;
+    for (size_t at = err.find(mark); at != std::string::npos;) {
+        const size_t next = err.find(mark, at + mark.size());
+        shown.push_back(err.substr(at + mark.size(), next == std::string::npos ? std::string::npos : next - at - mark.size()));
+        at = next;
+    }
+    return shown;
+}
+
+}  // namespace
+
+// A server that refuses the pilot on every try: both passwords set and a wrong one given, or
+// its one place taken. The simulator used to say nothing of the wrong password (the status
+// line cycled through the search for ever, the log read "Disconnected from server") and
+// showed the full server's message box on every retry. Now the pilot is told once, in a
+// message that names the cause, the status line names it while the search goes on, and the
+// client log names it. The test waits until volserve has refused the pilot twice and the
+// client has come back to the search after each.
+TEST(VolsimSession, ARefusingServerIsSaidOnceAndNamedWhileTheSearchGoesOn) {
+    const struct {
+        const char* name;
+        const char* settings;     // VLMP.INI
+        bool placeTaken;          // another pilot holds the one place first
+        const char* password;     // the pilot's
+        const char* cause;        // named on the status line and in the log
+        const char* messageNeedle;
+        const char* refusedLine;  // volserve's line of each refusal
+    } cases[] = {
+        {"wrong password",
+         "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\nPlayerPassword=fly\r\nSpectatorPassword=watch\r\n", false,
+         "guess", "wrong password", "password", "alice gave a wrong password.  Rejecting client"},
+        {"full server", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=1\r\n", true, "", "the server is full",
+         "Cannot Connect - Server is Probably Full", "ERROR! Maximum Players Exceeded!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder program, serverFolder, logs;
+        const std::string script = PilotProgramFolder(program, "alice", c.password);
+        serverFolder.Write("VLMP.INI", c.settings);
+        serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
+        VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 150);
+        const uint16_t port = server.WaitForPort();
+        ASSERT_NE(port, 0) << server.Join().err;
+
+        std::unique_ptr<pilot_test::Pilot> holder;
+        if (c.placeTaken) {
+            holder = std::make_unique<pilot_test::Pilot>("bob", "", port);
+            ASSERT_EQ(holder->connection->Init(), kNetOk);
+            ASSERT_EQ(holder->connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
+            ASSERT_TRUE(pilot_test::WaitFor([&] { holder->Pump(); },
+                                            [&] { return holder->connection->ConnectToFoundHost() == 1; }, 60.0))
+                << server.Output();
+            ASSERT_TRUE(pilot_test::WaitFor([&] { holder->Pump(); }, [&] { return holder->client.Admitted(); }, 60.0))
+                << server.Output();
+        }
+
+        bool refusedTwice = false;
+        ProcessResult run;
+        {
+            LoopbackRunEnvironment environment(logs.Path(), port);
+            run = RunProcess(
+                VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
+                [&](pid_t pid, const std::string&) {
+                    if (refusedTwice) return;
+                    // Back to the search after the second refusal: its loss is logged.
+                    refusedTwice = Occurrences(server.Output(), c.refusedLine) >= 2 &&
+                                   Occurrences(ClientLogs(logs.Path()), "Disconnected from server") >= 2;
+                    if (refusedTwice) kill(pid, SIGTERM);
+                },
+                150);
+        }
+        if (holder) holder.reset();
+        server.Stop();
+        const ProcessResult& served = server.Join();
+
+        const std::string log = ClientLogs(logs.Path());
+        EXPECT_TRUE(refusedTwice) << served.out << log;
+        EXPECT_EQ(run.status, 0) << run.err;
+        // One message of the refusal, naming its cause.
+        std::vector<std::string> refusals;
+        for (const std::string& shown : ShownMessages(run.err))
+            if (shown.rfind("Server Connection Refused\"", 0) == 0 || shown.rfind("Sever Connection Error\"", 0) == 0)
+                refusals.push_back(shown);
+        EXPECT_EQ(refusals.size(), 1u) << run.err;
+        for (const std::string& shown : refusals) EXPECT_NE(shown.find(c.messageNeedle), std::string::npos) << shown;
+        // The log names the cause of each refusal.
+        EXPECT_GE(Occurrences(log, std::string("The server refused the connection: ") + c.cause), 2u) << log;
+        // From the first refusal on, the status line names it while the search goes on.
+        const std::string named = std::string(" - Refused: ") + c.cause;
+        bool refused = false, searchingNamed = false;
+        size_t unnamed = 0;
+        for (const TraceRow& row : ParseTrace(run.out)) {
+            const bool names = row.status.size() > named.size() &&
+                               row.status.compare(row.status.size() - named.size(), named.size(), named) == 0;
+            refused = refused || names;
+            if (refused && !names) ++unnamed;
+            searchingNamed = searchingNamed || row.status == "Connecting to Skyfair Server..." + named;
+        }
+        EXPECT_TRUE(searchingNamed);
+        EXPECT_EQ(unnamed, 0u);
+    }
 }

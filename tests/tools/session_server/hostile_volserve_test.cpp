@@ -5,6 +5,7 @@
 // waits on what it checks (a packet, a closed connection, a pilot's events), never on time.
 // Peers on other loopback addresses (127.x.y.z) are other machines to the server.
 
+#include "net/maze_server.h"
 #include "net/pending_admissions.h"
 #include "tests/tools/session_server/raw_peer.h"
 #include "tests/tools/session_server/reconnecting_machine.h"
@@ -216,7 +217,8 @@ TEST_F(HostileVolserve, MachinesThatKeepReconnectingNeverKeepAPilotOutOfAFreePla
 }
 
 // A login name with a line end in it would show to every pilot as a line of its own: the
-// peer is refused with no reply, and the pilots hear only of the next pilot who joins.
+// peer is refused with no reply and a reason of its own (not "out of date"), and the pilots
+// hear only of the next pilot who joins.
 TEST_F(HostileVolserve, ALoginNameWithALineEndIsRefused) {
     Start(4);
     Pilot& alice = AddPilot("alice");
@@ -226,7 +228,7 @@ TEST_F(HostileVolserve, ALoginNameWithALineEndIsRefused) {
     login.name = "bo\nb";
     mallory->Send(EncodeClientLogin(login));
     ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return mallory->Disconnected(); }, 30.0));
-    EXPECT_EQ(mallory->DisconnectData(), 1u);
+    EXPECT_EQ(mallory->DisconnectData(), CMazeServer::kRejectBadName);
     EXPECT_EQ(mallory->Received().size(), 1u);  // the configuration alone
     Pilot& carol = AddPilot("carol");
     Join(carol);

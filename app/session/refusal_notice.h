@@ -1,0 +1,24 @@
+#pragma once
+// What the pilot is told when a session server refuses the connection or ends it with a
+// reason (the value the server's end of the connection carries, or the full server that its
+// configuration message reports): a short cause for the log and the status line, and the
+// message box.
+
+#include <cstdint>
+#include <string>
+
+// The message of a full server (and of a session without scenery).
+constexpr const char* kServerFullText = "Cannot Connect - Server is Probably Full";
+constexpr const char* kServerFullTitle = "Sever Connection Error";
+// Where an up-to-date client can be had (named when the server refuses an old one).
+constexpr const char* kUpdateAddress = "Updates: https://volantis.example.org/download";
+
+struct RefusalNotice {
+    std::string cause;  // "wrong password", ...: follows "Refused: " on the status line
+    std::string text;   // the message box
+    std::string title;
+};
+
+// The notice of a reason (not 0, which ends no connection on purpose). A reason this client
+// does not know is named by its number.
+RefusalNotice DescribeRefusal(uint32_t reason);

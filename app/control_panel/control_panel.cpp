@@ -1,5 +1,6 @@
 #include "app/control_panel/control_panel.h"
 
+#include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "expr/globals.h"
 #include "platform/system/files.h"
@@ -87,7 +88,7 @@ void ControlPanelForm::VisitWebsite(PanelSide side) const {
     if (links_.web) links_.web(Side(side).entry.webAddress);
 }
 
-void ControlPanelForm::Start(const PanelPathsInUse& inUse) {
+int32_t ControlPanelForm::Start(const PanelPathsInUse& inUse) {
     MenuAutoList* scenes = ListOf(PanelSide::Scene);
     MenuAutoList* models = ListOf(PanelSide::Aircraft);
     const int32_t sceneId = scenes ? scenes->IdAtPosition(scene_.selection) : 0;
@@ -97,6 +98,7 @@ void ControlPanelForm::Start(const PanelPathsInUse& inUse) {
     ReloadModelPath = modelId != 0 ? aircraft_.entry.path : inUse.modelPath;
     if (sceneId != 0) scenes->SelectById(sceneId);
     if (modelId != 0) models->SelectById(modelId);
+    return cmd::Stop;
 }
 
 std::vector<PanelText> ControlPanelForm::Texts() const {

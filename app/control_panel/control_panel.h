@@ -5,8 +5,8 @@
 // ModelsList, the aircraft side shows the program folder's aircraft list file instead
 // (MakeAloneAircraftList), read when the panel opens and written back when it closes.
 // Start hands the chosen pair to the playback's reload path (RecordingState 2,
-// ReloadScenePath, ReloadModelPath); the caller then sends the stop command, which loads
-// them.
+// ReloadScenePath, ReloadModelPath); the caller then sends the stop command that it
+// returns, which loads them.
 
 #include "app/menu_auto_list.h"
 #include "platform/render/bmap.h"
@@ -34,10 +34,15 @@ struct PanelText {
     std::string text;
 };
 
-// The scene and flown model in use, for a side whose list has nothing to offer.
+// A session as the panel's Start meets it: none joined, or joined to fly or to watch.
+enum class PanelSession { None, Flying, Watching };
+
+// The scene and flown model in use, for a side whose list has nothing to offer, and the
+// session joined.
 struct PanelPathsInUse {
     std::string scenePath;
     std::string modelPath;
+    PanelSession session = PanelSession::None;
 };
 
 class ControlPanelForm {
@@ -74,10 +79,11 @@ public:
     void EmailAuthor(PanelSide side) const;
     void VisitWebsite(PanelSide side) const;
 
-    // The chosen pair becomes what the stop command's playback branch loads, and both entries
-    // move to the front of their lists. A side with no entry at its selection (its list
-    // missing or empty) keeps what is in use.
-    void Start(const PanelPathsInUse& inUse);
+    // Returns the command the main window is to run, 0 for none: the chosen pair becomes
+    // what the stop command's playback branch loads, both entries move to the front of their
+    // lists, and the command is the stop command; a side with no entry at its selection (its
+    // list missing or empty) keeps what is in use.
+    int32_t Start(const PanelPathsInUse& inUse);
 
     // Every text the panel paints, cut to its limit.
     std::vector<PanelText> Texts() const;

@@ -116,7 +116,7 @@ public:
     virtual void Open() {}
     // Draws the open panel again (after the input changed).
     virtual void Redraw() {}
-    // A session's aircraft list has been made (ModelsList).
+    // A session's aircraft list has been made (ModelsList): an open panel shows it.
     virtual void AircraftListReplaced() {}
 };
 

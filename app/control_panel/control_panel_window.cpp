@@ -94,7 +94,9 @@ void ControlPanelWindow::UploadPictures() {
 
 void ControlPanelWindow::AircraftListReplaced() {
     if (!IsOpen()) return;
+    form_.AircraftListReplaced();
     sessionListShown_ = true;
+    if (ui_.IsAttached()) Upload(aircraftPicture_, form_.Side(PanelSide::Aircraft).preview);
 }
 
 void ControlPanelWindow::Start() {

@@ -36,7 +36,7 @@ public:
     // Opens the panel (nothing when it is open).
     void Open() override;
     void Redraw() override {}
-    // A session's aircraft list has been made (a held scripted answer may wait for it).
+    // A session's aircraft list: an open panel shows it from its first line.
     void AircraftListReplaced() override;
     bool IsOpen() const { return drawer_ >= 0; }
     // Start: the command that loads or flies the choice is posted; the panel closes.

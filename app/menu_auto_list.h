@@ -95,6 +95,8 @@ public:
     void RemoveMenuItems();
     // Removes every item this list made, the separator included (by the list's owner tag).
     void RemoveAllMenuItems();
+    // The list file is not written when the list goes (another list has written it since).
+    void LeaveFileAsItIs() { keepFile_ = true; }
 
     const std::list<MenuEntry>& Entries() const { return entries_; }
 
@@ -123,7 +125,9 @@ private:
     int itemPosition_ = 0;
     int submenuIndex_ = 0;
     int owner_ = 0;  // tag of the items this list made
-    bool keepFile_ = false;  // the file could not be read or backed up: not written at exit
+    // The file could not be read or backed up, or another list has written it: not written
+    // when the list goes.
+    bool keepFile_ = false;
     std::list<MenuEntry> entries_;
 };
 

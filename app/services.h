@@ -116,6 +116,8 @@ public:
     virtual void Open() {}
     // Draws the open panel again (after the input changed).
     virtual void Redraw() {}
+    // A session's aircraft list has been made (ModelsList): an open panel shows it.
+    virtual void AircraftListReplaced() {}
 };
 
 // The quick-edit sheet over the quick parameters of the flown model or the scene.

@@ -101,6 +101,9 @@ public:
     StepClock& Clock() { return clock_; }
 
     SimScene* Scene() const { return scene_.get(); }
+    // A session joined (until its participants are cleared), and whether only to watch it.
+    bool SessionJoined() const { return joined_; }
+    bool JoinedAsSpectator() const { return joinedSpectator_; }
     AppServices& Services() { return services_; }
     NetSession& Net() { return *net_; }
     // The players submenu and the views on other players (made by the one-time set-up).

@@ -174,6 +174,9 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     const int blockPosition = models ? static_cast<int>(models->ItemCount()) + 1 : 1;
     ModelsList = std::make_unique<MenuAutoList>(&MainMenu, kModelSubmenu, blockPosition, SessionAircraftListPath(),
                                                 kModelsListBaseId, spectator);
+    // An open control panel lists these aircraft from now on (it may have opened on the
+    // program folder's list, or on a previous session's).
+    services_.controlPanel->AircraftListReplaced();
 
     if (services_.sound->HasListener())
         services_.sound->SetRolloffFactor(static_cast<float>(scene_->SoundRolloffFactor()));

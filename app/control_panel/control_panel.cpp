@@ -1,5 +1,6 @@
 #include "app/control_panel/control_panel.h"
 
+#include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "expr/globals.h"
 #include "platform/system/files.h"
@@ -50,8 +51,18 @@ void ControlPanelForm::ReleaseImages() {
 
 void ControlPanelForm::Close() {
     ReleaseImages();
-    // A session joined meanwhile writes its own list over this one when it goes.
     aloneAircraft_.reset();
+}
+
+void ControlPanelForm::AircraftListReplaced() {
+    if (!ModelsList) return;
+    // The session wrote the file anew for its own list: the file's list read at the opening
+    // is not written over it.
+    if (aloneAircraft_) aloneAircraft_->LeaveFileAsItIs();
+    aloneAircraft_.reset();
+    // Nothing of the previous list's entry stays, even when the new list is empty.
+    aircraft_.entry = MenuEntryInfo();
+    Select(PanelSide::Aircraft, 0);
 }
 
 std::vector<std::string> ControlPanelForm::Titles(PanelSide side) const {
@@ -87,16 +98,24 @@ void ControlPanelForm::VisitWebsite(PanelSide side) const {
     if (links_.web) links_.web(Side(side).entry.webAddress);
 }
 
-void ControlPanelForm::Start(const PanelPathsInUse& inUse) {
+int32_t ControlPanelForm::Start(const PanelPathsInUse& inUse) {
     MenuAutoList* scenes = ListOf(PanelSide::Scene);
     MenuAutoList* models = ListOf(PanelSide::Aircraft);
     const int32_t sceneId = scenes ? scenes->IdAtPosition(scene_.selection) : 0;
     const int32_t modelId = models ? models->IdAtPosition(aircraft_.selection) : 0;
+    if (inUse.session == PanelSession::Watching) return 0;
+    if (inUse.session == PanelSession::Flying) {
+        if (modelId == 0) return 0;
+        models->SelectById(modelId);
+        return models->IdAtPosition(0);
+    }
     RecordingState = 2;
-    ReloadScenePath = sceneId != 0 ? scene_.entry.path : inUse.scenePath;
-    ReloadModelPath = modelId != 0 ? aircraft_.entry.path : inUse.modelPath;
+    // The paths of the entries at the selections, from the lists the ids come from.
+    ReloadScenePath = sceneId != 0 ? scenes->PathForId(sceneId) : inUse.scenePath;
+    ReloadModelPath = modelId != 0 ? models->PathForId(modelId) : inUse.modelPath;
     if (sceneId != 0) scenes->SelectById(sceneId);
     if (modelId != 0) models->SelectById(modelId);
+    return cmd::Stop;
 }
 
 std::vector<PanelText> ControlPanelForm::Texts() const {

@@ -3,10 +3,14 @@
 // ModelsList and the scene side ScenesList; each side keeps its selection, the strings of
 // the selected entry and its preview image. Flying alone, before any session made
 // ModelsList, the aircraft side shows the program folder's aircraft list file instead
-// (MakeAloneAircraftList), read when the panel opens and written back when it closes.
-// Start hands the chosen pair to the playback's reload path (RecordingState 2,
-// ReloadScenePath, ReloadModelPath); the caller then sends the stop command, which loads
-// them.
+// (MakeAloneAircraftList), read when the panel opens and written back when it closes; when
+// a session's aircraft list appears meanwhile, the side shows that one from its first line
+// and the file's list goes unwritten (the session has written the file anew).
+// Flying alone, Start hands the chosen pair to the playback's reload path (RecordingState
+// 2, ReloadScenePath, ReloadModelPath); the caller then sends the stop command, which loads
+// them. In a joined session the scenery is the session's: Start flies the chosen aircraft
+// through its item of the session's aircraft list, which the caller sends as the Model
+// menu would.
 
 #include "app/menu_auto_list.h"
 #include "platform/render/bmap.h"
@@ -34,10 +38,15 @@ struct PanelText {
     std::string text;
 };
 
-// The scene and flown model in use, for a side whose list has nothing to offer.
+// A session as the panel's Start meets it: none joined, or joined to fly or to watch.
+enum class PanelSession { None, Flying, Watching };
+
+// The scene and flown model in use, for a side whose list has nothing to offer, and the
+// session joined.
 struct PanelPathsInUse {
     std::string scenePath;
     std::string modelPath;
+    PanelSession session = PanelSession::None;
 };
 
 class ControlPanelForm {
@@ -56,8 +65,12 @@ public:
     // Releases the skin and both previews (the strings stay).
     void ReleaseImages();
     // The panel closes: its images go, and the aircraft list file read at the opening is
-    // written back (the chosen aircraft first).
+    // written back (the chosen aircraft first) unless a session's list took its place.
     void Close();
+    // A session's aircraft list took the place of the one the aircraft side shows: the side
+    // shows it from line 0 (its strings and preview), and the aircraft list file read at the
+    // opening goes without being written.
+    void AircraftListReplaced();
 
     // The list box's titles (empty while the list does not exist).
     std::vector<std::string> Titles(PanelSide side) const;
@@ -74,10 +87,15 @@ public:
     void EmailAuthor(PanelSide side) const;
     void VisitWebsite(PanelSide side) const;
 
-    // The chosen pair becomes what the stop command's playback branch loads, and both entries
-    // move to the front of their lists. A side with no entry at its selection (its list
-    // missing or empty) keeps what is in use.
-    void Start(const PanelPathsInUse& inUse);
+    // Returns the command the main window is to run, 0 for none. With no session joined:
+    // the chosen pair becomes what the stop command's playback branch loads, both entries
+    // move to the front of their lists, and the command is the stop command; a side with no
+    // entry at its selection (its list missing or empty) keeps what is in use. Flying in a
+    // session: the chosen aircraft moves to the front of the session's list and the command
+    // is its item's (the session's scenery stays, the scene list is left as it is); nothing
+    // when there is no aircraft at the selection. Watching a session: nothing, as the
+    // session's grayed aircraft items.
+    int32_t Start(const PanelPathsInUse& inUse);
 
     // Every text the panel paints, cut to its limit.
     std::vector<PanelText> Texts() const;

@@ -47,6 +47,7 @@ ControlPanelWindow::~ControlPanelWindow() {
 void ControlPanelWindow::Open() {
     if (IsOpen()) return;
     menu_.SetEnabled(cmd::ControlPanel, false);
+    sessionListShown_ = false;
     form_.Open();
     if (ui_.Script()) {
         RunScripted();
@@ -91,10 +92,17 @@ void ControlPanelWindow::UploadPictures() {
     Upload(scenePicture_, form_.Side(PanelSide::Scene).preview);
 }
 
+void ControlPanelWindow::AircraftListReplaced() {
+    if (!IsOpen()) return;
+    form_.AircraftListReplaced();
+    sessionListShown_ = true;
+    if (ui_.IsAttached()) Upload(aircraftPicture_, form_.Side(PanelSide::Aircraft).preview);
+}
+
 void ControlPanelWindow::Start() {
-    form_.Start(pathsInUse_ ? pathsInUse_() : PanelPathsInUse());
+    const int32_t command = form_.Start(pathsInUse_ ? pathsInUse_() : PanelPathsInUse());
     Close();
-    ui_.Commands().Post(cmd::Stop);
+    if (command != 0) ui_.Commands().Post(command);
 }
 
 void ControlPanelWindow::Close() {
@@ -212,7 +220,9 @@ void ControlPanelWindow::Draw() {
             action = Action::Close;
     }
     ImGui::End();
-    if (heldAnswer_ && action == Action::None && --heldFrames_ <= 0) {
+    if (heldFrames_ > 0) --heldFrames_;
+    const bool waitsForSession = heldAnswer_ && heldAnswer_->FieldOr("when", "") == "joined";
+    if (heldAnswer_ && action == Action::None && heldFrames_ == 0 && (!waitsForSession || sessionListShown_)) {
         const std::optional<ScriptedAnswer> answer = std::move(heldAnswer_);
         heldAnswer_.reset();
         TakeAnswer(answer);
@@ -232,6 +242,8 @@ std::unique_ptr<ControlPanel> MakeControlPanelWindow(UiShell& ui, Menu& mainMenu
 std::unique_ptr<ControlPanel> MakeControlPanelWindow(Volantis& app) {
     return MakeControlPanelWindow(app.Ui(), app.MainMenu, [&app] {
         const SimScene* scene = app.Scene();
-        return scene ? PanelPathsInUse{scene->FilePath(), scene->MainModelPath()} : PanelPathsInUse();
+        PanelPathsInUse inUse = scene ? PanelPathsInUse{scene->FilePath(), scene->MainModelPath()} : PanelPathsInUse();
+        if (app.SessionJoined()) inUse.session = app.JoinedAsSpectator() ? PanelSession::Watching : PanelSession::Flying;
+        return inUse;
     });
 }

@@ -6,7 +6,9 @@
 // Under a dialog script the panel takes the answer for "dialog" "Control Panel" at once:
 // fields aircraft=N and scene=N choose lines, toggle=N clicks the check box N times, and
 // ok starts the chosen pair while cancel closes. With after=FRAMES the panel is drawn for
-// that many frames first (with a user interface on a window), then the answer is taken.
+// that many frames first (with a user interface on a window), then the answer is taken;
+// with when=joined as well, it is taken only once a session's aircraft list has been
+// shown in the panel.
 
 #include "app/control_panel/control_panel.h"
 #include "app/services.h"
@@ -34,8 +36,10 @@ public:
     // Opens the panel (nothing when it is open).
     void Open() override;
     void Redraw() override {}
+    // A session's aircraft list: an open panel shows it from its first line.
+    void AircraftListReplaced() override;
     bool IsOpen() const { return drawer_ >= 0; }
-    // Start: the chosen pair is loaded by the stop command, which is posted; the panel closes.
+    // Start: the command that loads or flies the choice is posted; the panel closes.
     void Start();
     // Enables the command again, closes the panel and releases its images.
     void Close();
@@ -60,6 +64,7 @@ private:
     int drawer_ = -1;
     std::optional<ScriptedAnswer> heldAnswer_;  // taken once the panel was shown its frames
     int heldFrames_ = 0;
+    bool sessionListShown_ = false;  // since the opening
 };
 
 // The program's control panel; mail addresses go to the desktop's mail program, web

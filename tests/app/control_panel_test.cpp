@@ -6,6 +6,7 @@
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
+#include "app/session_join/session_files.h"
 #include "expr/globals.h"
 #include "platform/system/messages.h"
 #include "platform/ui/menu_model.h"
@@ -14,6 +15,8 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -65,10 +68,11 @@ protected:
                         {{"trainer.3dm", "ShortTitle=Trainer\r\nEmailAddr=t@example.org\r\n"},
                          {"glider.3dm", "ShortTitle=Glider\r\nWebsite=example.org/glider\r\n"}});
     }
-    std::string SmallBmp(const std::string& name) {
+    // A picture one pixel high of the given width.
+    std::string SmallBmp(const std::string& name, int32_t width = 2) {
         BmpSpec picture;
-        picture.width = 2;
-        picture.pixels = std::string(8, '\x40');
+        picture.width = width;
+        picture.pixels = std::string(static_cast<size_t>(width * 3 + 3) / 4 * 4, '\x40');
         return folder.Write(name, BuildBmp(picture));
     }
     ControlPanelForm Form() {
@@ -194,6 +198,87 @@ TEST_F(ControlPanelTest, FlyingAloneTheAircraftSideListsTheProgramFoldersAircraf
     form.Open();
     EXPECT_EQ(form.Side(PanelSide::Aircraft).entry.path, folder.File("trainer.3dm"));
     form.Close();
+    EXPECT_EQ(messages.Count(), 0u);
+}
+
+// The panel opens on the program folder's aircraft (the trainer first), and a session that
+// offers only the glider is joined while it is open: the panel shows the session's list from
+// its first line, with the glider's strings and preview, and the program folder's list is
+// never written over the session's list file. Start then depends on the session: flying in
+// it, the command is the glider's item of the session's list (its scenery stays, nothing is
+// reloaded); watching it, nothing; with the session lost meanwhile, the stop command reloads
+// the first scene with the glider. Cancel starts nothing.
+TEST_F(ControlPanelTest, ASessionsAircraftListShownWhileOpenIsWhatStartFlies) {
+    const std::vector<std::string> scenes = ThreeScenes();
+    const std::string trainer = folder.Write("MODELS/trainer.3dm", "[Main]\nShortTitle=Trainer\nDescription1=Trains\n");
+    const std::string glider = folder.Write(
+        "MODELS/glider.3dm", "[Main]\nShortTitle=Glider\nDescription1=Soars\nThumbnailFile=MODELS\\glider.bmp\n");
+    folder.Write("modelmp.def", "MODELS\\trainer.3dm\nMODELS\\glider.3dm\n");
+    SmallBmp("cskin.bmp");
+    SmallBmp("thumbn.bmp");  // the trainer's preview
+    SmallBmp("MODELS/glider.bmp", 3);
+
+    struct Case {
+        const char* what;
+        PanelSession session;
+        bool start;  // Start, else Cancel
+        enum class Posted { Nothing, GliderItem, Stop } posted;
+        int recordingState;
+        std::string reloadScene, reloadModel;
+    };
+    const Case cases[] = {
+        {"flying", PanelSession::Flying, true, Case::Posted::GliderItem, 0, "", ""},
+        {"watching", PanelSession::Watching, true, Case::Posted::Nothing, 0, "", ""},
+        {"session lost", PanelSession::None, true, Case::Posted::Stop, 2, scenes[0], glider},
+        {"cancelled", PanelSession::Flying, false, Case::Posted::Nothing, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The previous case's session list goes first: it writes its file as it goes.
+        ModelsList.reset();
+        std::remove(folder.File("modelmp.lst").c_str());
+        RecordingState = 0;
+        ReloadScenePath.clear();
+        ReloadModelPath.clear();
+        UiShell ui;
+        ControlPanelWindow window(ui, menu, [&c] { return PanelPathsInUse{"/in/use.sce", "", c.session}; }, {});
+        window.Open();
+        ASSERT_EQ(window.Form().Side(PanelSide::Aircraft).entry.path, trainer);
+        EXPECT_EQ(window.Form().Side(PanelSide::Aircraft).preview.Width(), 2);
+
+        // The session is joined: its list file written anew, its list made, the panel told.
+        DeleteSessionAircraftList();
+        AppendSessionAircraft(glider);
+        ModelsList = std::make_unique<MenuAutoList>(&menu, 2, 1, SessionAircraftListPath(), kModelsListBaseId, false);
+        window.AircraftListReplaced();
+        const ControlPanelSideState& side = window.Form().Side(PanelSide::Aircraft);
+        EXPECT_EQ(window.Form().Titles(PanelSide::Aircraft), std::vector<std::string>{"Glider"});
+        EXPECT_EQ(side.selection, 0);
+        EXPECT_EQ(side.entry.path, glider);
+        EXPECT_EQ(side.preview.Width(), 3);
+        EXPECT_EQ(window.Form().Texts()[0].text, "Soars");
+
+        if (c.start)
+            window.Start();
+        else
+            window.Close();
+        EXPECT_FALSE(window.IsOpen());
+        Command command;
+        const bool posted = ui.Commands().Take(command);
+        EXPECT_EQ(posted, c.posted != Case::Posted::Nothing);
+        if (posted && c.posted == Case::Posted::GliderItem) {
+            EXPECT_EQ(ModelsList->PathForId(command.id), glider);
+            EXPECT_EQ(ModelsList->ListIndexForId(command.id), 0);
+        }
+        if (posted && c.posted == Case::Posted::Stop) {
+            EXPECT_EQ(command.id, cmd::Stop);
+        }
+        EXPECT_EQ(RecordingState, c.recordingState);
+        EXPECT_EQ(ReloadScenePath, c.reloadScene);
+        EXPECT_EQ(ReloadModelPath, c.reloadModel);
+        // Only the session's aircraft in its list file.
+        EXPECT_EQ(folder.Read("modelmp.lst"), glider + "\n");
+    }
     EXPECT_EQ(messages.Count(), 0u);
 }
 

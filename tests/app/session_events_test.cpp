@@ -7,6 +7,7 @@
 
 #include "app/chat/chat_window.h"
 #include "app/control_panel/control_panel.h"
+#include "app/control_panel/control_panel_window.h"
 #include "app/framework/command_ids.h"
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
@@ -324,6 +325,41 @@ TEST_F(SessionEventsTest, JoinLoadsTheSessionSceneryAndListsItsAircraft) {
     EXPECT_EQ(AircraftItems(), (std::vector<std::string>{"Glider=42001"}));
     EXPECT_EQ(ModelMenu().CountOwnedBy(kModelsListBaseId), 2u);  // one separator, one item
     EXPECT_EQ(ReadFile(folder.File("modelmp.lst")), folder.File("MODELS/glider/glider.3dm") + "\n");
+}
+
+// The control panel is open (as at start) on the program folder's aircraft, the trainer
+// first, when a session that offers only the glider is joined; the pilot clicks Start
+// without choosing a line. The glider is flown in the session's scenery and announced as the
+// session's aircraft 0, and the aircraft list file holds only the glider. Before, the
+// panel kept the trainer's path: Start loaded the scene list's scenery with the trainer,
+// announced nothing, and the panel wrote the program folder's list over the session's.
+TEST_F(SessionEventsTest, StartInAPanelOpenSinceBeforeTheJoinFliesTheSessionsAircraft) {
+    folder.Write("VL.INI", "[Main]\nInterfaceComm=none\n[MainScreen]\nWidth=800\nHeight=600\n");
+    folder.Write("modelmp.def", "MODELS\\trainer.3dm\nMODELS\\glider\\glider.3dm\n");
+    Start();
+    app->Services().controlPanel = MakeControlPanelWindow(*app);
+    app->Ui().SetScript(nullptr);
+    Command(cmd::ControlPanel);
+    Frames(2);
+    const ImGuiWindow* panel = ImGui::FindWindowByName("Control Panel###CPanel");
+    ASSERT_TRUE(panel && panel->Active);
+
+    Login("field\\field.sce", {"glider\\glider.3dm"});
+    Frames(1);
+    Click(ImVec2(panel->Pos.x + 135, panel->Pos.y + 404));  // "Start"
+    EXPECT_TRUE(app->MainMenu.IsEnabled(cmd::ControlPanel));
+    ASSERT_NE(TheScene().mainInstance, nullptr);
+    EXPECT_EQ(TheScene().mainTitle, "Glider");
+    EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/field/field.sce"));
+    EXPECT_EQ(app->WindowTitle(), "Volantis:Field; Glider");
+    EXPECT_EQ(RecordingState, 0);
+    const std::vector<Packet> choices = SentOfKind(GameMessageKind::ModelChoice);
+    ASSERT_EQ(choices.size(), 1u);
+    uint32_t index = 99;
+    ASSERT_TRUE(DecodeModelChoice(choices[0].data(), choices[0].size(), index));
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(ReadFile(folder.File("modelmp.lst")), folder.File("MODELS/glider/glider.3dm") + "\n");
+    app->Ui().SetScript(&script);
 }
 
 TEST_F(SessionEventsTest, SpectatorsGetTheMessageAndGrayedAircraft) {

@@ -1,15 +1,21 @@
 // A first start on a fresh program folder as a pilot meets it: after the join dialog (and
 // the port dialog of a first start) the control panel that opens at start lists the
 // program folder's aircraft with the trainer chosen, and Start puts it on the runway. The
-// next start lists them again, the last choice first.
+// next start lists them again, the last choice first. A session joined while the panel is
+// open puts the session's aircraft in it.
 
 #include "tests/app/volsim/trace_rows.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/volserve_process.h"
+#include "tests/tools/session_server/pilot.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -61,6 +67,87 @@ TEST_F(VolsimFirstStartTest, TheControlPanelAtStartPutsTheTrainerOnTheRunwayInTw
     ASSERT_TRUE(rows.back().hasModel);
     EXPECT_GT(rows.back().position[1], 30.0);
     EXPECT_EQ(folder.Read("modelmp.lst"), glider + "\n" + trainer + "\n");
+}
+
+// A start on a program folder that lists the trainer first, with the control panel open,
+// while volserve offers only the glider: the session is joined while the panel is open, and
+// the pilot takes Start without choosing a line. The glider flies, an observer in the
+// session is told the pilot flies the session's aircraft 0, and the aircraft list file
+// holds only the glider while the pilot flies and after the run. Before, Start flew the
+// trainer, the observer heard of no aircraft (only positions), and the panel wrote the
+// program folder's list over the session's file. The test waits on what the observer hears
+// and on the pilot's trace.
+TEST_F(VolsimFirstStartTest, JoinedWhileThePanelIsOpenStartFliesTheSessionsAircraft) {
+    TempFolder serverFolder, logs;
+    serverFolder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n");
+    serverFolder.Write("server.ctl", "default\\default.sce\nglider.3dm\n");
+    VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 150);
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Join().err;
+
+    // Someone already in the session, who hears what the pilot announces.
+    pilot_test::Pilot observer("observer", "", port);
+    ASSERT_EQ(observer.connection->Init(), kNetOk);
+    ASSERT_EQ(observer.connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
+    ASSERT_TRUE(pilot_test::WaitFor([&] { observer.Pump(); },
+                                    [&] { return observer.connection->ConnectToFoundHost() == 1; }, 30.0));
+    ASSERT_TRUE(pilot_test::WaitFor([&] { observer.Pump(); }, [&] { return !observer.events.logins.empty(); }, 30.0));
+
+    folder.Write("VL.INI", "[Main]\nShowHintsOnStart=0\nInterfaceComm=none\n");
+    const std::string script = folder.Write(
+        "script.txt", "answer dialog \"Join Skyfair\" ok name=pilot password= lan=0 address=127.0.0.1\n"
+                      "answer dialog \"Control Panel\" ok after=1 when=joined\n"
+                      "answer message * ok repeat\n");
+    const char* before = std::getenv("TMPDIR");
+    const std::string savedTmp = before ? before : "";
+    setenv("TMPDIR", logs.Path().c_str(), 1);
+    setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
+    setenv("VOLANTIS_SESSION_PORT", std::to_string(port).c_str(), 1);
+    // The pilot as the observer knows it, once it has joined.
+    auto pilotId = [&]() -> std::optional<uint16_t> {
+        for (const auto& [id, name] : observer.events.joined)
+            if (name == "pilot") return id;
+        return std::nullopt;
+    };
+    std::optional<TraceRow> flying;
+    std::string listWhileFlying;
+    ProcessResult run = RunProcess(
+        VOLSIM_PATH,
+        {"--root", folder.Path(), "--script", script, "--frames", "1000000", "--fixed-step-ms", "16", "--trace"},
+        [&](pid_t pid, const std::string& out) {
+            observer.Pump();
+            if (flying) return;  // told to end once
+            // The pilot flies, and the observer has had a report of its flight: what the
+            // pilot announced before it has arrived too.
+            const std::optional<TraceRow> row = LastTraceRow(out);
+            const std::optional<uint16_t> id = pilotId();
+            const ClientThing* thing = id ? observer.client.GetThing(*id) : nullptr;
+            if (!row || !row->hasModel || !thing || !thing->updated) return;
+            flying = row;
+            listWhileFlying = folder.Read("modelmp.lst");
+            kill(pid, SIGTERM);
+        },
+        120);
+    unsetenv("VOLANTIS_SESSION_PORT");
+    if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+    server.Stop();
+    const ProcessResult& served = server.Join();
+
+    ASSERT_TRUE(flying.has_value()) << run.err << served.out;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("script: dialog \"Control Panel\""), std::string::npos) << run.err;
+    // The glider, released high as from a tow (the trainer stands on the runway).
+    EXPECT_GT(flying->position[1], 30.0);
+    // The observer was told of the session's aircraft 0, the glider, and of no other.
+    std::vector<uint32_t> announced;
+    for (const auto& [id, model] : observer.events.choices)
+        if (id == pilotId()) announced.push_back(model);
+    EXPECT_FALSE(announced.empty());
+    for (uint32_t model : announced) EXPECT_EQ(model, 0u);
+    // Only the session's aircraft in the list file, while flying and afterwards.
+    const std::string glider = folder.File("MODELS/glider.3dm") + "\n";
+    EXPECT_EQ(listWhileFlying, glider);
+    EXPECT_EQ(folder.Read("modelmp.lst"), glider);
 }
 
 }  // namespace

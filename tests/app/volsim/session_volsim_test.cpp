@@ -217,18 +217,6 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
 
 namespace {
 
-// The last whole row of a trace, nothing before the first.
-std::optional<TraceRow> LastTraceRow(const std::string& out) {
-    const size_t end = out.rfind('\n');
-    if (end == std::string::npos || end == 0) return std::nullopt;
-    const size_t start = out.rfind('\n', end - 1);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
-    if (from >= end || out[from] < '0' || out[from] > '9') return std::nullopt;  // the header
-    const std::vector<TraceRow> rows = ParseTrace("header\n" + out.substr(from, end + 1 - from));
-    if (rows.empty()) return std::nullopt;
-    return rows.back();
-}
-
 // The frame of the last whole trace line, -1 before the first.
 long LastTraceFrame(const std::string& out) {
     const std::optional<TraceRow> row = LastTraceRow(out);

@@ -74,3 +74,14 @@ std::vector<TraceRow> ParseTrace(const std::string& text) {
 double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
+
+std::optional<TraceRow> LastTraceRow(const std::string& out) {
+    const size_t end = out.rfind('\n');
+    if (end == std::string::npos || end == 0) return std::nullopt;
+    const size_t start = out.rfind('\n', end - 1);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    if (from >= end || out[from] < '0' || out[from] > '9') return std::nullopt;  // the header
+    const std::vector<TraceRow> rows = ParseTrace("header\n" + out.substr(from, end + 1 - from));
+    if (rows.empty()) return std::nullopt;
+    return rows.back();
+}

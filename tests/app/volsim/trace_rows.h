@@ -2,6 +2,7 @@
 // The --trace output of volsim read back: one row per frame line, the columns as numbers.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct TraceRow {
 
 // The rows of a trace (the header line skipped); a line with too few fields ends the rows.
 std::vector<TraceRow> ParseTrace(const std::string& text);
+
+// The last whole row of a trace (output that may still grow), nothing before the first.
+std::optional<TraceRow> LastTraceRow(const std::string& out);
 
 // The CSV fields of one line; a quoted field may hold commas and doubled quotes.
 std::vector<std::string> SplitCsvLine(const std::string& line);

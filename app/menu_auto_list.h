@@ -93,6 +93,10 @@ public:
     bool UsePath(const std::string& path);
     // Removes the entries' items from the submenu; the entries and the separator stay.
     void RemoveMenuItems();
+    // Removes the entries' items from the submenu and offers no later entry there either
+    // (an entry added or moved to the front gets no item); the separator stays. For a list
+    // whose entries no menu command may act on.
+    void WithdrawFromMenu();
     // Removes every item this list made, the separator included (by the list's owner tag).
     void RemoveAllMenuItems();
 
@@ -124,6 +128,7 @@ private:
     int submenuIndex_ = 0;
     int owner_ = 0;  // tag of the items this list made
     bool keepFile_ = false;  // the file could not be read or backed up: not written at exit
+    bool offeredInMenu_ = true;  // false: the entries have no items (WithdrawFromMenu)
     std::list<MenuEntry> entries_;
 };
 

@@ -193,6 +193,15 @@ protected:
         SkipNextStep = 0;
     }
     void Frames(int count) { RunFrames(*app, count); }
+    // The application with its control panel window and the panel's pictures.
+    void StartWithControlPanel() {
+        Start();
+        app->Services().controlPanel = MakeControlPanelWindow(*app);
+        BmpSpec picture;
+        picture.pixels = std::string(4, '\x20');
+        folder.Write("cskin.bmp", BuildBmp(picture));
+        folder.Write("thumbn.bmp", BuildBmp(picture));
+    }
     void Command(int id) { app->HandleCommand(id, CommandSource::Menu); }
     void Answer(const std::string& line) {
         std::string error;
@@ -610,12 +619,7 @@ TEST_F(CommandsTest, ShowControlsOpensTheStickDisplayDrawnEveryFrame) {
 // front) and a scene the control panel starts leave the Skyfair menu as it was, the scene
 // list's separator last.
 TEST_F(CommandsTest, OpenedAndStartedScenesAreNotOfferedInTheSkyfairMenu) {
-    Start();
-    app->Services().controlPanel = MakeControlPanelWindow(*app);
-    BmpSpec picture;
-    picture.pixels = std::string(4, '\x20');
-    folder.Write("cskin.bmp", BuildBmp(picture));
-    folder.Write("thumbn.bmp", BuildBmp(picture));
+    StartWithControlPanel();
     const Menu* skyfair = app->MainMenu.SubmenuAt(1);
     ASSERT_NE(skyfair, nullptr);
     auto captions = [skyfair] {
@@ -654,12 +658,7 @@ TEST_F(CommandsTest, OpenedAndStartedScenesAreNotOfferedInTheSkyfairMenu) {
 }
 
 TEST_F(CommandsTest, ControlPanelStartLoadsTheChosenSceneWithTheFlownModel) {
-    Start();
-    app->Services().controlPanel = MakeControlPanelWindow(*app);
-    BmpSpec picture;
-    picture.pixels = std::string(4, '\x20');
-    folder.Write("cskin.bmp", BuildBmp(picture));
-    folder.Write("thumbn.bmp", BuildBmp(picture));
+    StartWithControlPanel();
     const std::string lake = folder.Path() + "/SCENES/lake/lake.sce";
     const std::string trainer = folder.Path() + "/MODELS/trainer.3dm";
     Answer("answer file Open ok path=trainer.3dm");

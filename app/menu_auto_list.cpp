@@ -240,7 +240,7 @@ void MenuAutoList::AddEntry(const std::string& path) {
     if (entries_.size() >= kListFileEntryLimit) RemoveEntry(entries_.back().commandId);
     MenuEntry entry(path, TakeId());
     ReadEntryData(entry);
-    if (submenu_) submenu_->InsertAt(static_cast<size_t>(itemPosition_), MakeItem(entry, false));
+    if (submenu_ && offeredInMenu_) submenu_->InsertAt(static_cast<size_t>(itemPosition_), MakeItem(entry, false));
     entries_.push_front(std::move(entry));
 }
 
@@ -296,6 +296,11 @@ void MenuAutoList::RemoveAllMenuItems() {
 }
 
 void MenuAutoList::RemoveMenuItems() {
-    if (!submenu_) return;
+    if (!submenu_ || !offeredInMenu_) return;
     for (size_t i = 0; i < entries_.size(); ++i) submenu_->RemoveAt(static_cast<size_t>(itemPosition_));
+}
+
+void MenuAutoList::WithdrawFromMenu() {
+    RemoveMenuItems();
+    offeredInMenu_ = false;
 }

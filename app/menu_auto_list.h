@@ -93,6 +93,10 @@ public:
     bool UsePath(const std::string& path);
     // Removes the entries' items from the submenu; the entries and the separator stay.
     void RemoveMenuItems();
+    // Removes the entries' items from the submenu and offers no later entry there either
+    // (an entry added or moved to the front gets no item); the separator stays. For a list
+    // whose entries no menu command may act on.
+    void WithdrawFromMenu();
     // Removes every item this list made, the separator included (by the list's owner tag).
     void RemoveAllMenuItems();
     // The list file is not written when the list goes (another list has written it since).
@@ -128,6 +132,7 @@ private:
     // The file could not be read or backed up, or another list has written it: not written
     // when the list goes.
     bool keepFile_ = false;
+    bool offeredInMenu_ = true;  // false: the entries have no items (WithdrawFromMenu)
     std::list<MenuEntry> entries_;
 };
 

@@ -68,7 +68,7 @@ FrameworkStatus Volantis::InitScene() {
     // scene list's items are never offered in the menu.
     std::string startScene = ScenesList->CurrentPath();
     if (startScene.empty()) startScene = ScenesFolder + "/default/default.sce";
-    ScenesList->RemoveMenuItems();
+    ScenesList->WithdrawFromMenu();
     playerViews_ = std::make_unique<GhostView>(net_->SessionClient(), MainMenu, 1, 4, kPlayersFirstCommandId,
                                                [this](const ClientThing* participant) -> ModelSpawn* {
                                                    return scene_ ? scene_->RemoteInstanceOf(participant) : nullptr;

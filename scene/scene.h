@@ -58,6 +58,12 @@ constexpr uint32_t kInsetBorderColour = 0xFF303030;
 // lowest rows of a level view (the default field of view) meet the ground about 0.9 m ahead,
 // beyond that plane, so the ground reaches the bottom of the picture.
 constexpr float kMinimumEyeHeight = 0.3f;
+// How high above the ground (y = 0) the near plane of the camera drawn from a model's own
+// view stays, at its lowest corner: a view whose eye stands at the wheels, or in the ground
+// after a crash, is drawn from so much higher, straight up, that the ground reaches the
+// bottom of its picture. Scenery lays its ground at y = 0 or a few centimetres below, where
+// it lies beyond that plane; the margin covers the rounding of the camera's matrices.
+constexpr float kNearPlaneGroundClearance = 0.02f;
 
 // The most instances the "spawn" built-in adds to a scene; later calls do nothing, so an
 // expression that spawns in every step cannot use up the memory. The first refusal of a
@@ -219,7 +225,7 @@ private:
 
     // The drawing (scene_render.cpp).
     Vector3 LookedAtPoint() const;
-    void PlaceMainCamera(const Vector3& lookedAt);
+    void PlaceMainCamera(const Vector3& lookedAt, const Matrix& projection);
     void WriteFrameHeader();
     void DrawScreenTexts();
     // Every instance in the opaque pass, with the meshes of a row of one model batched.

@@ -15,6 +15,7 @@
 #include "scene/scene.h"
 #include "scene/scene_hooks.h"
 #include "scene/screen_text.h"
+#include "scene/view_camera.h"
 
 #include <cmath>
 
@@ -54,6 +55,18 @@ void PlaceView(const Vector3& eye, const Vector3& target, const Vector3& up) {
     if (IsFinite(eye)) CameraPosition = eye;
 }
 
+// The camera of the flown model's own view at its eye, or straight above it where the eye
+// stands so low (beside the wheels, or in the ground after a crash) that the projection's
+// near plane would reach into the ground: the picture's lowest rows would show the
+// background there. Raised as little as the ground asks, it keeps the view's direction and
+// up vector.
+void PlaceViewOverGround(const Vector3& eye, const Vector3& target, const Vector3& up, const Matrix& projection) {
+    Vector3 lift;
+    if (LookAtUsable(eye, target, up))
+        lift.y = RiseToClearTheGround(MatrixLookAtLH(eye, target, up), projection, kNearPlaneGroundClearance);
+    PlaceView(eye + lift, target + lift, up);
+}
+
 // The inset's frame: one pixel along each edge of its viewport, so it stands apart from the
 // main view behind it. Each edge is cleared through a viewport of its own.
 void DrawInsetBorder(Device& device, const Viewport& inset) {
@@ -81,9 +94,9 @@ Vector3 Scene::LookedAtPoint() const {
     return FollowParticipant && PlayerViews ? PlayerViews->ViewedPosition() : target;
 }
 
-void Scene::PlaceMainCamera(const Vector3& lookedAt) {
+void Scene::PlaceMainCamera(const Vector3& lookedAt, const Matrix& projection) {
     if (!groundViewer) {
-        PlaceView(viewEye, viewTarget, viewUp);
+        PlaceViewOverGround(viewEye, viewTarget, viewUp, projection);
         return;
     }
     Vector3 camera = eye;
@@ -122,7 +135,7 @@ void Scene::DrawScreenTexts() {
 void Scene::Render(Device& device) {
     SetFillMode(device);
     const Vector3 lookedAt = LookedAtPoint();
-    PlaceMainCamera(lookedAt);
+    PlaceMainCamera(lookedAt, device.GetTransform(TransformState::Projection));
 
     device.SetTransform(TransformState::View, ViewMatrix);
     device.Clear(ClearFlags::Target | ClearFlags::ZBuffer, backgroundColour, 1.0f, 0);

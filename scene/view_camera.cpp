@@ -1,6 +1,7 @@
 #include "scene/view_camera.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -41,4 +42,14 @@ SceneViewCamera UsableViewCamera(const SceneViewCamera& previous, const Vector3&
     else
         camera.up = {0.0f, 0.0f, 1.0f};
     return camera;
+}
+
+float RiseToClearTheGround(const Matrix& view, const Matrix& projection, float clearance) {
+    Matrix toWorld;
+    if (!MatrixInverse(view * projection, toWorld)) return 0.0f;
+    float lowest = INFINITY;
+    for (const float x : {-1.0f, 1.0f})
+        for (const float y : {-1.0f, 1.0f}) lowest = std::fmin(lowest, Vec3TransformCoord({x, y, 0.0f}, toWorld).y);
+    const float rise = clearance - lowest;
+    return std::isfinite(rise) && rise > 0.0f ? rise : 0.0f;
 }

@@ -19,3 +19,11 @@ struct SceneViewCamera {
 // The camera to keep after `previous` when a view gives eye, target and up.
 SceneViewCamera UsableViewCamera(const SceneViewCamera& previous, const Vector3& eye, const Vector3& target,
                                  const Vector3& up);
+
+// How far a camera with these view and projection matrices must rise for the whole of its
+// near plane (depth 0 of the projection) to lie at least `clearance` above the ground
+// (y = 0); 0 when it does already, or when the matrices cannot be inverted. Every ray of the
+// picture that points down then meets the ground beyond the near plane, where it is drawn:
+// a camera whose near plane reaches into the ground clips away the ground just ahead of it
+// and shows the background there instead.
+float RiseToClearTheGround(const Matrix& view, const Matrix& projection, float clearance);

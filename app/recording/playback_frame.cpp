@@ -108,11 +108,6 @@ int PlaybackFrame(Scene& scene, Device& device, RecFile* file, PlaybackPacer& pa
     }
     DrawRenderList(device, scene.renderList);
 
-    if (otherSceneFiles) {
-        // Once per playback (a message never blocks the frame).
-        notices.otherSceneFiles = true;
-        ShowMessageBox(OtherSceneFilesText(file->FileName()), kPlaybackNoticeTitle);
-    }
     if (!IsEntryType(file->PeekType())) {
         device.EndScene();
         return kPlaybackEnded;
@@ -123,7 +118,16 @@ int PlaybackFrame(Scene& scene, Device& device, RecFile* file, PlaybackPacer& pa
     for (;;) {
         const int type = file->PeekType();
         if (!IsEntryType(type)) return kPlaybackEnded;
-        if (type != kRecListener && type != kRecSound) return kPlaybackFrameDrawn;
+        if (type != kRecListener && type != kRecSound) {
+            // Once per playback, and only while it goes on, as the notice says: a step that
+            // ends the playback (above) says nothing, so "Playback Finished" is never
+            // followed by it. A message never blocks the frame.
+            if (otherSceneFiles) {
+                notices.otherSceneFiles = true;
+                ShowMessageBox(OtherSceneFilesText(file->FileName()), kPlaybackNoticeTitle);
+            }
+            return kPlaybackFrameDrawn;
+        }
         std::unique_ptr<RecEntry> read = file->ReadNext();
         if (!read) return kPlaybackEnded;
         if (type == kRecListener) {

@@ -43,5 +43,6 @@ constexpr int kLongestPlaybackWait = 125;
 // Plays one frame of the recording into the scene's device. A null file shows "Recfile
 // empty!!!" and ends the playback. Object numbers and sound indices that name nothing
 // loaded are skipped; an object number past the objects numbered since the scene load (or
-// below 0) means the recording was made with other scene files, which is said once.
+// below 0) means the recording was made with other scene files, which is said once, by a
+// step after which the playback goes on (never by the step that ends it).
 int PlaybackFrame(Scene& scene, Device& device, RecFile* file, PlaybackPacer& pacer, PlaybackNotices& notices);

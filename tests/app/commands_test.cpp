@@ -193,6 +193,15 @@ protected:
         SkipNextStep = 0;
     }
     void Frames(int count) { RunFrames(*app, count); }
+    // The application with its control panel window and the panel's pictures.
+    void StartWithControlPanel() {
+        Start();
+        app->Services().controlPanel = MakeControlPanelWindow(*app);
+        BmpSpec picture;
+        picture.pixels = std::string(4, '\x20');
+        folder.Write("cskin.bmp", BuildBmp(picture));
+        folder.Write("thumbn.bmp", BuildBmp(picture));
+    }
     void Command(int id) { app->HandleCommand(id, CommandSource::Menu); }
     void Answer(const std::string& line) {
         std::string error;
@@ -605,13 +614,51 @@ TEST_F(CommandsTest, ShowControlsOpensTheStickDisplayDrawnEveryFrame) {
     EXPECT_EQ(script.Remaining(), 0u);
 }
 
+// The scenes are never offered in the menu, and no command acts on a scene's item: a scene
+// opened through File > Open Scene (a new entry of the scene list, or one moved to its
+// front) and a scene the control panel starts leave the Skyfair menu as it was, the scene
+// list's separator last.
+TEST_F(CommandsTest, OpenedAndStartedScenesAreNotOfferedInTheSkyfairMenu) {
+    StartWithControlPanel();
+    const Menu* skyfair = app->MainMenu.SubmenuAt(1);
+    ASSERT_NE(skyfair, nullptr);
+    auto captions = [skyfair] {
+        std::vector<std::string> all;
+        for (size_t i = 0; i < skyfair->ItemCount(); ++i) all.push_back(skyfair->ItemAt(i)->caption);
+        return all;
+    };
+    const std::vector<std::string> before = captions();
+    ASSERT_EQ(skyfair->ItemAt(skyfair->ItemCount() - 1)->type, MenuItem::Type::Separator);
+    const std::string lake = folder.Path() + "/SCENES/lake/lake.sce";
+    const std::string field = folder.Path() + "/SCENES/field/field.sce";
+    const struct {
+        const char* how;
+        std::string answer;
+        int command;
+        std::string scene;
+    } steps[] = {
+        {"a new scene opened", "answer file Open ok path=SCENES/lake/lake.sce", cmd::OpenScene, lake},
+        {"the start scene opened again", "answer file Open ok path=SCENES/field/field.sce", cmd::OpenScene, field},
+        {"the control panel's second line started", "answer dialog \"Control Panel\" ok scene=1", cmd::ControlPanel, lake},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.how);
+        Answer(step.answer);
+        Command(step.command);
+        Frames(1);
+        EXPECT_EQ(app->Scene()->FilePath(), step.scene);
+        EXPECT_EQ(ScenesList->CurrentPath(), step.scene) << "the scene list keeps it";
+        EXPECT_EQ(captions(), before);
+        for (size_t i = 0; i < skyfair->ItemCount(); ++i) {
+            const int32_t id = skyfair->ItemAt(i)->id;
+            EXPECT_FALSE(id > kScenesListBaseId && id < kScenesListBaseId + kListIdBlock) << skyfair->ItemAt(i)->caption;
+        }
+    }
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
 TEST_F(CommandsTest, ControlPanelStartLoadsTheChosenSceneWithTheFlownModel) {
-    Start();
-    app->Services().controlPanel = MakeControlPanelWindow(*app);
-    BmpSpec picture;
-    picture.pixels = std::string(4, '\x20');
-    folder.Write("cskin.bmp", BuildBmp(picture));
-    folder.Write("thumbn.bmp", BuildBmp(picture));
+    StartWithControlPanel();
     const std::string lake = folder.Path() + "/SCENES/lake/lake.sce";
     const std::string trainer = folder.Path() + "/MODELS/trainer.3dm";
     Answer("answer file Open ok path=trainer.3dm");

@@ -169,6 +169,38 @@ TEST_F(MenuAutoListTest, RemovedMenuItemsKeepTheEntriesAndLaterEntriesAppear) {
     EXPECT_EQ(Submenu().ItemAt(4)->caption, "No Title");
 }
 
+// A withdrawn list keeps its entries but offers none in the menu, now or later, whatever
+// changes them; the submenu's own items and the separator stay.
+TEST_F(MenuAutoListTest, AWithdrawnListOffersNoEntryInTheMenu) {
+    folder.Write("scene.lst", "a.sce\nb.sce\n");
+    auto list = Make();
+    ASSERT_EQ(Submenu().ItemCount(), 6u);
+    list->WithdrawFromMenu();
+    const std::vector<std::string> kept = {"Chat", "Next View", "Look", ""};
+    auto captions = [this] {
+        std::vector<std::string> all;
+        for (size_t i = 0; i < Submenu().ItemCount(); ++i) all.push_back(Submenu().ItemAt(i)->caption);
+        return all;
+    };
+    EXPECT_EQ(captions(), kept);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a new entry", [&] { list->AddEntry("c.sce"); }},
+        {"a new path used", [&] { list->UsePath("d.sce"); }},
+        {"a listed path used", [&] { list->UsePath("a.sce"); }},
+        {"an entry chosen by id", [&] { list->SelectById(list->IdAtPosition(2)); }},
+        {"an entry removed", [&] { list->RemoveEntry(list->IdAtPosition(0)); }},
+        {"the items removed again", [&] { list->RemoveMenuItems(); }},
+    };
+    for (const auto& change : changes) {
+        change.change();
+        EXPECT_EQ(captions(), kept) << change.what;
+    }
+    EXPECT_EQ(Paths(*list), (std::vector<std::string>{"a.sce", "d.sce", "b.sce"}));
+}
+
 TEST_F(MenuAutoListTest, AResetRequestDeletesTheListSoTheNextStartRebuildsIt) {
     folder.Write("scene.def", "x.sce\n");
     folder.Write("scene.lst", "y.sce\n");

@@ -312,6 +312,53 @@ TEST_F(RecordingPlaybackTest, TheReadoutsOfThePlayedAircraftGoWhenThePlaybackEnd
     EXPECT_TRUE(script.Unexpected().empty());
 }
 
+// A recording made with other scene files places an object the loaded scene lacks. The
+// notice says so and that the playback goes on: it comes before "Playback Finished", and
+// not at all when the frame that places that object is the recording's last, with which
+// the playback ends.
+TEST_F(RecordingPlaybackTest, TheNoticeOfOtherSceneFilesComesBeforeTheEndOrNotAtAll) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> objects;  // the object each frame places (the scene has only 0)
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"in the first of three frames", {7, 0, 0}, {"Playback", "Playback Finished"}},
+        {"in the last frame", {0, 0, 7}, {"Playback Finished"}},
+        {"in the only frame", {7}, {"Playback Finished"}},
+    };
+    std::string answers;
+    for (size_t i = 0; i < std::size(cases); ++i) answers += "answer file * ok path=other" + std::to_string(i) + ".rec\n";
+    Start(answers + "answer message Playback ok repeat\nanswer message \"Playback Finished\" ok repeat\n");
+    Frames(1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        {
+            RecFile file(folder.File("other" + std::to_string(i) + ".rec"));
+            file.OpenForRecording();
+            file.Write(std::make_unique<RecHeader>("SCENES\\field\\field.sce", ""));
+            Matrix view;
+            for (int d = 0; d < 4; ++d) view.m[d][d] = 1.0f;
+            for (size_t frame = 0; frame < c.objects.size(); ++frame) {
+                file.Write(std::make_unique<RecFrameHeader>(view, 0.016 * static_cast<double>(frame + 1), std::array<double, 4>{}));
+                file.Write(std::make_unique<RecMesh>(view, c.objects[frame], 0));
+            }
+        }
+        const size_t before = script.Log().size();
+        Command(cmd::Play);
+        ASSERT_EQ(RecordingState, 2);
+        for (int frame = 0; frame < 20 && RecordingState != 0; ++frame) Frames(1);
+        ASSERT_EQ(RecordingState, 0);
+        Frames(2);  // messages said during the last step are shown by now
+        std::vector<std::string> shown;
+        const std::vector<DialogScript::Record> log = script.Log();
+        for (size_t at = before; at < log.size(); ++at)
+            if (log[at].kind == "message") shown.push_back(log[at].title);
+        EXPECT_EQ(shown, c.messages);
+    }
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
 }  // namespace
 
 namespace {

@@ -473,10 +473,13 @@ TEST_F(SessionEventsTest, OtherPlayersFlyFollowAndLeave) {
     Frames(2);
     EXPECT_EQ(RemoteOf(kBob)->position.x, 30.0f);
 
-    // The players submenu sits behind the fixed items; a scene item at its first position
+    // The players submenu sits behind the fixed items; an item of another owner at the first
+    // place of a list's block (below the scene list's separator, where no scene is offered)
     // survives every rebuild.
-    ASSERT_NE(ScenesList, nullptr);
-    ScenesList->AddEntry(folder.File("SCENES/field/field.sce"));
+    size_t separator = 0;
+    while (separator < Skyfair().ItemCount() && Skyfair().ItemAt(separator)->owner != kScenesListBaseId) ++separator;
+    ASSERT_LT(separator, Skyfair().ItemCount());
+    Skyfair().InsertAt(separator + 1, MenuItem::Command(kScenesListBaseId + 1, "Field", kScenesListBaseId));
     Chooses(kBob, 1);  // a new aircraft replaces the old one
     EXPECT_EQ(RemoteCount(), 2u);
     EXPECT_EQ(RemoteOf(kBob)->model, TheScene().ModelInSlot(TheScene().firstAircraftSlot + 1));

@@ -206,6 +206,27 @@ TEST_F(PlaybackFrameTest, AnObjectTheLoadedSceneDoesNotHaveIsSaidOncePerPlayback
     ResetObject3DRegistry();
 }
 
+// The notice says that the playback goes on: a step that ends the playback gives none,
+// whether the recording ends right after the frame's objects or after its sounds.
+TEST_F(PlaybackFrameTest, AStepThatEndsThePlaybackSaysNothingOfOtherSceneFiles) {
+    const struct {
+        const char* name;
+        std::vector<Writer> entries;
+    } cases[] = {
+        {"the end after the objects", {Frame(1, 0.01), Mesh(5)}},
+        {"the end after a listener", {Frame(1, 0.01), Mesh(5), Listener(1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        notices = {};
+        RecordingClock = 0.0;
+        auto file = Recording(c.entries);
+        EXPECT_EQ(Step(file.get()), kPlaybackEnded);
+        EXPECT_EQ(messages.Count(), 0u);
+    }
+}
+
 TEST_F(PlaybackFrameTest, FramesWaitForTheirTimeStampsButNeverLongerThanAFrameStep) {
     auto file = Recording({Frame(1, 0.0625), Frame(2, 0.125), Frame(3, 0.25), Frame(4, 1.0e9), Frame(5, 0.5),
                            Frame(6, std::nan(""))});

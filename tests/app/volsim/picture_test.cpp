@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +226,71 @@ TEST_F(VolsimPictureTest, TheCrashViewFarFromThePilotShowsGroundDownToTheBottomO
             }
         }
     EXPECT_EQ(sky, 0u) << "pixels of the sky's colour below the horizon, down to row " << lowest;
+}
+
+// The trainer's own views through F11, parked on the runway and after the dive into the
+// ground: the first press shows the view chasing from behind, the second the cockpit's, the
+// third the one beside the right main wheel, whose eye stands about 0.1 m over the runway.
+// Parked, each view looks about level, so the picture's lowest 60 rows lie well below its
+// horizon; after the dive the wreck lies nose down and the cockpit view looks down more
+// steeply than half the field of view, so all of its picture lies below the horizon. There
+// no pixel may have the sky's colour.
+TEST_F(VolsimPictureTest, TheTrainersViewsAtTheGroundShowGroundDownToTheBottomOfThePicture) {
+    constexpr double kHalfFieldOfView = 0.375;  // radians, the default field's
+    const struct {
+        const char* name;
+        std::string lines;
+        int shot;
+        bool crashed;
+        int presses;
+    } cases[] = {
+        {"parked, chase", "", 59, false, 1},
+        {"parked, cockpit", "", 59, false, 2},
+        {"parked, gear", "", 59, false, 3},
+        {"after the dive, cockpit", kDive, 639, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string lines = c.lines;
+        for (int press = 0; press < c.presses; ++press)
+            lines += "frame " + std::to_string(c.shot - 20 + press) + ": key F11\n";
+        std::vector<Image> pictures;
+        std::vector<TraceRow> rows = Run(lines, c.shot + 1, {c.shot}, pictures);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(c.shot + 1));
+        ASSERT_EQ(pictures.size(), 1u);
+        std::string name = std::string("volsim_view_") + c.name + ".png";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        name.erase(std::remove(name.begin(), name.end(), ','), name.end());
+        Keep("shot" + std::to_string(c.shot) + ".png", name);
+
+        const TraceRow& shot = rows[static_cast<size_t>(c.shot)];
+        ASSERT_TRUE(shot.hasCamera);
+        const double down = shot.eye[1] - shot.target[1];
+        const double pitch = std::asin(down / Distance(shot.eye, shot.target));  // below level
+        const Image& picture = pictures[0];
+        uint32_t firstRow = picture.height - 60;
+        if (c.crashed) {
+            ASSERT_EQ(shot.status, "Status:Collision-Dived into the ground - Press F12 to Reload");
+            ASSERT_GT(pitch, kHalfFieldOfView + 0.1) << "the cockpit view looks steeply down";
+            firstRow = MenuBarRows(picture);
+        } else {
+            ASSERT_LT(std::fabs(pitch), 0.25) << "the view looks about level";
+        }
+        EXPECT_LT(shot.eye[1], 0.6) << "the view's eye near the ground";
+        uint32_t sky = 0, lowest = 0;
+        for (uint32_t y = firstRow; y < picture.height; ++y)
+            for (uint32_t x = 0; x < picture.width; ++x) {
+                const uint32_t rgb = Rgb(picture, x, y);
+                const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+                if (b > 200 && b > r + 30 && b > g + 30) {
+                    ++sky;
+                    lowest = std::max(lowest, y);
+                }
+            }
+        std::printf("%s: eye at %.3f m; %u of %u pixels from row %u down sky-coloured\n", c.name, shot.eye[1], sky,
+                    (picture.height - firstRow) * picture.width, firstRow);
+        EXPECT_EQ(sky, 0u) << "pixels of the sky's colour below the horizon, down to row " << lowest;
+    }
 }
 
 // Within +-2 per channel.

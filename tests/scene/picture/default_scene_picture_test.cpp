@@ -6,9 +6,12 @@
 
 #include "platform/render/glyph_font.h"
 #include "platform/render/png_codec.h"
+#include "model/view.h"
 #include "platform/render/recording_device.h"
 #include "tests/scene/picture/default_field_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -488,6 +491,103 @@ TEST_F(DefaultFieldEdges, TheSkyHasCloudsAndFadesIntoHazeAtTheHorizon) {
     const Mean high = MeanAround(picture, static_cast<int>(kWidth / 2), 40, 20);
     EXPECT_GT(std::fabs(high.r - 181.0) + std::fabs(high.g - 181.0) + std::fabs(high.b - 255.0), 40.0)
         << "the sky overhead differs from the haze at the horizon";
+}
+
+}  // namespace
+
+namespace {
+
+// The sky's colour: light and clearly bluer than it is red or green (the background, the
+// haze and the blue between the clouds). The ground, the trainer's paint and its dark canopy
+// are not.
+bool SkyColoured(Argb c) {
+    const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+    return b > 200 && b > r + 30 && b > g + 30;
+}
+
+// Of a picture's pixels whose ray meets the ground near the camera (nearer than the haze
+// begins): how many there are, and how many show the sky's colour.
+struct GroundBelowTheHorizon {
+    uint32_t groundPixels = 0;
+    uint32_t skyColoured = 0;
+    uint32_t lowestSkyRow = 0;
+};
+
+// The trainer's own views, cycled as Cycle Aircraft Views (F11) cycles them: chasing from
+// behind and above, from the cockpit, and beside the right main wheel looking across the
+// gear, whose eye stands a few centimetres over the runway. Wherever a view's eye stands, at
+// the wheels or in the ground after a crash, the ground fills the picture below the horizon
+// down to its bottom edge: no pixel there has the sky's colour.
+class DefaultFieldAircraftViews : public DefaultFieldLook {
+protected:
+    static constexpr float kNearGround = 200.0f;  // metres; the haze begins at 250
+
+    GroundBelowTheHorizon Look(const Image& picture) const {
+        GroundBelowTheHorizon look;
+        Matrix toWorld;
+        if (!MatrixInverse(ViewMatrix * device->GetTransform(TransformState::Projection), toWorld)) return look;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const float sx = (static_cast<float>(x) + 0.5f) / kWidth * 2.0f - 1.0f;
+                const float sy = 1.0f - (static_cast<float>(y) + 0.5f) / kHeight * 2.0f;
+                const Vector3 ray = Vec3TransformCoord({sx, sy, 1.0f}, toWorld) - Vec3TransformCoord({sx, sy, 0.0f}, toWorld);
+                if (!(ray.y < 0.0f)) continue;
+                // From a camera in the ground every ray that points down belongs to the ground.
+                const float reach = CameraPosition.y / -ray.y;
+                if (CameraPosition.y > 0.0f && Vec3Length(ray * reach) > kNearGround) continue;
+                ++look.groundPixels;
+                if (SkyColoured(picture.Pixel(x, y))) {
+                    ++look.skyColoured;
+                    look.lowestSkyRow = std::max(look.lowestSkyRow, y);
+                }
+            }
+        return look;
+    }
+
+    // Each of the flown model's views in turn, as the first press of F11 shows the current
+    // view and each further press the next; the picture of each is written for a person.
+    void ExpectGroundBelowTheHorizonInEveryView(const std::string& pose) {
+        ASSERT_EQ(scene->mainModel->Views.size(), 3u);
+        for (const auto& view : scene->mainModel->Views) {
+            const auto* described = dynamic_cast<const View*>(view.get());
+            ASSERT_NE(described, nullptr);
+            const std::string name = described->Description;
+            if (!scene->groundViewer) scene->NextView();
+            scene->groundViewer = 0;
+            scene->FrameMove(1.0 / 60.0);
+            const Image picture = Draw();
+            WritePicture(picture, "aircraft_view_" + pose + "_" + name + ".png");
+            const GroundBelowTheHorizon look = Look(picture);
+            std::printf("%s, view %s: eye at %.3f m, drawn from %.3f m; %u of %u pixels below the horizon sky-coloured\n",
+                        pose.c_str(), name.c_str(), scene->viewEye.y, CameraPosition.y, look.skyColoured,
+                        look.groundPixels);
+            SCOPED_TRACE(pose + ", view " + name);
+            EXPECT_GT(look.groundPixels, kWidth * kHeight / 5) << "the view shows the ground near it";
+            EXPECT_EQ(look.skyColoured, 0u) << "sky-coloured pixels below the horizon, down to row " << look.lowestSkyRow;
+        }
+    }
+};
+
+TEST_F(DefaultFieldAircraftViews, ParkedOnTheRunwayEveryViewShowsTheGroundDownToTheBottom) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    ASSERT_NE(scene->mainInstance->contactState, Airborne) << "on its wheels";
+    ExpectGroundBelowTheHorizonInEveryView("parked");
+}
+
+// A dive into the ground nose first: the wreck lies nose down, its cockpit and wheels at
+// the ground, and the views it carries are tilted with it.
+TEST_F(DefaultFieldAircraftViews, AfterANoseInCrashEveryViewShowsTheGroundDownToTheBottom) {
+    if (!ObjectsDraw()) GTEST_SKIP() << "needs object drawing";
+    ModelSpawn& trainer = *scene->mainInstance;
+    const float pitch = 0.9f;  // nose down
+    trainer.startPosition = {0, 4, 40};
+    trainer.startRotation = {pitch, 0, 0};
+    trainer.startVelocity = Vector3{0, -std::sin(pitch), std::cos(pitch)} * 20.0f;
+    scene->Reset();
+    for (int frame = 0; frame < 600 && CrashLatched == 0; ++frame) scene->FrameMove(1.0 / 60.0);
+    ASSERT_EQ(CrashLatched, 1) << "no crash";
+    ASSERT_EQ(StatusText, "Status:Collision-Dived into the ground - Press F12 to Reload");
+    ExpectGroundBelowTheHorizonInEveryView("crashed");
 }
 
 }  // namespace

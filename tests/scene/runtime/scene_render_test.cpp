@@ -340,6 +340,53 @@ TEST_F(SceneRenderTest, TheModelViewUsesItsOwnEyeTargetAndUp) {
     EXPECT_EQ(device.CountCalls("BeginScene"), 1u);
 }
 
+// A model's view whose eye stands beside the wheels, or on or in the ground after a crash, is
+// drawn from straight above that eye, just so high that the near plane's lowest corner keeps
+// its clearance above the ground: the ground under the camera lies beyond the near plane and
+// reaches the picture's bottom. Where the view looks and how it is rolled stay. A view higher
+// up is drawn from its eye.
+TEST_F(SceneRenderTest, AModelViewAtTheGroundIsDrawnFromJustAboveIt) {
+    SetFrameDeviceStates(device, 0.75, 250.0, 6000.0);
+    scene->groundViewer = 0;
+    const float parked = 8.0f * 0.017453292f, dived = 32.0f * 0.017453292f;
+    const struct {
+        const char* what;
+        Vector3 eye, direction, up;
+        bool raised;
+    } cases[] = {
+        {"beside a wheel, rolled by the parked pitch", {0.7f, 0.1f, 0.1f}, {-1, 0, 0}, {0, std::cos(parked), std::sin(parked)}, true},
+        {"in the cockpit of a nose-in wreck", {0, 0.28f, 68}, {0, -std::sin(dived), std::cos(dived)}, {0, std::cos(dived), std::sin(dived)}, true},
+        {"on the ground, level", {2, 0, 5}, {0, 0, 1}, kUp, true},
+        {"half a metre in the ground", {2, -0.5f, 5}, {1, 0, 0}, kUp, true},
+        {"chasing from above", {0, 0.8f, -3.5f}, {0, -0.2f, 1}, kUp, false},
+        {"in the cockpit high up", {0, 50, 0}, {0, -0.7f, 0.7f}, kUp, false},
+    };
+    const Matrix projection = device.GetTransform(TransformState::Projection);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->viewEye = c.eye;
+        scene->viewTarget = c.eye + c.direction;
+        scene->viewUp = c.up;
+        Render();
+        Matrix toWorld;
+        ASSERT_TRUE(MatrixInverse(ViewMatrix * projection, toWorld));
+        float lowest = 1e9f;
+        for (const float x : {-1.0f, 1.0f})
+            for (const float y : {-1.0f, 1.0f}) lowest = std::min(lowest, Vec3TransformCoord({x, y, 0.0f}, toWorld).y);
+        if (c.raised) {
+            EXPECT_NEAR(lowest, kNearPlaneGroundClearance, 1e-4f) << "the near plane's lowest corner";
+            EXPECT_GT(CameraPosition.y, c.eye.y);
+        } else {
+            EXPECT_GT(lowest, kNearPlaneGroundClearance);
+            EXPECT_EQ(CameraPosition, c.eye);
+        }
+        EXPECT_EQ(CameraPosition.x, c.eye.x);
+        EXPECT_EQ(CameraPosition.z, c.eye.z);
+        ExpectMatrixNear(ViewMatrix, MatrixLookAtLH(CameraPosition, CameraPosition + c.direction, c.up));
+        EXPECT_EQ(scene->viewEye, c.eye) << "the view's eye itself stays";
+    }
+}
+
 TEST_F(SceneRenderTest, ADegenerateCameraKeepsThePreviousViewMatrix) {
     Render();
     const Matrix previous = ViewMatrix;

@@ -45,4 +45,35 @@ TEST(ViewCameraTest, DegenerateViewsKeepThePreviousDirectionOrAFallbackUp) {
     }
 }
 
+// The drawn camera of a view rises just so far that its near plane clears the ground: how far
+// depends on its height, where it looks and how it is rolled, since the lowest corner of the
+// near plane is what reaches into the ground.
+TEST(ViewCameraTest, ACameraRisesUntilItsNearPlaneClearsTheGround) {
+    constexpr float kNear = 0.5f, kClearance = 0.05f;
+    const Matrix projection = MatrixPerspectiveFovLH(0.75f, 4.0f / 3.0f, kNear, 10000.0f);
+    const float halfHeight = kNear * std::tan(0.375f), halfWidth = halfHeight * 4.0f / 3.0f;
+    const struct {
+        const char* what;
+        Vector3 eye, direction, up;
+        float rise;
+    } cases[] = {
+        {"level at 2 m", {3, 2, 4}, {0, 0, 1}, {0, 1, 0}, 0.0f},
+        {"level at 0.1 m", {3, 0.1f, 4}, {0, 0, 1}, {0, 1, 0}, kClearance - (0.1f - halfHeight)},
+        {"level on the ground", {3, 0, 4}, {1, 0, 0}, {0, 1, 0}, kClearance + halfHeight},
+        {"level 1 m in the ground", {3, -1, 4}, {0, 0, -1}, {0, 1, 0}, kClearance + 1.0f + halfHeight},
+        {"rolled onto its side at 0.1 m", {3, 0.1f, 4}, {0, 0, 1}, {1, 0, 0}, kClearance - (0.1f - halfWidth)},
+        {"straight down from 0.3 m", {3, 0.3f, 4}, {0, -1, 0}, {0, 0, 1}, kClearance - (0.3f - kNear)},
+        {"straight down from 2 m", {3, 2, 4}, {0, -1, 0}, {0, 0, 1}, 0.0f},
+        {"straight up from 0.3 m in the ground", {3, -0.3f, 4}, {0, 1, 0}, {0, 0, 1}, 0.0f},
+    };
+    for (const auto& c : cases) {
+        const Matrix view = MatrixLookAtLH(c.eye, c.eye + c.direction, c.up);
+        EXPECT_NEAR(RiseToClearTheGround(view, projection, kClearance), c.rise, 1e-5f) << c.what;
+    }
+    // Matrices that cannot be inverted give no height to rise by.
+    Matrix flat = MatrixIdentity();
+    flat.m[1][1] = 0.0f;
+    EXPECT_EQ(RiseToClearTheGround(flat, projection, kClearance), 0.0f);
+}
+
 }  // namespace

@@ -56,7 +56,11 @@ void LoadMessages::Show(std::string_view text, std::string_view title) {
         return;
     }
     auto found = std::find_if(files_.begin(), files_.end(), [&](const FileMessages& f) { return f.file == file; });
-    if (found == files_.end()) found = files_.insert(files_.end(), FileMessages {file});
+    if (found == files_.end()) {
+        FileMessages first;
+        first.file = file;
+        found = files_.insert(files_.end(), std::move(first));
+    }
     if (found->shown < kLoadMessagesShownPerFile) {
         ++found->shown;
         next.Show(text, title);

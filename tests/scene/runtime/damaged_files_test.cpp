@@ -152,9 +152,11 @@ TEST_F(DamagedFilesTest, AMeshThatCannotBeReadIsAMessageNamingTheModelLine) {
     ::testing::internal::CaptureStderr();
     scene->CreateDeviceObjects(device);
     ::testing::internal::GetCapturedStderr();
-    // Not found anywhere, the name stands in the program folder (the lookup's last place).
-    const auto missing = MessagesWith("3D MeshFile " + folder.File("glider_canopy.x") + " not found");
-    ASSERT_EQ(missing.size(), 1u);
+    // Not found anywhere: the name as the model gives it, and the folders it was looked for in.
+    const auto missing = MessagesWith("3D MeshFile glider_canopy.x not found; looked for in:\n" +
+                                      folder.File("MODELS") + "\n" + folder.File("MESHES") + "\n" + folder.Path() +
+                                      "\nFile: ");
+    ASSERT_EQ(missing.size(), 1u) << (messages.Count() ? messages.Messages()[0].text : "");
     EXPECT_EQ(missing[0].title, "Model Definition Error");
     EXPECT_NE(missing[0].text.find("\nFile: " + folder.File("MODELS/glider.3dm") + ", line " +
                                    std::to_string(LineOf("MODELS/glider.3dm", "MeshFile=glider_canopy.x")) +
@@ -162,6 +164,16 @@ TEST_F(DamagedFilesTest, AMeshThatCannotBeReadIsAMessageNamingTheModelLine) {
               std::string::npos)
         << missing[0].text;
     scene->ReleaseDeviceObjects();
+
+    // A missing .3df mesh of the scene, said while the scene loads.
+    messages.Clear();
+    std::filesystem::remove(folder.File("SCENES/default/hangar.3df"));
+    LoadDefaultScene();
+    const auto hangar = MessagesWith("3D MeshFile hangar.3df not found; looked for in:\n" +
+                                     folder.File("SCENES/default") + "\n" + folder.File("MODELS") + "\n" +
+                                     folder.File("MESHES") + "\n" + folder.Path() + "\nFile: " +
+                                     folder.File("SCENES/default/hangar.3dm") + ", line " + std::to_string(hangarLine));
+    EXPECT_EQ(hangar.size(), 1u) << (messages.Count() ? messages.Messages()[0].text : "");
 }
 
 // A model or scene full of bad values: the first messages about the file are shown, then one

@@ -6,7 +6,7 @@
 
 namespace {
 
-thread_local const LoadMessages* countingLoad = nullptr;
+thread_local LoadMessages* countingLoad = nullptr;
 
 // A message on one line: its lines joined, the file's own name left out (the summary names
 // it once), cut to kLoadMessagesLineLimit characters.
@@ -68,6 +68,10 @@ void LoadMessages::Show(std::string_view text, std::string_view title) {
     }
     if (found->collected++ == 0) found->title = title;
     if (found->lines.size() < kLoadMessagesListed) found->lines.push_back(OneLine(text, file));
+}
+
+bool LoadMessages::FirstTimeInLoad(const std::string& key) {
+    return countingLoad == nullptr || countingLoad->asked_.insert(key).second;
 }
 
 void LoadMessages::Flush() {

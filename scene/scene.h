@@ -99,8 +99,8 @@ public:
     // [Models], [Lights], [SpawnList], [Winds], [Colliders] in this order. Makes the scene
     // current first. Always true; missing keys, sections or files give the defaults.
     bool Load() override;
-    // After Load: false when the file looked cut short (no models listed, or list entries
-    // whose sections are missing); one "Scene Definition Error" said what is missing.
+    // After Load: false when the file looked cut short (empty, no models listed, or list
+    // entries whose sections are missing); one "Scene Definition Error" said what is missing.
     bool LoadedWhole() const { return loadedWhole_; }
 
     // --- model slots (scene_slots.cpp) -------------------------------------------------

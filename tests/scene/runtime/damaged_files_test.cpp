@@ -215,4 +215,66 @@ TEST_F(DamagedFilesTest, AFileFullOfBadValuesGivesAFewMessagesAndOneForTheRest) 
     }
 }
 
+// A model file cut short says so once, naming the file, where it ends and the sections its
+// lists name that are gone; the same file whole, or only without its last line end, says
+// nothing.
+TEST_F(DamagedFilesTest, AModelFileCutShortSaysWhatIsMissing) {
+    const std::string whole = folder.Read("MODELS/trainer.3dm");
+    const size_t leftWing = whole.find("[LeftWing]");
+    ASSERT_NE(leftWing, std::string::npos);
+    const size_t insideDrag = whole.find('(', whole.find("CoeffOfDrag=", leftWing)) + 1;
+    auto lineAt = [&](size_t end) { return std::to_string(std::count(whole.begin(), whole.begin() + end, '\n') + 1); };
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> said;  // empty: nothing is said
+    } cases[] = {
+        {"cut at half its bytes", whole.substr(0, whole.size() / 2),
+         {"- it ends inside line " + lineAt(whole.size() / 2) + " ([Fin] CoeffOfDrag)\n",
+          "- [WindForces] names Body, but the file has no section [Body]"}},
+        {"cut inside an expression of [LeftWing]", whole.substr(0, insideDrag),
+         {"- it ends inside line " + lineAt(insideDrag) + " ([LeftWing] CoeffOfDrag), in the middle of an expression\n",
+          "- [WindForces] names RightWing, but the file has no section [RightWing]\n",
+          "- [WindForces] names Body, but the file has no section [Body]"}},
+        {"whole", whole, {}},
+        {"whole without its last line end", whole.substr(0, whole.find_last_not_of("\r\n") + 1), {}},
+    };
+    const std::string path = folder.File("MODELS/trainer.3dm");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("MODELS/trainer.3dm", c.text);
+        FlushProfileCache();
+        messages.Clear();
+        LoadScene("[Main]\n");
+        scene->LoadMainModel("trainer.3dm");
+        scene->FrameMove(1.0 / 60.0);
+        const auto said = MessagesWith(" is incomplete (is the file cut short?)");
+        if (c.said.empty()) {
+            EXPECT_TRUE(said.empty()) << said.front().text;
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].title, "Model Definition Error");
+        EXPECT_EQ(said[0].text.rfind("Model " + path + " is incomplete (is the file cut short?):\n", 0), 0u) << said[0].text;
+        for (const std::string& part : c.said) EXPECT_NE(said[0].text.find(part), std::string::npos) << said[0].text;
+    }
+}
+
+// A cut model file that two entries of a scene name is said once for the scene's load.
+TEST_F(DamagedFilesTest, AModelFileCutShortIsSaidOnceForTheScenesLoad) {
+    const std::string windsock = folder.Read("SCENES/default/windsock.3dm");
+    const size_t cut = windsock.find("[3DObjects]\n") + 12;
+    ASSERT_GT(cut, 12u);
+    folder.Write("SCENES/default/windsock.3dm", windsock.substr(0, cut) + "Po");
+    Damage("SCENES/default/default.sce", "[Windsock]\n", "[Windsock2]\nFileName=windsock.3dm\n[Windsock]\n");
+    Damage("SCENES/default/default.sce", "Windsock\nWood\n", "Windsock\nWindsock2\nWood\n");
+    LoadDefaultScene();
+    const auto said = MessagesWith(folder.File("SCENES/default/windsock.3dm") + " is incomplete");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].text.find("- [3DObjects] names Po, but the file has no section [Po]"), std::string::npos)
+        << said[0].text;
+    ASSERT_NE(scene->ModelInSlot(503), nullptr);
+    EXPECT_EQ(scene->ModelInSlot(503)->sectionName, "Windsock2");
+}
+
 }  // namespace

@@ -44,6 +44,7 @@
 #include <vector>
 
 class Device;
+class LoadMessages;
 class Model;
 class Scene;
 
@@ -137,7 +138,10 @@ public:
 
     // --- the flown model and the other participants (scene_flown.cpp) --------------------
     // Loads the flown model ("MAINMODEL", into the slot of its ModelNumber, with Static and
-    // NoPhysics cleared) and spawns it at the [MainModel] start plus its own offsets.
+    // NoPhysics cleared) and spawns it at the [MainModel] start plus its own offsets. The
+    // load's messages (expr/load_messages.h) are counted until the next FrameMove has
+    // ended: what the model's first step finds wrong with it (no mass, a motion that is no
+    // number) belongs to its load, and the summary of a file's further messages comes last.
     void LoadMainModel(std::string modelFileName);
     // Makes the model of the slot the flown model at serverStart plus its offsets, in place
     // of the flown instance. An empty slot or one outside the table changes nothing (false).
@@ -248,6 +252,8 @@ private:
     void ReportSlotOverflow(const std::string& modelPath, const std::string& section, const char* how, int32_t slot);
 
     bool slotOverflowReported_ = false;
+    // The messages of the last LoadMainModel, until the next FrameMove has ended.
+    std::unique_ptr<LoadMessages> flownModelLoad_;
 
     bool loadedWhole_ = true;
     // The [SpawnList] lines whose sections give no ModelName, as LoadSpawnList met them

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,9 +303,19 @@ TEST_F(VolsimTest, ASceneCutShortIsReportedAndNotKeptAsTheStartScene) {
 }
 
 // The trainer's file damaged as a pilot may meet it, flown from the control panel: cut short
-// it says so in one message.
+// it says so in one message; full of "nan" it gives the first few messages and one for the
+// rest, which comes last, after the first flight step.
 TEST_F(VolsimTest, ADamagedModelFileSaysSoWhenItIsFlown) {
     const std::string whole = folder.Read("MODELS/trainer.3dm");
+    // Every number of a value made "nan" (the digits of names stay).
+    static const std::regex number("([^A-Za-z_$0-9.]|^)[0-9]+(\\.[0-9]+)?(?![A-Za-z_0-9.])");
+    std::string nan;
+    for (const std::string& line : SplitLines(whole)) {
+        const size_t equals = line.find('=');
+        const bool kept = equals == std::string::npos || line.front() == ';';
+        nan += (kept ? line : line.substr(0, equals + 1) + std::regex_replace(line.substr(equals + 1), number, "$1nan")) +
+               "\n";
+    }
     const std::string model = folder.File("MODELS/trainer.3dm");
     const struct {
         const char* name;
@@ -315,6 +326,7 @@ TEST_F(VolsimTest, ADamagedModelFileSaysSoWhenItIsFlown) {
          {"Model " + model + " is incomplete (is the file cut short?):\n- it ends inside line "}},
         {"cut at 3000 bytes", whole.substr(0, 3000),
          {"Model " + model + " is incomplete (is the file cut short?):\n- it ends inside line "}},
+        {"every value nan", nan, {"Model " + model + ": ", "Model " + model + ": ", "Model " + model + ": ", "... and "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

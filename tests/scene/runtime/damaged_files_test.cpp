@@ -58,9 +58,9 @@ protected:
         return *scene;
     }
 
-    // Every expression value of the file made a name that means nothing, keeping the keys
-    // that name files, sections and titles.
-    void FillWithBadValues(const std::string& relative) {
+    // Every expression value of the file made the bad value (a name that means nothing, or
+    // "nan"), keeping the keys that name files, sections and titles.
+    void FillWithBadValues(const std::string& relative, const std::string& bad) {
         static const std::regex value("^(\\w+)=(.*)$");
         static const std::regex kept("FileName|MeshFile|MapFile|ModelName|ShortTitle|Type|Message|TabName|SortName|"
                                      "Prompt|Hint|Font|Text|SoundFile|Description\\d|Author|.*Path|ThumbnailFile|"
@@ -70,7 +70,7 @@ protected:
         std::smatch match;
         while (std::getline(lines, line)) {
             if (std::regex_match(line, match, value) && !std::regex_match(match[1].str(), kept))
-                line = match[1].str() + "=NoSuchName";
+                line = match[1].str() + "=" + bad;
             damaged += line + "\n";
         }
         folder.Write(relative, damaged);
@@ -177,26 +177,31 @@ TEST_F(DamagedFilesTest, AMeshThatCannotBeReadIsAMessageNamingTheModelLine) {
 }
 
 // A model or scene full of bad values: the first messages about the file are shown, then one
-// that counts the rest and lists their first lines, when the load ends.
+// that counts the rest and lists their first lines, when the load ends. A flown model's load
+// ends with its first step, which finds what its bad masses make of it.
 TEST_F(DamagedFilesTest, AFileFullOfBadValuesGivesAFewMessagesAndOneForTheRest) {
     struct Case {
         const char* name;
         const char* damaged;  // the file filled with bad values
+        const char* bad;      // the value that fills it
         std::function<void()> load;
     };
+    auto flyTrainer = [&] {
+        LoadScene("[Main]\n");
+        scene->LoadMainModel("trainer.3dm");
+    };
     const Case cases[] = {
-        {"model", "MODELS/trainer.3dm",
-         [&] {
-             LoadScene("[Main]\n");
-             scene->LoadMainModel("trainer.3dm");
-         }},
-        {"scene", "SCENES/default/default.sce", [&] { LoadDefaultScene(); }},
+        {"model of unknown names", "MODELS/trainer.3dm", "NoSuchName", flyTrainer},
+        {"model of nan", "MODELS/trainer.3dm", "nan", flyTrainer},
+        {"scene", "SCENES/default/default.sce", "NoSuchName", [&] { LoadDefaultScene(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FillWithBadValues(c.damaged);
+        FillWithBadValues(c.damaged, c.bad);
         messages.Clear();
+        NoMassWarningPending = NoInertiaWarningPending = NonFiniteMotionWarningPending = 1;
         c.load();
+        scene->FrameMove(1.0 / 60.0);
         const std::string file = folder.File(c.damaged);
         const auto shown = messages.Messages();
         size_t aboutFile = 0;
@@ -210,7 +215,8 @@ TEST_F(DamagedFilesTest, AFileFullOfBadValuesGivesAFewMessagesAndOneForTheRest) 
         const size_t more = std::stoul(summary.substr(head.size()));
         EXPECT_GT(more, 50u);
         EXPECT_NE(summary.find(" more messages for " + file + ":\n"), std::string::npos) << summary;
-        EXPECT_NE(summary.find("\nToken 'NoSuchName' Undefined or Illegal - line "), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\nToken '" + std::string(c.bad) + "' Undefined or Illegal - line "), std::string::npos)
+            << summary;
         EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), static_cast<long>(kLoadMessagesListed + 1));
     }
 }

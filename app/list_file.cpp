@@ -2,6 +2,8 @@
 
 #include "platform/system/files.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 std::vector<std::string> ParseListFile(std::string_view contents) {
@@ -37,10 +39,12 @@ ListFileState ReadListFileChecked(const std::string& path, std::vector<std::stri
     entries.clear();
     const std::optional<std::string> found = FindReadableFile(path);
     if (!found) {
-        // A file that is there but may not be read is not missing: it must not be rebuilt.
+        // Something that is there but may not be read is not missing: it must not be rebuilt.
         struct stat info {};
-        const bool there = ::stat(ResolvePathCase(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-        return there ? ListFileState::Unreadable : ListFileState::Missing;
+        if (::stat(ResolvePathCase(path).c_str(), &info) == 0)
+            return S_ISREG(info.st_mode) ? ListFileState::Unreadable : ListFileState::NotAFile;
+        if (errno == ELOOP) return ListFileState::LinkLoop;
+        return errno == ENOENT || errno == ENOTDIR ? ListFileState::Missing : ListFileState::Unreadable;
     }
     std::string contents;
     if (!ReadWholeFile(*found, contents, kListFileByteLimit)) {

@@ -26,6 +26,8 @@ enum class ListFileState {
     Read,       // read whole
     Missing,    // no regular file of that name
     Unreadable, // a regular file that cannot be read (another user's, a read error)
+    NotAFile,   // a folder (or another kind of file) in the list file's place
+    LinkLoop,   // a symbolic link that leads round in a loop (to itself, say)
     Empty,      // a file of 0 bytes
     TooLarge,   // larger than kListFileByteLimit: not read
     Truncated,  // more than kListFileEntryLimit entries: the first ones were read

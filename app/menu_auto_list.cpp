@@ -9,6 +9,7 @@
 #include "platform/system/messages.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
@@ -38,6 +39,11 @@ std::string ResolveEntryFile(const std::string& value, const std::string& entryP
     std::string candidate = (separator == std::string::npos ? std::string() : entryPath.substr(0, separator + 1)) + value;
     if (!candidate.empty() && FileOpens(EntryFileLocation(candidate))) return candidate;
     return fallback;
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(ResolvePathCase(path), error);
 }
 
 }  // namespace
@@ -72,7 +78,13 @@ MenuAutoList::MenuAutoList(Menu* menu, int submenuIndex, int itemPosition, std::
         RebuildFromDefault(paths);
         break;
     case ListFileState::Unreadable:
-        KeepUnreadableFile(paths);
+        KeepUnreadableFile(paths, "cannot be read (does it belong to another user?)");
+        break;
+    case ListFileState::NotAFile:
+        KeepUnreadableFile(paths, IsFolder(listFilePath_) ? "is a folder, not a file" : "is not a regular file");
+        break;
+    case ListFileState::LinkLoop:
+        KeepUnreadableFile(paths, "is a symbolic link that leads round in a loop, so it cannot be read");
         break;
     case ListFileState::TooLarge:
         ReplaceTooLargeFile(paths);
@@ -124,12 +136,11 @@ bool MenuAutoList::ReadDefaultPaths(std::vector<std::string>& paths) const {
     return true;
 }
 
-void MenuAutoList::KeepUnreadableFile(std::vector<std::string>& paths) {
+void MenuAutoList::KeepUnreadableFile(std::vector<std::string>& paths, const std::string& why) {
     keepFile_ = true;
     ReadDefaultPaths(paths);
-    ShowMessageBox("The SpeedList file " + listFilePath_ + " cannot be read (does it belong to another user?).\nIt "
-                       "is left as it was; the list is taken from its default list " + DefaultListPath(listFilePath_) +
-                       " for this run and not saved.",
+    ShowMessageBox("The SpeedList file " + listFilePath_ + " " + why + ".\nIt is left as it was; the list is taken "
+                       "from its default list " + DefaultListPath(listFilePath_) + " for this run and not saved.",
                    kListMessageTitle);
 }
 

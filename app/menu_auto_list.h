@@ -5,8 +5,9 @@
 // most recent first). For every entry it keeps descriptive data from the "Main" section of
 // the listed file. A missing or empty list file is rebuilt from its default list (".def");
 // a file over the byte limit is kept as its backup and rebuilt, one with more entries than
-// a list holds is kept whole as its backup; one that cannot be read is left as it is (and
-// not written at exit) while the default list is used; each of these is said in a message.
+// a list holds is kept whole as its backup; one that cannot be read (a folder in its place,
+// a symbolic link that leads round in a loop) is left as it is (and not written at exit)
+// while the default list is used; each of these is said in a message.
 //
 // Command ids: the separator has the base id, entries get base id + 1 and upward, never
 // reused while ids remain in the block of 1000; when the block is used up the entries are
@@ -110,8 +111,9 @@ private:
     void RebuildFromDefault(std::vector<std::string>& paths);
     // The entries of the default list, located; false (and none) when it cannot be read.
     bool ReadDefaultPaths(std::vector<std::string>& paths) const;
-    // A list file that cannot be read: left as it is, the default list used for this run.
-    void KeepUnreadableFile(std::vector<std::string>& paths);
+    // A list file that cannot be read (why says so, after the file's name): left as it is,
+    // the default list used for this run.
+    void KeepUnreadableFile(std::vector<std::string>& paths, const std::string& why);
     // A list file over the byte limit: kept as its backup, then rebuilt from the default.
     void ReplaceTooLargeFile(std::vector<std::string>& paths);
     // A list file with entries past the entry limit: the whole file kept as its backup.

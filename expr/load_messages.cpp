@@ -6,7 +6,7 @@
 
 namespace {
 
-thread_local const LoadMessages* countingLoad = nullptr;
+thread_local LoadMessages* countingLoad = nullptr;
 
 // A message on one line: its lines joined, the file's own name left out (the summary names
 // it once), cut to kLoadMessagesLineLimit characters.
@@ -56,7 +56,11 @@ void LoadMessages::Show(std::string_view text, std::string_view title) {
         return;
     }
     auto found = std::find_if(files_.begin(), files_.end(), [&](const FileMessages& f) { return f.file == file; });
-    if (found == files_.end()) found = files_.insert(files_.end(), FileMessages {file});
+    if (found == files_.end()) {
+        FileMessages first;
+        first.file = file;
+        found = files_.insert(files_.end(), std::move(first));
+    }
     if (found->shown < kLoadMessagesShownPerFile) {
         ++found->shown;
         next.Show(text, title);
@@ -64,6 +68,10 @@ void LoadMessages::Show(std::string_view text, std::string_view title) {
     }
     if (found->collected++ == 0) found->title = title;
     if (found->lines.size() < kLoadMessagesListed) found->lines.push_back(OneLine(text, file));
+}
+
+bool LoadMessages::FirstTimeInLoad(const std::string& key) {
+    return countingLoad == nullptr || countingLoad->asked_.insert(key).second;
 }
 
 void LoadMessages::Flush() {

@@ -14,6 +14,7 @@
 #include "platform/system/messages.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
 
     void Show(std::string_view text, std::string_view title) override;
 
+    // True the first time the outermost load of this thread asks about the key, false after
+    // that (a file that several entries of a scene name says its own faults once); always
+    // true outside a load.
+    static bool FirstTimeInLoad(const std::string& key);
+
 private:
     struct FileMessages {
         std::string file;
@@ -45,4 +51,5 @@ private:
     bool counting_ = false;  // false inside another LoadMessages of this thread
     MessageSink* outer_ = nullptr;
     std::vector<FileMessages> files_;  // in the order of their first message
+    std::set<std::string> asked_;      // the keys of FirstTimeInLoad
 };

@@ -80,6 +80,12 @@ std::vector<std::string> DataFileSearchFolders(const std::string& name, const st
     return folders;
 }
 
+std::string NotFoundInSearchFolders(const std::string& what, const std::string& name, const std::string& referenceFile) {
+    std::string text = what + " " + name + " not found; looked for in:";
+    for (const std::string& folder : DataFileSearchFolders(name, referenceFile)) text += "\n" + folder;
+    return text;
+}
+
 std::string LocateDataFileTrimmed(const std::string& name, const std::string& referenceFile) {
     std::string remaining = ToInternalPath(name);
     while (true) {

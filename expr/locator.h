@@ -17,6 +17,9 @@ std::string LocateDataFile(const std::string& name, const std::string& reference
 // says where a missing file was looked for).
 std::vector<std::string> DataFileSearchFolders(const std::string& name, const std::string& referenceFile);
 
+// "WHAT NAME not found; looked for in:" and those folders, one a line.
+std::string NotFoundInSearchFolders(const std::string& what, const std::string& name, const std::string& referenceFile);
+
 // LocateDataFile of the name, then of the name without its first folder, and so on;
 // "" when none of them exists.
 std::string LocateDataFileTrimmed(const std::string& name, const std::string& referenceFile);

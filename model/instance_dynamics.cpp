@@ -3,6 +3,7 @@
 // forces and torques, and the integration of one time step into the next state.
 
 #include "expr/published_values.h"
+#include "expr/source_context.h"
 #include "model/globals.h"
 #include "model/model.h"
 #include "model/model_spawn.h"
@@ -52,6 +53,7 @@ void ModelSpawn::ComputeMassAndCG() {
         w = kSubstitute;
         if (NoMassWarningPending == 1) {
             NoMassWarningPending = 0;
+            const SourceContext source(model->dataFilePath);  // counted with the file's load messages
             ShowModelDefinitionError("Model " + model->dataFilePath +
                                      " has no Mass: its list [Masses] is missing, empty or weighs nothing");
         }
@@ -76,6 +78,7 @@ void ModelSpawn::ComputeInertia() {
         // Without any mass the message about the mass says it all.
         if (NoInertiaWarningPending == 1 && !model->Masses.empty()) {
             NoInertiaWarningPending = 0;
+            const SourceContext source(model->dataFilePath);
             ShowModelDefinitionError("Model " + model->dataFilePath +
                                      " has no Inertial Moment(s): its masses in [Masses] do not spread out in all "
                                      "three directions");
@@ -192,6 +195,7 @@ void ModelSpawn::Integrate(double h) {
 void ReportNonFiniteMotion(const Model& model) {
     if (NonFiniteMotionWarningPending != 1) return;
     NonFiniteMotionWarningPending = 0;
+    const SourceContext source(model.dataFilePath);
     ShowModelDefinitionError("Model " + model.sectionName +
                              ": its motion is no longer a finite number; the model is held where it was\nFile: " +
                              model.dataFilePath);

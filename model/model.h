@@ -125,6 +125,9 @@ public:
     std::vector<std::string> ChildModelSections;
 
 private:
+    // One message when the file looks cut short: it ends inside a line, and that line
+    // stops inside an expression or a list names a section the file does not have.
+    void ReportCutShort();
     void ReadMainKeys();
     void ReadInputVariables();
     void ReadContactForces();

@@ -1,16 +1,33 @@
 // Reading a model file: the order of the readers and the list readers.
 
-#include "expr/symbol_table.h"
+#include "expr/incomplete_file.h"
+#include "expr/load_messages.h"
 #include "expr/source_context.h"
+#include "expr/symbol_table.h"
 #include "input/input_var.h"
 #include "model/globals.h"
 #include "model/model.h"
 #include "model/sound.h"
 #include "model/view.h"
+#include "platform/system/ini.h"
+
+#include <array>
+
+namespace {
+
+// The lists of a model file whose lines name sections of the file, in reading order (the
+// skip-render lists name mesh parts).
+constexpr std::array<const char*, 15> kSectionLists = {
+    "InputVariables", "QuickParameters", "UserVariables", "Functions", "Masses",
+    "Forces",         "WindForces",      "Views",         "ContactForces", "Winds",
+    "3DObjects",      "Colliders",       "ScreenDisplays", "Sounds",  "Models"};
+
+}  // namespace
 
 bool Model::ReadFile() {
     // Messages about what is read name this file.
     const SourceContext source(dataFilePath);
+    ReportCutShort();
     ReadMainKeys();
     ReadInputVariables();
     LoadQuickParameters();
@@ -28,6 +45,28 @@ bool Model::ReadFile() {
     ReadSounds();
     ReadChildModels();
     return true;
+}
+
+void Model::ReportCutShort() {
+    const std::shared_ptr<const std::string> text = ReadFileInBatch(dataFilePath);
+    if (!text || !EndsInsideALine(*text)) return;
+    // Without its last line end the file may be whole (many editors end so): it was cut
+    // short when its last line stops inside an expression, or when its lists name
+    // sections that it does not have.
+    const TextEnd end = EndOfText(*text);
+    std::vector<std::string> missing = {DescribeEndOfText(end)};
+    for (const char* list : kSectionLists) {
+        ReadSectionLines(list);
+        for (const std::string& line : sectionLines)
+            if (!ProfileSection(dataFilePath, line).Exists())
+                missing.push_back("[" + std::string(list) + "] names " + line + ", but the file has no section [" +
+                                  line + "]");
+    }
+    sectionLines.clear();
+    if (!end.insideExpression && missing.size() == 1) return;
+    // A file that several entries of a scene name is said once for the load.
+    if (LoadMessages::FirstTimeInLoad("cut short: " + dataFilePath))
+        ShowModelDefinitionError(IncompleteFileText("Model", dataFilePath, missing));
 }
 
 const std::vector<std::string>& Model::ReadListLines(const char* section) {

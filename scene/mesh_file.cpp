@@ -282,12 +282,14 @@ int ImportMeshBytes(std::span<const uint8_t> bytes, const std::string& path, con
     return 0;
 }
 
-int ImportMeshFile(const std::string& path, const SkipRenderLists* owner, const std::string& askedBy) {
+int ImportMeshFile(const std::string& path, const SkipRenderLists* owner, const std::string& askedBy,
+                   const std::string& notFound) {
     StartImport();
     std::optional<std::string> found = FindReadableFile(path);
     std::string contents;
     if (!found || !ReadWholeFile(*found, contents, kMaxMeshFileBytes)) {
-        ShowMessageBox("3D MeshFile " + path + " not found" + askedBy, "Model Definition Error");
+        ShowMessageBox(notFound.empty() ? "3D MeshFile " + path + " not found" + askedBy : notFound,
+                       "Model Definition Error");
         return 1;
     }
     return ImportMeshBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()),

@@ -32,9 +32,11 @@ struct SkipRenderLists {
 };
 
 // 0 when the file was read (MeshPartTable then holds its parts), 1 when it cannot be
-// read ("3D MeshFile %s not found", no parts). askedBy is added to the messages: who asks
-// for the mesh (see Object3D::MeshFileAskedBy).
-int ImportMeshFile(const std::string& path, const SkipRenderLists* owner, const std::string& askedBy = {});
+// read (no parts; said as notFound, or as "3D MeshFile %s not found" when notFound is
+// empty). askedBy is added to the messages: who asks for the mesh (see
+// Object3D::MeshFileAskedBy).
+int ImportMeshFile(const std::string& path, const SkipRenderLists* owner, const std::string& askedBy = {},
+                   const std::string& notFound = {});
 
 // The same on bytes in memory; path is the data-file path the parts keep (their
 // textures are found beside it) and the name in messages.

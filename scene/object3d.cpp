@@ -68,6 +68,11 @@ std::string Object3D::MeshFileAskedBy() const {
     return SourceContext::Describe();
 }
 
+std::string Object3D::MeshFileNotFound() const {
+    const std::string name = ReadProfileString(dataFilePath, sectionName, "MeshFile", kDefaultMeshFile);
+    return NotFoundInSearchFolders("3D MeshFile", name, dataFilePath) + MeshFileAskedBy();
+}
+
 void Object3D::Load(const std::string& section, const std::string& path, const SkipRenderLists* owner) {
     sectionName = section;
     dataFilePath = path;
@@ -100,7 +105,7 @@ void Object3D::Load(const std::string& section, const std::string& path, const S
         size_t dot = MeshPath.rfind('.');
         std::string extension = dot == std::string::npos ? MeshPath : MeshPath.substr(dot + 1);
         if (extension == "3DF" || extension == "3df") {
-            ImportMeshFile(MeshPath, owner, MeshFileAskedBy());
+            ImportMeshFile(MeshPath, owner, MeshFileAskedBy(), MeshFileNotFound());
             BoundsMin = {1.0e38f, 1.0e38f, 1.0e38f};
             BoundsMax = {-1.0e38f, -1.0e38f, -1.0e38f};
             for (int32_t i = 0; i < MeshPartTable.Count; ++i) {

@@ -99,6 +99,9 @@ public:
     // names it ("\nFile: PATH, line N ([Section] MeshFile)"), or, when the section has no
     // MeshFile key, that the default default.3df was taken.
     std::string MeshFileAskedBy() const;
+    // What is said of a mesh file that is not found: its name as the section gives it, the
+    // folders it was looked for in, and MeshFileAskedBy.
+    std::string MeshFileNotFound() const;
 
     // 0, or 1 when a step failed (a grid texture that cannot be loaded is reported;
     // an .x mesh that cannot be loaded makes nothing and is reported once per file).

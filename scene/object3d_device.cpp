@@ -37,15 +37,17 @@ LocalBox BoxOfMesh(const Mesh& mesh) {
 
 // An .x mesh is read again at every device create: each failure of a file is said once in
 // a run, as the .3df importer says it.
-void ReportXMeshNotLoaded(const std::string& path, const std::string& error, const std::string& askedBy) {
+void ReportXMeshNotLoaded(const Object3D& object, const std::string& error) {
     static std::mutex reportedMutex;
     static std::set<std::string> reported;
+    const std::string& path = object.MeshPath;
     {
         std::lock_guard lock(reportedMutex);
         if (!reported.insert(path + '\n' + error).second) return;
     }
-    const std::string what = FileOpens(path) ? " cannot be loaded: " + error : std::string(" not found");
-    ShowMessageBox("3D MeshFile " + path + what + askedBy, "Model Definition Error");
+    ShowMessageBox(FileOpens(path) ? "3D MeshFile " + path + " cannot be loaded: " + error + object.MeshFileAskedBy()
+                                   : object.MeshFileNotFound(),
+                   "Model Definition Error");
 }
 
 }  // namespace
@@ -69,7 +71,7 @@ int Object3D::CreateXMesh(Device& device) {
     XMeshLoad load;
     std::string error;
     if (Failed(LoadMeshFromX(device, MeshPath, load, &error))) {
-        ReportXMeshNotLoaded(MeshPath, error, MeshFileAskedBy());
+        ReportXMeshNotLoaded(*this, error);
         return 0;
     }
     XMesh = std::move(load.mesh);

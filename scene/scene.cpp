@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include "expr/load_messages.h"
 #include "model/model.h"
 #include "scene/globals.h"
 #include "scene/mesh_tables.h"
@@ -8,6 +9,7 @@
 Scene::Scene(std::string sceneFilePath) : QParmObject(std::move(sceneFilePath), std::string()) {}
 
 Scene::~Scene() {
+    flownModelLoad_.reset();  // a load whose first step never came ends here
     // Instances use their models until they are gone: the instances go before the slots.
     fovExpression.reset();
     winds.clear();

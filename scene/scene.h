@@ -44,6 +44,7 @@
 #include <vector>
 
 class Device;
+class LoadMessages;
 class Model;
 class Scene;
 
@@ -105,8 +106,8 @@ public:
     // [Models], [Lights], [SpawnList], [Winds], [Colliders] in this order. Makes the scene
     // current first. Always true; missing keys, sections or files give the defaults.
     bool Load() override;
-    // After Load: false when the file looked cut short (no models listed, or list entries
-    // whose sections are missing); one "Scene Definition Error" said what is missing.
+    // After Load: false when the file looked cut short (empty, no models listed, or list
+    // entries whose sections are missing); one "Scene Definition Error" said what is missing.
     bool LoadedWhole() const { return loadedWhole_; }
 
     // --- model slots (scene_slots.cpp) -------------------------------------------------
@@ -143,7 +144,10 @@ public:
 
     // --- the flown model and the other participants (scene_flown.cpp) --------------------
     // Loads the flown model ("MAINMODEL", into the slot of its ModelNumber, with Static and
-    // NoPhysics cleared) and spawns it at the [MainModel] start plus its own offsets.
+    // NoPhysics cleared) and spawns it at the [MainModel] start plus its own offsets. The
+    // load's messages (expr/load_messages.h) are counted until the next FrameMove has
+    // ended: what the model's first step finds wrong with it (no mass, a motion that is no
+    // number) belongs to its load, and the summary of a file's further messages comes last.
     void LoadMainModel(std::string modelFileName);
     // Makes the model of the slot the flown model at serverStart plus its offsets, in place
     // of the flown instance. An empty slot or one outside the table changes nothing (false).
@@ -254,6 +258,8 @@ private:
     void ReportSlotOverflow(const std::string& modelPath, const std::string& section, const char* how, int32_t slot);
 
     bool slotOverflowReported_ = false;
+    // The messages of the last LoadMainModel, until the next FrameMove has ended.
+    std::unique_ptr<LoadMessages> flownModelLoad_;
 
     bool loadedWhole_ = true;
     // The [SpawnList] lines whose sections give no ModelName, as LoadSpawnList met them

@@ -1,5 +1,6 @@
 // The flown model, its views, and the aircraft of the other participants.
 
+#include "expr/load_messages.h"
 #include "expr/locator.h"
 #include "expr/math_line.h"
 #include "input/control_channels.h"
@@ -50,6 +51,8 @@ void Scene::ArmCameraForNewFlight() {
 }
 
 void Scene::LoadMainModel(std::string modelFileName) {
+    flownModelLoad_.reset();  // the previous load ends first
+    flownModelLoad_ = std::make_unique<LoadMessages>();
     const ProfileReadBatch batch;
     MakeCurrent();
     mainModelPath = LocateDataFile(modelFileName, dataFilePath);

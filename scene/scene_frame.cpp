@@ -1,6 +1,7 @@
 // The frame step: launch hold, the scene's wind zones and colliders, every instance, and
 // then the camera (scene_camera.cpp). Also the reset to the start of a flight.
 
+#include "expr/load_messages.h"
 #include "expr/published_values.h"
 #include "input/control_channels.h"
 #include "model/globals.h"
@@ -34,6 +35,7 @@ bool Scene::FrameMove(double dt) {
 
     StepInstances(dt);
     MoveCamera(dt);
+    flownModelLoad_.reset();  // the flown model's first step belonged to its load
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Reading a scene file: [Main], [Viewer] and the lists, in this order.
 
+#include "expr/incomplete_file.h"
 #include "expr/load_messages.h"
 #include "expr/published_values.h"
 #include "expr/source_context.h"
@@ -91,22 +92,17 @@ void Scene::CheckLoadedWhole() {
     ReadSectionLines("Models");
     const std::vector<std::string> models = sectionLines;
     // A scene without models may be meant so; one whose text also stops inside a line was
-    // cut short.
+    // cut short. One of no bytes at all is what a write that never happened leaves.
     const std::shared_ptr<const std::string> text = ReadFileInBatch(dataFilePath);  // read once for the load
-    const bool endsInsideALine = text && !text->empty() && text->back() != '\n' && text->back() != '\r';
-    if (models.empty() && endsInsideALine) missing.push_back("its list [Models] is missing or empty");
+    if (text && text->empty()) missing.push_back("the file is empty (0 bytes): the scene has nothing in it");
+    if (models.empty() && text && EndsInsideALine(*text)) missing.push_back("its list [Models] is missing or empty");
     for (const std::string& line : models)
         if (ReadProfileString(dataFilePath, line, "FileName", "").empty())
             missing.push_back("[Models] names " + line + ", but [" + line + "] has no FileName");
     for (const std::string& line : spawnEntriesWithoutModel_)  // met by LoadSpawnList
         missing.push_back("[SpawnList] names " + line + ", but [" + line + "] has no ModelName");
     loadedWhole_ = missing.empty();
-    if (loadedWhole_) return;
-    constexpr size_t kShown = 5;
-    std::string message = "Scene " + dataFilePath + " is incomplete (is the file cut short?):";
-    for (size_t i = 0; i < missing.size() && i < kShown; ++i) message += "\n- " + missing[i];
-    if (missing.size() > kShown) message += "\n- and " + std::to_string(missing.size() - kShown) + " more";
-    ShowSceneDefinitionError(message);
+    if (!loadedWhole_) ShowSceneDefinitionError(IncompleteFileText("Scene", dataFilePath, missing));
 }
 
 void Scene::ReadMainSection() {

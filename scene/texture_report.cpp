@@ -24,8 +24,7 @@ bool ReportTextureNotLoaded(const std::string& kind, const std::string& name, co
     if (FileOpens(located)) {
         text = kind + " " + name + " cannot be read: " + located + " is damaged or not a picture";
     } else {
-        text = kind + " " + name + " not found; looked for in:";
-        for (const std::string& folder : DataFileSearchFolders(name, referenceFile)) text += "\n" + folder;
+        text = NotFoundInSearchFolders(kind, name, referenceFile);
     }
     ShowMessageBox(text, "Model Definition Error");
     return true;

@@ -49,6 +49,8 @@ private:
 class ProfileSection {
 public:
     ProfileSection(std::string_view file, std::string_view section);
+    // The file has a section of that name (it may hold no keys).
+    bool Exists() const { return section_ != nullptr; }
     std::string Read(std::string_view key, std::string_view defaultText) const;
     // What Read gives, as a view into the file this object holds (or into defaultText):
     // valid while both live.

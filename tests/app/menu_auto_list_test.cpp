@@ -314,22 +314,29 @@ TEST_F(MenuAutoListRepairTest, AnEmptyListFileIsRebuiltFromItsDefault) {
 }
 
 TEST_F(MenuAutoListRepairTest, AListFileThatCannotBeWrittenIsSaidAndTheDefaultIsUsed) {
-    // A folder in the list file's place: the rebuilt file cannot replace it.
-    std::filesystem::create_directory(listPath);
+    // A name so long that the temporary file of the write cannot be made beside it (the
+    // superuser too is refused that), while the list file and its default list can be.
+    const std::string base(251, 'n');  // "NAME.lst" takes the longest name a folder holds
+    listPath = folder.File(base + ".lst");
+    folder.Write(base + ".def", "a.sce\n");
     auto list = Make();
     EXPECT_EQ(Paths(*list), (std::vector<std::string> {folder.Path() + "/a.sce"}));
-    EXPECT_TRUE(OneMessageNamesTheList());
+    ASSERT_TRUE(OneMessageNamesTheList());
+    EXPECT_NE(messages.Messages()[0].text.find("could not be written"), std::string::npos) << messages.Messages()[0].text;
+    EXPECT_FALSE(std::filesystem::exists(listPath));
 }
 
 constexpr const char* kWriteOnlyFile = "/sys/bus/pci/rescan";
 
 // A list file that is there but cannot be read is another user's or damaged, not missing:
-// it stays as it is, also at exit, and the default list serves this run.
+// it stays as it is, also at exit, and the default list serves this run. The message says
+// why it cannot be read.
 TEST_F(MenuAutoListRepairTest, AListFileThatCannotBeReadIsLeftAsItIsAndTheDefaultIsUsed) {
     const struct {
         const char* name;
         std::function<bool()> make;  // false: the case cannot be made here
         std::function<void()> check;  // the file is as it was
+        const char* why = "cannot be read (does it belong to another user?)";
     } cases[] = {
         {"another user's file (mode 0000)",
          [&] {
@@ -356,6 +363,20 @@ TEST_F(MenuAutoListRepairTest, AListFileThatCannotBeReadIsLeftAsItIsAndTheDefaul
              EXPECT_TRUE(std::filesystem::is_symlink(listPath));
              EXPECT_EQ(std::filesystem::read_symlink(listPath), kWriteOnlyFile);
          }},
+        {"a folder in its place",
+         [&] { return std::filesystem::create_directory(listPath); },
+         [&] { EXPECT_TRUE(std::filesystem::is_directory(listPath)); },
+         "is a folder, not a file"},
+        {"a symbolic link to itself",
+         [&] {
+             std::filesystem::create_symlink(listPath, listPath);
+             return true;
+         },
+         [&] {
+             EXPECT_TRUE(std::filesystem::is_symlink(listPath));
+             EXPECT_EQ(std::filesystem::read_symlink(listPath), listPath);
+         },
+         "is a symbolic link that leads round in a loop"},
     };
     std::string skipped;
     for (const auto& c : cases) {
@@ -369,7 +390,10 @@ TEST_F(MenuAutoListRepairTest, AListFileThatCannotBeReadIsLeftAsItIsAndTheDefaul
         auto list = Make();
         EXPECT_EQ(Paths(*list), (std::vector<std::string> {folder.Path() + "/a.sce"}));
         ASSERT_TRUE(OneMessageNamesTheList());
-        EXPECT_NE(messages.Messages()[0].text.find("cannot be read"), std::string::npos) << messages.Messages()[0].text;
+        EXPECT_NE(messages.Messages()[0].text.find(listPath + " " + c.why), std::string::npos)
+            << messages.Messages()[0].text;
+        EXPECT_NE(messages.Messages()[0].text.find("It is left as it was"), std::string::npos)
+            << messages.Messages()[0].text;
         list->UsePath("b.sce");
         list.reset();  // exit: nothing is written
         c.check();

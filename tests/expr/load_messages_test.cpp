@@ -102,4 +102,24 @@ TEST_F(LoadMessagesTest, OtherThreadsMessagesPassAsTheyCome) {
     EXPECT_EQ(messages.Count(), 3u + 5u);
 }
 
+// A fault of a file that several entries of a load read is said once for the whole load.
+TEST_F(LoadMessagesTest, AKeyIsNewOnlyOnceInTheOutermostLoad) {
+    EXPECT_TRUE(LoadMessages::FirstTimeInLoad("cut a.3dm"));  // outside a load: always
+    EXPECT_TRUE(LoadMessages::FirstTimeInLoad("cut a.3dm"));
+    {
+        const LoadMessages load;
+        EXPECT_TRUE(LoadMessages::FirstTimeInLoad("cut a.3dm"));
+        EXPECT_FALSE(LoadMessages::FirstTimeInLoad("cut a.3dm"));
+        EXPECT_TRUE(LoadMessages::FirstTimeInLoad("cut b.3dm"));
+        {
+            const LoadMessages inner;  // a model loaded by the scene
+            EXPECT_FALSE(LoadMessages::FirstTimeInLoad("cut b.3dm"));
+            EXPECT_TRUE(LoadMessages::FirstTimeInLoad("cut c.3dm"));
+        }
+        EXPECT_FALSE(LoadMessages::FirstTimeInLoad("cut c.3dm"));
+    }
+    const LoadMessages next;
+    EXPECT_TRUE(LoadMessages::FirstTimeInLoad("cut a.3dm"));
+}
+
 }  // namespace

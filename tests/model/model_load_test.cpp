@@ -180,6 +180,49 @@ TEST_F(ModelLoadTest, ComponentListsInFileOrder) {
     EXPECT_EQ(all[0].title, "Sound Definition Error");
 }
 
+// A list may name a section the file does not have (its component takes the defaults):
+// only a file that also ends inside a line was cut short. So was one whose last line stops
+// inside an expression.
+TEST_F(ModelLoadTest, AFileCutShortIsSaidOnceAndAWholeOneIsNot) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> missing;  // empty: nothing is said
+    } cases[] = {
+        {"a list names a section that is not there", "[Masses]\nA\nB\n[A]\nValue=1\n", {}},
+        {"no line end after the last line", "[Masses]\nA\n[A]\nValue=1", {}},
+        {"no line end after a CR", "[Masses]\r\nA\r\nB\r\n[A]\r\nValue=1\r", {}},
+        {"a list names a section that is gone", "[Masses]\nA\nB\n[Forces]\nF\n[A]\nValue=1",
+         {"it ends inside line 7 ([A] Value)", "[Masses] names B, but the file has no section [B]",
+          "[Forces] names F, but the file has no section [F]"}},
+        {"cut inside a list", "[Views]\nChase\nCock",
+         {"it ends inside line 3 ([Views])", "[Views] names Chase, but the file has no section [Chase]",
+          "[Views] names Cock, but the file has no section [Cock]"}},
+        {"cut inside a header", "[Models]\nKid\n[Ki", {"it ends inside line 3 ([Models])", "[Models] names Kid"}},
+        {"cut inside an expression", "[Masses]\nA\n[A]\nValue=(1+2",
+         {"it ends inside line 4 ([A] Value), in the middle of an expression"}},
+        {"cut after an operator", "[Forces]\nF\n[F]\nValue=_Throttle*",
+         {"it ends inside line 4 ([F] Value), in the middle of an expression"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        const std::string path = Write("cut.3dm", c.text);
+        LoadModel(path, "MAINMODEL", false);
+        std::vector<std::string> said;
+        for (const auto& m : messages.Messages())
+            if (m.text.find(" is incomplete") != std::string::npos) said.push_back(m.text);
+        if (c.missing.empty()) {
+            EXPECT_TRUE(said.empty()) << said.front();
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        std::string expected = "Model " + path + " is incomplete (is the file cut short?):";
+        for (const std::string& line : c.missing) expected += "\n- " + line;
+        EXPECT_EQ(said[0].substr(0, expected.size()), expected);
+    }
+}
+
 TEST_F(ModelLoadTest, OnlyExactlyFourContactLinesEnableGroundContact) {
     const std::string contacts = "[C1]\nPositionX=1\n[C2]\nPositionX=2\n[C3]\nPositionX=3\n[C4]\nPositionX=4\n[C5]\n";
     const Model& none = Load("none.3dm", contacts);

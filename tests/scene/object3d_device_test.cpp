@@ -207,8 +207,14 @@ TEST_F(Object3DDeviceTest, XMeshIsReadAtEveryCreate) {
     EXPECT_FALSE(object.XMesh);
     EXPECT_EQ(object.XMaterialCount, 0u);
     ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text,
-              "3D MeshFile " + xPath + " not found\nFile: " + folder.File("model.3dm") + ", line 2 ([Obj] MeshFile)");
+    // Named as the model file gives it, with the folders it was looked for in.
+    const std::string missing = messages.Messages()[0].text;
+    EXPECT_EQ(missing.rfind("3D MeshFile meshes\\plane.x not found; looked for in:\n" + folder.Path() + "\n", 0), 0u)
+        << missing;
+    EXPECT_NE(missing.find("\n" + MeshesFolder + "\n"), std::string::npos) << missing;
+    EXPECT_EQ(missing.find(xPath), std::string::npos) << missing;
+    const std::string askedBy = "\nFile: " + folder.File("model.3dm") + ", line 2 ([Obj] MeshFile)";
+    EXPECT_EQ(missing.substr(missing.size() - askedBy.size()), askedBy) << missing;
     EXPECT_EQ(messages.Messages()[0].title, "Model Definition Error");
     EXPECT_EQ(device.Resources().LiveTotal(), 0u);
     object.ReleaseDeviceObjects();

@@ -42,8 +42,10 @@ TEST_F(Object3DKeysTest, EmptySectionIsAMeshOfTheDefaultFile) {
     EXPECT_EQ(object.BoundsMax.z, -1.0e38f);
     // The message says that the default was taken: the model file names no mesh.
     ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Messages()[0].text, "3D MeshFile " + object.MeshPath +
-                                               " not found\n(the default mesh default.3df: [Obj] has no MeshFile key)");
+    const std::string said = messages.Messages()[0].text;
+    EXPECT_EQ(said.rfind("3D MeshFile default.3df not found; looked for in:\n" + folder.Path() + "\n", 0), 0u) << said;
+    const std::string why = "\n(the default mesh default.3df: [Obj] has no MeshFile key)";
+    EXPECT_EQ(said.substr(said.size() - why.size()), why) << said;
     EXPECT_EQ(Value(object.LightingFactor), 1.0);
     EXPECT_EQ(Value(object.Condition), 1.0);
     EXPECT_EQ(Value(object.Shadow), 0.0);
@@ -54,23 +56,25 @@ TEST_F(Object3DKeysTest, EmptySectionIsAMeshOfTheDefaultFile) {
     EXPECT_FALSE(object.ColorR);
 }
 
-// A mesh file that cannot be read is said naming the model file's line that asks for it.
+// A mesh file that cannot be read is said naming the model file's line that asks for it; one
+// that is not found, by the name the line gives and the folders it was looked for in.
 TEST_F(Object3DKeysTest, AMeshThatCannotBeReadIsSaidWithTheLineThatNamesIt) {
     folder.Write("bad.3df", "short");
     const struct {
         const char* meshFile;
         std::string said;
     } cases[] = {
-        {"nothere.3df", " not found"},
-        {"bad.3df", " is damaged: shorter than its header"},
+        {"nothere.3df", "3D MeshFile nothere.3df not found; looked for in:\n" + folder.Path() + "\n" + ModelsFolder +
+                            "\n" + MeshesFolder + "\n" + ProgramFolder},
+        {"bad.3df", "3D MeshFile " + folder.File("bad.3df") + " is damaged: shorter than its header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meshFile);
         messages.Clear();
         Object3D object = Read(std::string("Shadow=1\nMeshFile=") + c.meshFile + "\n");
         ASSERT_EQ(messages.Count(), 1u);
-        EXPECT_EQ(messages.Messages()[0].text, "3D MeshFile " + object.MeshPath + c.said + "\nFile: " +
-                                                   folder.File("model.3dm") + ", line 3 ([Obj] MeshFile)");
+        EXPECT_EQ(messages.Messages()[0].text,
+                  c.said + "\nFile: " + folder.File("model.3dm") + ", line 3 ([Obj] MeshFile)");
         EXPECT_EQ(messages.Messages()[0].title, "Model Definition Error");
     }
 }

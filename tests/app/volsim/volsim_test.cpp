@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -271,23 +272,79 @@ TEST_F(VolsimTest, MenuCommandsChangeTheSettingsWrittenAtExitAndLoadScenesAndMod
     }
 }
 
-// A scene file cut short is reported and is not the start scene of the next run.
+// A scene file cut short, or empty, is reported and is not the start scene of the next run.
 TEST_F(VolsimTest, ASceneCutShortIsReportedAndNotKeptAsTheStartScene) {
     const std::string whole = folder.Read("SCENES/default/default.sce");
     ASSERT_GT(whole.size(), 700u);
-    folder.Write("SCENES/cut/cut.sce", whole.substr(0, whole.find("[Models]") - 3));
-    ProcessResult run = Run({"--frames", "6"}, std::string(kAnswers) +
-                                                  "answer file Open ok path=SCENES/cut/cut.sce\n"
-                                                  "answer message \"Scene Definition Error\" ok\n"
-                                                  "frame 2: command 40029\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("script: message \"Scene Definition Error\": Scene " + folder.File("SCENES/cut/cut.sce") +
-                           " is incomplete"),
-              std::string::npos)
-        << run.err;
-    std::vector<std::string> scenes = SplitLines(folder.Read("scene.lst"));
-    ASSERT_FALSE(scenes.empty());
-    EXPECT_EQ(scenes.front().find("cut.sce"), std::string::npos) << scenes.front();
+    const struct {
+        const char* name;
+        std::string text;
+        const char* said;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.find("[Models]") - 3), "its list [Models] is missing or empty"},
+        {"empty", "", "the file is empty (0 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("SCENES/cut/cut.sce", c.text);
+        ProcessResult run = Run({"--frames", "6"}, std::string(kAnswers) +
+                                                      "answer file Open ok path=SCENES/cut/cut.sce\n"
+                                                      "answer message \"Scene Definition Error\" ok\n"
+                                                      "frame 2: command 40029\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("script: message \"Scene Definition Error\": Scene " + folder.File("SCENES/cut/cut.sce") +
+                               " is incomplete (is the file cut short?):\n- " + c.said),
+                  std::string::npos)
+            << run.err;
+        std::vector<std::string> scenes = SplitLines(folder.Read("scene.lst"));
+        ASSERT_FALSE(scenes.empty());
+        EXPECT_EQ(scenes.front().find("cut.sce"), std::string::npos) << scenes.front();
+    }
+}
+
+// The trainer's file damaged as a pilot may meet it, flown from the control panel: cut short
+// it says so in one message; full of "nan" it gives the first few messages and one for the
+// rest, which comes last, after the first flight step.
+TEST_F(VolsimTest, ADamagedModelFileSaysSoWhenItIsFlown) {
+    const std::string whole = folder.Read("MODELS/trainer.3dm");
+    // Every number of a value made "nan" (the digits of names stay).
+    static const std::regex number("([^A-Za-z_$0-9.]|^)[0-9]+(\\.[0-9]+)?(?![A-Za-z_0-9.])");
+    std::string nan;
+    for (const std::string& line : SplitLines(whole)) {
+        const size_t equals = line.find('=');
+        const bool kept = equals == std::string::npos || line.front() == ';';
+        nan += (kept ? line : line.substr(0, equals + 1) + std::regex_replace(line.substr(equals + 1), number, "$1nan")) +
+               "\n";
+    }
+    const std::string model = folder.File("MODELS/trainer.3dm");
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> said;  // the beginnings of the messages about the file, in order
+    } cases[] = {
+        {"cut at half its bytes", whole.substr(0, whole.size() / 2),
+         {"Model " + model + " is incomplete (is the file cut short?):\n- it ends inside line "}},
+        {"cut at 3000 bytes", whole.substr(0, 3000),
+         {"Model " + model + " is incomplete (is the file cut short?):\n- it ends inside line "}},
+        {"every value nan", nan, {"Model " + model + ": ", "Model " + model + ": ", "Model " + model + ": ", "... and "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("MODELS/trainer.3dm", c.text);
+        ProcessResult run = Run({"--frames", "20", "--fixed-step-ms", "16"},
+                                std::string(kAnswers) +
+                                    "answer dialog \"Control Panel\" ok aircraft=0\n"
+                                    "answer message \"Model Definition Error\" ok\n");
+        // The messages' texts, answered or not, in the order they were shown.
+        std::vector<std::string> said;
+        const std::string head = "script: message \"";
+        for (size_t at = run.err.find(head); at != std::string::npos; at = run.err.find(head, at + 1)) {
+            const size_t text = run.err.find(": ", run.err.find('"', at + head.size())) + 2;
+            said.push_back(run.err.substr(text, run.err.find("\nscript: ", text) - text));
+        }
+        ASSERT_EQ(said.size(), c.said.size()) << run.err;
+        for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(said[i].rfind(c.said[i], 0), 0u) << said[i];
+    }
 }
 
 TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {

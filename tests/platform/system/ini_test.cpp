@@ -84,6 +84,17 @@ TEST(Ini, OneWalkReadsManyKeysAsSingleLookupsDo) {
     EXPECT_EQ(none[0], "kept");
 }
 
+TEST(Ini, ASectionIsThereByItsHeaderAlone) {
+    TempFolder folder;
+    const std::string path = folder.Write("sections.ini", "A=outside\n[Empty]\n[ Spaced ]\nK=1\n[Open\nX=2\n[Last]");
+    const std::pair<const char*, bool> cases[] = {
+        {"Empty", true}, {"empty", true}, {"Spaced", true}, {" Spaced ", true}, {"Last", true},
+        {"Open", false}, {"Missing", false}, {"", false},
+    };
+    for (const auto& [name, there] : cases) EXPECT_EQ(ProfileSection(path, name).Exists(), there) << name;
+    EXPECT_FALSE(ProfileSection(folder.File("none.ini"), "Empty").Exists());
+}
+
 TEST(Ini, ASectionsViewsOutliveTheCachedFile) {
     TempFolder folder;
     const std::string path = folder.Write("held.ini", "[Main]\nA=" + std::string(100, 'a') + "\n");

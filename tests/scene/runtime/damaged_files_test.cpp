@@ -58,9 +58,9 @@ protected:
         return *scene;
     }
 
-    // Every expression value of the file made a name that means nothing, keeping the keys
-    // that name files, sections and titles.
-    void FillWithBadValues(const std::string& relative) {
+    // Every expression value of the file made the bad value (a name that means nothing, or
+    // "nan"), keeping the keys that name files, sections and titles.
+    void FillWithBadValues(const std::string& relative, const std::string& bad) {
         static const std::regex value("^(\\w+)=(.*)$");
         static const std::regex kept("FileName|MeshFile|MapFile|ModelName|ShortTitle|Type|Message|TabName|SortName|"
                                      "Prompt|Hint|Font|Text|SoundFile|Description\\d|Author|.*Path|ThumbnailFile|"
@@ -70,7 +70,7 @@ protected:
         std::smatch match;
         while (std::getline(lines, line)) {
             if (std::regex_match(line, match, value) && !std::regex_match(match[1].str(), kept))
-                line = match[1].str() + "=NoSuchName";
+                line = match[1].str() + "=" + bad;
             damaged += line + "\n";
         }
         folder.Write(relative, damaged);
@@ -152,9 +152,11 @@ TEST_F(DamagedFilesTest, AMeshThatCannotBeReadIsAMessageNamingTheModelLine) {
     ::testing::internal::CaptureStderr();
     scene->CreateDeviceObjects(device);
     ::testing::internal::GetCapturedStderr();
-    // Not found anywhere, the name stands in the program folder (the lookup's last place).
-    const auto missing = MessagesWith("3D MeshFile " + folder.File("glider_canopy.x") + " not found");
-    ASSERT_EQ(missing.size(), 1u);
+    // Not found anywhere: the name as the model gives it, and the folders it was looked for in.
+    const auto missing = MessagesWith("3D MeshFile glider_canopy.x not found; looked for in:\n" +
+                                      folder.File("MODELS") + "\n" + folder.File("MESHES") + "\n" + folder.Path() +
+                                      "\nFile: ");
+    ASSERT_EQ(missing.size(), 1u) << (messages.Count() ? messages.Messages()[0].text : "");
     EXPECT_EQ(missing[0].title, "Model Definition Error");
     EXPECT_NE(missing[0].text.find("\nFile: " + folder.File("MODELS/glider.3dm") + ", line " +
                                    std::to_string(LineOf("MODELS/glider.3dm", "MeshFile=glider_canopy.x")) +
@@ -162,29 +164,44 @@ TEST_F(DamagedFilesTest, AMeshThatCannotBeReadIsAMessageNamingTheModelLine) {
               std::string::npos)
         << missing[0].text;
     scene->ReleaseDeviceObjects();
+
+    // A missing .3df mesh of the scene, said while the scene loads.
+    messages.Clear();
+    std::filesystem::remove(folder.File("SCENES/default/hangar.3df"));
+    LoadDefaultScene();
+    const auto hangar = MessagesWith("3D MeshFile hangar.3df not found; looked for in:\n" +
+                                     folder.File("SCENES/default") + "\n" + folder.File("MODELS") + "\n" +
+                                     folder.File("MESHES") + "\n" + folder.Path() + "\nFile: " +
+                                     folder.File("SCENES/default/hangar.3dm") + ", line " + std::to_string(hangarLine));
+    EXPECT_EQ(hangar.size(), 1u) << (messages.Count() ? messages.Messages()[0].text : "");
 }
 
 // A model or scene full of bad values: the first messages about the file are shown, then one
-// that counts the rest and lists their first lines, when the load ends.
+// that counts the rest and lists their first lines, when the load ends. A flown model's load
+// ends with its first step, which finds what its bad masses make of it.
 TEST_F(DamagedFilesTest, AFileFullOfBadValuesGivesAFewMessagesAndOneForTheRest) {
     struct Case {
         const char* name;
         const char* damaged;  // the file filled with bad values
+        const char* bad;      // the value that fills it
         std::function<void()> load;
     };
+    auto flyTrainer = [&] {
+        LoadScene("[Main]\n");
+        scene->LoadMainModel("trainer.3dm");
+    };
     const Case cases[] = {
-        {"model", "MODELS/trainer.3dm",
-         [&] {
-             LoadScene("[Main]\n");
-             scene->LoadMainModel("trainer.3dm");
-         }},
-        {"scene", "SCENES/default/default.sce", [&] { LoadDefaultScene(); }},
+        {"model of unknown names", "MODELS/trainer.3dm", "NoSuchName", flyTrainer},
+        {"model of nan", "MODELS/trainer.3dm", "nan", flyTrainer},
+        {"scene", "SCENES/default/default.sce", "NoSuchName", [&] { LoadDefaultScene(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FillWithBadValues(c.damaged);
+        FillWithBadValues(c.damaged, c.bad);
         messages.Clear();
+        NoMassWarningPending = NoInertiaWarningPending = NonFiniteMotionWarningPending = 1;
         c.load();
+        scene->FrameMove(1.0 / 60.0);
         const std::string file = folder.File(c.damaged);
         const auto shown = messages.Messages();
         size_t aboutFile = 0;
@@ -198,9 +215,72 @@ TEST_F(DamagedFilesTest, AFileFullOfBadValuesGivesAFewMessagesAndOneForTheRest) 
         const size_t more = std::stoul(summary.substr(head.size()));
         EXPECT_GT(more, 50u);
         EXPECT_NE(summary.find(" more messages for " + file + ":\n"), std::string::npos) << summary;
-        EXPECT_NE(summary.find("\nToken 'NoSuchName' Undefined or Illegal - line "), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\nToken '" + std::string(c.bad) + "' Undefined or Illegal - line "), std::string::npos)
+            << summary;
         EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), static_cast<long>(kLoadMessagesListed + 1));
     }
+}
+
+// A model file cut short says so once, naming the file, where it ends and the sections its
+// lists name that are gone; the same file whole, or only without its last line end, says
+// nothing.
+TEST_F(DamagedFilesTest, AModelFileCutShortSaysWhatIsMissing) {
+    const std::string whole = folder.Read("MODELS/trainer.3dm");
+    const size_t leftWing = whole.find("[LeftWing]");
+    ASSERT_NE(leftWing, std::string::npos);
+    const size_t insideDrag = whole.find('(', whole.find("CoeffOfDrag=", leftWing)) + 1;
+    auto lineAt = [&](size_t end) { return std::to_string(std::count(whole.begin(), whole.begin() + end, '\n') + 1); };
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> said;  // empty: nothing is said
+    } cases[] = {
+        {"cut at half its bytes", whole.substr(0, whole.size() / 2),
+         {"- it ends inside line " + lineAt(whole.size() / 2) + " ([Fin] CoeffOfDrag)\n",
+          "- [WindForces] names Body, but the file has no section [Body]"}},
+        {"cut inside an expression of [LeftWing]", whole.substr(0, insideDrag),
+         {"- it ends inside line " + lineAt(insideDrag) + " ([LeftWing] CoeffOfDrag), in the middle of an expression\n",
+          "- [WindForces] names RightWing, but the file has no section [RightWing]\n",
+          "- [WindForces] names Body, but the file has no section [Body]"}},
+        {"whole", whole, {}},
+        {"whole without its last line end", whole.substr(0, whole.find_last_not_of("\r\n") + 1), {}},
+    };
+    const std::string path = folder.File("MODELS/trainer.3dm");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("MODELS/trainer.3dm", c.text);
+        FlushProfileCache();
+        messages.Clear();
+        LoadScene("[Main]\n");
+        scene->LoadMainModel("trainer.3dm");
+        scene->FrameMove(1.0 / 60.0);
+        const auto said = MessagesWith(" is incomplete (is the file cut short?)");
+        if (c.said.empty()) {
+            EXPECT_TRUE(said.empty()) << said.front().text;
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].title, "Model Definition Error");
+        EXPECT_EQ(said[0].text.rfind("Model " + path + " is incomplete (is the file cut short?):\n", 0), 0u) << said[0].text;
+        for (const std::string& part : c.said) EXPECT_NE(said[0].text.find(part), std::string::npos) << said[0].text;
+    }
+}
+
+// A cut model file that two entries of a scene name is said once for the scene's load.
+TEST_F(DamagedFilesTest, AModelFileCutShortIsSaidOnceForTheScenesLoad) {
+    const std::string windsock = folder.Read("SCENES/default/windsock.3dm");
+    const size_t cut = windsock.find("[3DObjects]\n") + 12;
+    ASSERT_GT(cut, 12u);
+    folder.Write("SCENES/default/windsock.3dm", windsock.substr(0, cut) + "Po");
+    Damage("SCENES/default/default.sce", "[Windsock]\n", "[Windsock2]\nFileName=windsock.3dm\n[Windsock]\n");
+    Damage("SCENES/default/default.sce", "Windsock\nWood\n", "Windsock\nWindsock2\nWood\n");
+    LoadDefaultScene();
+    const auto said = MessagesWith(folder.File("SCENES/default/windsock.3dm") + " is incomplete");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].text.find("- [3DObjects] names Po, but the file has no section [Po]"), std::string::npos)
+        << said[0].text;
+    ASSERT_NE(scene->ModelInSlot(503), nullptr);
+    EXPECT_EQ(scene->ModelInSlot(503)->sectionName, "Windsock2");
 }
 
 }  // namespace

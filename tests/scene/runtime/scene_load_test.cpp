@@ -140,7 +140,8 @@ TEST_F(SceneLoadTest, ATimeFactorOrFieldOfViewThatMakesNoSenseIsReplacedWithAMes
     }
 }
 
-// A scene file cut short says what is missing; a whole one, even without models, does not.
+// A scene file cut short (or empty) says what is missing; a whole one, even without models,
+// does not.
 TEST_F(SceneLoadTest, AFileCutShortSaysWhatIsMissing) {
     const std::string whole = "[Main]\nShortTitle=Field\n[Models]\nGround\n[Ground]\nFileName=ground.3dm\n"
                               "[SpawnList]\nGroundA\n[GroundA]\nModelName=Ground\n";
@@ -149,6 +150,7 @@ TEST_F(SceneLoadTest, AFileCutShortSaysWhatIsMissing) {
         const char* missing;  // nullptr: loaded whole
     } cases[] = {
         {"[Main]\nShortTitle=Field\n", nullptr},
+        {"", "the file is empty (0 bytes)"},
         {"[Main]\nShortTitle=Fie", "its list [Models] is missing or empty"},
         {whole.substr(0, whole.find("[Ground]")), "[Models] names Ground, but [Ground] has no FileName"},
         {whole.substr(0, whole.find("[GroundA]") + 9), "[SpawnList] names GroundA, but [GroundA] has no ModelName"},

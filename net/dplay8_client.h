@@ -33,6 +33,8 @@ constexpr uint16_t kSessionPort = 2309;
 constexpr uint32_t kServerSenderId = 1;
 // The lost reason of a client that the server refused as out of date.
 constexpr uint32_t kLostReasonOutOfDate = 1;
+// Where an up-to-date client can be had (said when the server refuses this one as out of date).
+constexpr const char* kUpdateAddress = "Updates: https://volantis.example.org/download";
 // A server that acknowledges nothing for this long is gone (killed, or its machine off the
 // network): the session ends then, whether the pilot was flying or parked.
 constexpr uint32_t kLostServerTimeoutMs = 10000;

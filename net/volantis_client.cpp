@@ -1,5 +1,6 @@
 #include "net/volantis_client.h"
 
+#include "net/dplay8_client.h"
 #include "net/peer_text.h"
 #include "platform/system/clock.h"
 
@@ -8,9 +9,6 @@
 #include <cstring>
 
 namespace {
-
-// Where an up-to-date client can be had (the third line when the server refuses this one).
-constexpr const char* kUpdateAddress = "Updates: https://volantis.example.org/download";
 
 class NoSessionEvents final : public SessionEvents {
 public:

@@ -4,14 +4,14 @@
 // configuration message reports): a short cause for the log and the status line, and the
 // message box.
 
+#include "net/dplay8_client.h"
+
 #include <cstdint>
 #include <string>
 
 // The message of a full server (and of a session without scenery).
 constexpr const char* kServerFullText = "Cannot Connect - Server is Probably Full";
 constexpr const char* kServerFullTitle = "Sever Connection Error";
-// Where an up-to-date client can be had (named when the server refuses an old one).
-constexpr const char* kUpdateAddress = "Updates: https://volantis.example.org/download";
 
 struct RefusalNotice {
     std::string cause;  // "wrong password", ...: follows "Refused: " on the status line

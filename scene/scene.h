@@ -28,10 +28,10 @@
 #include "model/scene_services.h"
 #include "model/wind.h"
 #include "platform/math/math3d.h"
-#include "scene/collider_grid.h"
 #include "scene/light.h"
 #include "scene/mesh_batch.h"
 #include "scene/render_entry.h"
+#include "scene/sphere_grid.h"
 #include "scene/view_camera.h"
 
 #include <array>
@@ -264,12 +264,12 @@ private:
     // are placed, in list order (spawnedSincePlacing_, null once removed; those from
     // firstUnfiled_ on are not filed yet and are tested in full, in list order, after the
     // others).
-    ColliderGrid colliderGrid_;
+    SphereGrid colliderGrid_;
     std::vector<ModelSpawn*> gridInstances_;
     std::vector<ModelSpawn*> unboundedInstances_;
     std::vector<ModelSpawn*> spawnedSincePlacing_;
     size_t firstUnfiled_ = 0;
-    static bool ColliderBoundOf(const ModelSpawn& instance, ColliderGrid::Bound& bound);
+    static bool ColliderBoundOf(const ModelSpawn& instance, SphereGrid::Bound& bound);
     void FileColliderBound(ModelSpawn& instance);
     std::vector<ModelSpawn*> windyInstances_;  // the instances with wind zones, in list order
     bool TestInstance(ModelSpawn& instance, const Vector3& centre, double radius, bool includeRemote);

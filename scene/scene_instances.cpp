@@ -91,7 +91,7 @@ bool Scene::InstanceHit(const Vector3& centre, double radius, bool includeRemote
     return false;
 }
 
-bool Scene::ColliderBoundOf(const ModelSpawn& instance, ColliderGrid::Bound& bound) {
+bool Scene::ColliderBoundOf(const ModelSpawn& instance, SphereGrid::Bound& bound) {
     // Around the first centre: by the triangle inequality a point farther than
     // |c - first| + r from the first centre, for every sphere (c, r), touches none.
     bound.centre = instance.colliders.front().worldCentre;
@@ -111,7 +111,7 @@ bool Scene::ColliderBoundOf(const ModelSpawn& instance, ColliderGrid::Bound& bou
 void Scene::FileColliderBound(ModelSpawn& instance) {
     // An instance without spheres is never hit.
     if (instance.colliders.empty()) return;
-    ColliderGrid::Bound bound;
+    SphereGrid::Bound bound;
     if (!ColliderBoundOf(instance, bound)) {
         unboundedInstances_.push_back(&instance);
         return;
@@ -125,12 +125,12 @@ void Scene::UpdateInstanceColliders() {
     unboundedInstances_.clear();
     spawnedSincePlacing_.clear();
     firstUnfiled_ = 0;
-    std::vector<ColliderGrid::Bound> bounds;
+    std::vector<SphereGrid::Bound> bounds;
     bounds.reserve(instances.size());
     for (ModelSpawn& instance : instances) {
         instance.UpdateColliders();
         if (instance.colliders.empty()) continue;
-        ColliderGrid::Bound bound;
+        SphereGrid::Bound bound;
         if (!ColliderBoundOf(instance, bound)) {
             unboundedInstances_.push_back(&instance);
             continue;

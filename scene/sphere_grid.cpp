@@ -1,4 +1,4 @@
-#include "scene/collider_grid.h"
+#include "scene/sphere_grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ double Distance(const Vector3& a, const Vector3& b) {
 
 }  // namespace
 
-void ColliderGrid::Build(const std::vector<Bound>& bounds) {
+void SphereGrid::Build(const std::vector<Bound>& bounds) {
     bounds_.clear();
     seen_.clear();
     query_ = 0;
@@ -48,7 +48,7 @@ void ColliderGrid::Build(const std::vector<Bound>& bounds) {
     for (const Bound& bound : bounds) Add(bound);
 }
 
-uint32_t ColliderGrid::Add(const Bound& bound) {
+uint32_t SphereGrid::Add(const Bound& bound) {
     const double radius = Padded(bound.radius);
     if (cellSize_ == 0.0) cellSize_ = std::isfinite(radius) && radius > 0.0 ? 2.0 * radius : 1.0;
     const auto i = static_cast<uint32_t>(bounds_.size());
@@ -60,7 +60,7 @@ uint32_t ColliderGrid::Add(const Bound& bound) {
     return i;
 }
 
-void ColliderGrid::Place(uint32_t i) {
+void SphereGrid::Place(uint32_t i) {
     CellRange r;
     if (!Cells(bounds_[i].centre, bounds_[i].radius, r)) {
         everywhere_.push_back(i);
@@ -74,7 +74,7 @@ void ColliderGrid::Place(uint32_t i) {
             }
 }
 
-void ColliderGrid::Grow() {
+void SphereGrid::Grow() {
     for (std::vector<uint32_t>& bucket : buckets_) bucket.clear();
     buckets_.resize(2 * buckets_.size());
     everywhere_.clear();
@@ -82,7 +82,7 @@ void ColliderGrid::Grow() {
     for (uint32_t i = 0; i < bounds_.size(); ++i) Place(i);
 }
 
-const std::vector<uint32_t>& ColliderGrid::Near(const Vector3& centre, double radius) {
+const std::vector<uint32_t>& SphereGrid::Near(const Vector3& centre, double radius) {
     near_.clear();
     if (bounds_.empty()) return near_;
     if (++query_ == 0) {
@@ -106,7 +106,7 @@ const std::vector<uint32_t>& ColliderGrid::Near(const Vector3& centre, double ra
     return near_;
 }
 
-bool ColliderGrid::Cells(const Vector3& centre, double reach, CellRange& range) const {
+bool SphereGrid::Cells(const Vector3& centre, double reach, CellRange& range) const {
     const float axes[3] = {centre.x, centre.y, centre.z};
     for (int k = 0; k < 3; ++k) {
         const double low = std::floor((axes[k] - reach) / cellSize_);
@@ -118,7 +118,7 @@ bool ColliderGrid::Cells(const Vector3& centre, double reach, CellRange& range) 
     return true;
 }
 
-size_t ColliderGrid::Bucket(int64_t x, int64_t y, int64_t z) const {
+size_t SphereGrid::Bucket(int64_t x, int64_t y, int64_t z) const {
     uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full + (h >> 29);
     h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull + (h >> 31);
@@ -126,7 +126,7 @@ size_t ColliderGrid::Bucket(int64_t x, int64_t y, int64_t z) const {
     return static_cast<size_t>(h) & (buckets_.size() - 1);
 }
 
-void ColliderGrid::Consider(uint32_t i, const Vector3& centre, double reach) {
+void SphereGrid::Consider(uint32_t i, const Vector3& centre, double reach) {
     if (seen_[i] == query_) return;
     seen_[i] = query_;
     // Not farther apart than the padded radii (a distance of no number is listed).

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-class ColliderGrid {
+class SphereGrid {
 public:
     // A sphere (centre, radius) with a finite radius that is not negative.
     struct Bound {

@@ -1,5 +1,6 @@
 #include "model/wind.h"
 #include "tests/model/model_fixture.h"
+#include "tests/support/placer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -119,19 +120,6 @@ TEST_F(WindTest, NonFiniteGeometryLeavesTheZoneUnplaced) {
     EXPECT_EQ(WindAt(zone, p, {0, 0, 0}), (Vector3{}));
 }
 
-// A generator of the test's own, so each case places the same zones every run.
-class Draw {
-public:
-    explicit Draw(uint64_t seed) : state_(seed) {}
-    float Next(float low, float high) {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return low + (high - low) * static_cast<float>(state_ >> 40) / static_cast<float>(1 << 24);
-    }
-
-private:
-    uint64_t state_;
-};
-
 TEST_F(WindTest, EveryPointAZoneFindsInsideLiesInItsReach) {
     // Zones turned every way, placed near and far out (where a single-precision coordinate
     // is coarse), long and thin, flat, a point; the points on and just past their rims,
@@ -153,7 +141,7 @@ TEST_F(WindTest, EveryPointAZoneFindsInsideLiesInItsReach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
         Wind zone("Zone", Write("m.3dm", std::string("[Zone]\n") + c.zone + "\nWindVectorX=1\n"));
-        Draw draw(seed++);
+        Placer draw(seed++);
         for (int placing = 0; placing < 20; ++placing) {
             const Matrix rotation = MatrixRotationX(draw.Next(-3.2f, 3.2f)) * MatrixRotationY(draw.Next(-3.2f, 3.2f)) *
                                     MatrixRotationZ(draw.Next(-3.2f, 3.2f));

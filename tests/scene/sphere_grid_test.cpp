@@ -3,6 +3,7 @@
 // other cells, out of the grid's reach, to no sphere and back).
 
 #include "scene/sphere_grid.h"
+#include "tests/support/placer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,6 @@
 
 namespace {
 
-class Draw {
-public:
-    explicit Draw(uint64_t seed) : state_(seed) {}
-    float Next(float low, float high) {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return low + (high - low) * static_cast<float>(state_ >> 40) / static_cast<float>(1 << 24);
-    }
-
-private:
-    uint64_t state_;
-};
-
 double Distance(const Vector3& a, const Vector3& b) {
     const double x = static_cast<double>(a.x) - b.x, y = static_cast<double>(a.y) - b.y,
                  z = static_cast<double>(a.z) - b.z;
@@ -34,7 +23,7 @@ double Distance(const Vector3& a, const Vector3& b) {
 
 // Mostly small spheres in a box of the given side, some large ones, and a few odd ones:
 // no sphere, an endless one, one far out, one of no number.
-SphereGrid::Bound AnyBound(Draw& draw, float side) {
+SphereGrid::Bound AnyBound(Placer& draw, float side) {
     const float kind = draw.Next(0, 1);
     const Vector3 at{draw.Next(-side, side), draw.Next(-side, side), draw.Next(-side, side)};
     if (kind < 0.05f) return {at, -1.0};
@@ -59,7 +48,7 @@ TEST(SphereGridTest, ListsEveryTouchedSphereOnceAndNoBoundThatIsNone) {
     const Case cases[] = {{1, 300, 100}, {2, 2000, 50}, {3, 5, 10}, {4, 800, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        Draw draw(c.seed);
+        Placer draw(c.seed);
         std::vector<SphereGrid::Bound> bounds;
         for (int i = 0; i < c.bounds; ++i) bounds.push_back(AnyBound(draw, c.side));
         SphereGrid grid;

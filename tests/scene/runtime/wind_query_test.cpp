@@ -9,6 +9,7 @@
 #include "model/model_object3d.h"
 #include "scene/object3d_maker.h"
 #include "tests/scene/runtime/scene_fixture.h"
+#include "tests/support/placer.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,18 +19,6 @@
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
-
-class Placer {
-public:
-    explicit Placer(uint64_t seed) : state_(seed) {}
-    float Next(float low, float high) {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return low + (high - low) * static_cast<float>(state_ >> 40) / static_cast<float>(1 << 24);
-    }
-
-private:
-    uint64_t state_;
-};
 
 bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -6,18 +6,20 @@
 // whose breeze and thermal are the scene's own zones. Prints
 //   wind: frame steps: spawning scene N instances, F frames S s (every zone asked: E s),
 //   Z zones asked a frame (Ze); default field with the trainer D s
-//   wind: the simulator, F frames: default field V s, spawning scene W s (whole runs on the
-//   offscreen driver, fixed 16 ms steps; processor time in brackets); spawning / default R
+//   wind: the simulator, F frames: default field V s (whole run Vw s), spawning scene W s
+//   (whole run Ww s); spawning / default R
 // The frame steps are measured here, in processor time (every zone asked: on a tenth of the
-// frames, scaled); the simulator runs are whole runs of volsim, start-up, drawing and exit
-// included, each scene opened from a script as a pilot would (the spawning scene's one
-// message answered).
+// frames, scaled). The simulator is volsim on the offscreen driver with fixed 16 ms steps,
+// each scene opened from a script as a pilot would (the spawning scene's one message
+// answered); V and W are its processor time (every thread) over the scene's F frames, read
+// from the kernel as the trace reaches them, and R their ratio; the whole runs (start-up
+// and exit included) in wall-clock time.
 //   wind_bench [--check] [frames per measurement]   (default 100)
-// --check: 2 frames of each, no simulator runs but one of 5 frames of the spawning scene,
-// which must reach its last frame and end cleanly; fails unless the wind at points of both
-// scenes (every surface point of the column, a lattice over the default field) is, to the
-// bit, the sum of every zone in list order, or on a message other than the one that says
-// the scene is full.
+// --check: 2 frames of each, and one simulator run of 5 frames of the spawning scene, which
+// must reach its last frame and end cleanly; fails unless the wind at points of both scenes
+// (every surface point of the column, a lattice over the default field) is, to the bit,
+// that with every zone asked, or on a message other than the one that says the scene is
+// full.
 
 #include "bench/bench_support.h"
 #include "bench/traced_volsim.h"
@@ -41,7 +43,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -49,17 +50,9 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Counts the messages, but lets the one about a full scene pass (the spawning scene gives it
 // once).
@@ -101,30 +94,17 @@ std::unique_ptr<Scene> DefaultField() {
     return scene;
 }
 
-// The wind as every zone adds it: each instance's zones in list order, then the scene's.
-Vector3 EveryZoneWind(Scene& scene, const Vector3& point) {
-    ExpressionInstance* const asking = CurrentModelInstance;
-    Vector3 wind;
-    for (ModelSpawn& instance : scene.instances) {
-        CurrentModelInstance = &instance;
-        instance.AddWindAt(point, wind);
-    }
-    if (!scene.instances.empty()) CurrentModelInstance = &scene.instances.back();
-    Vector3 sceneWind;
-    for (SceneWind& zone : scene.winds) zone.zone.GetWindAt(zone.placement, point, sceneWind);
-    CurrentModelInstance = asking;
-    return wind + sceneWind;
-}
-
 bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Whether the scene's wind is the sum of every zone at each point; counts the points where
-// some wind blows.
+// Whether the scene's wind at each point is that with every zone asked; counts the points
+// where some wind blows.
 bool WindAsEveryZoneAdds(Scene& scene, const std::vector<Vector3>& points, int& windy) {
     bool same = true;
     for (const Vector3& point : points) {
         const Vector3 wind = scene.GetWind(point);
-        same = same && SameBits(wind, EveryZoneWind(scene, point));
+        scene.broadPhase = false;
+        same = same && SameBits(wind, scene.GetWind(point));
+        scene.broadPhase = true;
         windy += Vec3LengthSq(wind) > 0.0f ? 1 : 0;
     }
     return same;
@@ -136,23 +116,19 @@ double SecondsForFrames(Scene& scene, int frames) {
     return CpuSeconds() - start;
 }
 
-double ChildrenCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+// The frames of a simulator run before the one that opens the scene, and that one.
+constexpr long kOpeningFrames = 4;
 
 struct SimulatorRun {
     bool ok = false;
     double seconds = 0.0;     // the whole run, wall clock
-    double cpuSeconds = 0.0;  // the process's processor time
+    double cpuSeconds = 0.0;  // the process's processor time over the frames of the scene
     std::string error;
 };
 
-// One volsim run of the given frames (16 ms each) in a copy of the program folder that also
-// holds the spawning scene: the script opens either the trainer on the default field (the
-// start scene) or the spawning scene.
+// One volsim run (16 ms steps) in a copy of the program folder that also holds the spawning
+// scene: the script opens the trainer on the default field (the start scene) or the
+// spawning scene, which then runs the given frames.
 SimulatorRun RunSimulator(bool spawningScene, long frames) {
     SimulatorRun result;
     TempFolder root;
@@ -165,19 +141,26 @@ SimulatorRun RunSimulator(bool spawningScene, long frames) {
         "answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n" +
         (spawningScene ? "answer file Open ok path=\"" + scenePath + "\"\nanswer message * ok repeat\nframe 2: command 40029\n"
                        : std::string("answer file Open ok path=trainer.3dm\nframe 2: command 40030\n"));
+    const long total = kOpeningFrames + frames;
     long rows = 0;
-    const double cpuBefore = ChildrenCpuSeconds();
+    double startCpu = -1.0, endCpu = -1.0;
     const auto start = std::chrono::steady_clock::now();
     const ProcessResult run =
-        RunTracedVolsim(root.Path(), root.Write("wind.txt", script), frames, 16, [&](pid_t, std::string_view row) {
-            if (!row.empty() && row[0] >= '0' && row[0] <= '9') ++rows;
+        RunTracedVolsim(root.Path(), root.Write("wind.txt", script), total, 16, [&](pid_t pid, std::string_view row) {
+            if (!IsTraceRow(row)) return;
+            ++rows;
+            // The last frame is read as its row arrives, before the program ends.
+            if (rows == kOpeningFrames) startCpu = ProcessCpuSeconds(pid);
+            if (rows == total) endCpu = ProcessCpuSeconds(pid);
         });
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.cpuSeconds = ChildrenCpuSeconds() - cpuBefore;
+    result.cpuSeconds = endCpu - startCpu;
     if (run.status != 0)
         result.error = "volsim ended with status " + std::to_string(run.status) + ": " + run.err;
-    else if (rows != frames)
-        result.error = "volsim drew " + std::to_string(rows) + " frames of " + std::to_string(frames);
+    else if (rows != total)
+        result.error = "volsim drew " + std::to_string(rows) + " frames of " + std::to_string(total);
+    else if (startCpu < 0.0 || endCpu < startCpu)
+        result.error = "the processor time of volsim could not be read";
     result.ok = result.error.empty();
     return result;
 }
@@ -254,10 +237,10 @@ int main(int argc, char** argv) {
         const SimulatorRun field = RunSimulator(false, frames), spawning = RunSimulator(true, frames);
         for (const SimulatorRun* run : {&field, &spawning})
             if (!run->ok) std::printf("wind_bench: %s\n", run->error.c_str());
-        std::printf("wind: the simulator, %d frames: default field %.2f s (%.2f s), spawning scene %.2f s (%.2f s); "
-                    "spawning / default %.2f\n",
-                    frames, field.seconds, field.cpuSeconds, spawning.seconds, spawning.cpuSeconds,
-                    spawning.seconds / field.seconds);
+        std::printf("wind: the simulator, %d frames: default field %.2f s (whole run %.2f s), spawning scene %.2f s "
+                    "(whole run %.2f s); spawning / default %.2f\n",
+                    frames, field.cpuSeconds, field.seconds, spawning.cpuSeconds, spawning.seconds,
+                    spawning.cpuSeconds / field.cpuSeconds);
     }
 
     CurrentModelInstance = nullptr;

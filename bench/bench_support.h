@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ inline bool TakeCheckMode(int& argc, char**& argv) {
     ++argv;
     --argc;
     return true;
+}
+
+// Processor time of this process so far, in seconds.
+inline double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The middle value (the mean of the two middle ones for an even count); -1 for none.

@@ -26,6 +26,19 @@ struct WindPlacement {
     double length = 0.0;
 };
 
+// Where a placed zone may find a point inside (GetWindAt).
+enum class WindZoneReach {
+    Nowhere,     // at no point: not placed, or a radius or length below 0 or of no number
+    Sphere,      // only within the sphere given
+    Everywhere,  // anywhere, as far as can be told (numbers too large, a frame that is not a turn)
+};
+
+// Every point that GetWindAt finds inside the placed zone lies within the sphere (centre,
+// radius) when the answer is Sphere: the sphere around the middle of the zone's axis that
+// holds the cylinder, with room for the rounding of the single-precision transform into
+// zone axes.
+WindZoneReach ZoneReach(const WindPlacement& placement, Vector3& centre, double& radius);
+
 class Wind : public BaseComponent {
 public:
     // Reads "PositionX", "PositionY", "PositionZ", "OrientationX", "OrientationY",

@@ -28,10 +28,10 @@
 #include "model/scene_services.h"
 #include "model/wind.h"
 #include "platform/math/math3d.h"
-#include "scene/collider_grid.h"
 #include "scene/light.h"
 #include "scene/mesh_batch.h"
 #include "scene/render_entry.h"
+#include "scene/sphere_grid.h"
 #include "scene/view_camera.h"
 
 #include <array>
@@ -41,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Device;
@@ -209,7 +210,9 @@ public:
     std::vector<RenderEntry> renderList;  // the blended grids of the frame being drawn
     MeshBatch meshBatch;                  // the opaque meshes of a row of instances of one model
     bool batchMeshes = true;              // false: every instance draws on its own (to compare pictures)
-    bool broadPhase = true;               // false: a collision query tests every instance (to compare hits)
+    bool broadPhase = true;               // false: a collision query tests every instance and a wind
+                                          // query asks every instance's zones (to compare answers)
+    uint64_t windZoneTests = 0;           // zones the wind queries have asked about their points
 
     Model* mainModel = nullptr;
     ModelSpawn* mainInstance = nullptr;   // the flown instance, or null
@@ -237,7 +240,6 @@ private:
     void DrawZoomWindow(Device& device, const Vector3& lookedAt);
 
     // The instances (scene_instances.cpp).
-    Vector3 InstanceWindAt(const Vector3& point);
     bool InstanceHit(const Vector3& centre, double radius, bool includeRemote);
     void UpdateInstanceColliders();
     void StepInstances(double dt);
@@ -276,14 +278,39 @@ private:
     // are placed, in list order (spawnedSincePlacing_, null once removed; those from
     // firstUnfiled_ on are not filed yet and are tested in full, in list order, after the
     // others).
-    ColliderGrid colliderGrid_;
+    SphereGrid colliderGrid_;
     std::vector<ModelSpawn*> gridInstances_;
     std::vector<ModelSpawn*> unboundedInstances_;
     std::vector<ModelSpawn*> spawnedSincePlacing_;
     size_t firstUnfiled_ = 0;
-    static bool ColliderBoundOf(const ModelSpawn& instance, ColliderGrid::Bound& bound);
+    static bool ColliderBoundOf(const ModelSpawn& instance, SphereGrid::Bound& bound);
     void FileColliderBound(ModelSpawn& instance);
-    std::vector<ModelSpawn*> windyInstances_;  // the instances with wind zones, in list order
+    // The broad phase of the wind query. The instances with wind zones, in list order
+    // (windyInstances_, null once removed; an instance's place there is its rank), have each
+    // of their zones as a bound in windGrid_ (zone k of rank r is bound firstZone + k, and
+    // windZoneRanks_ gives the rank of each bound): a sphere around the zone as it was last
+    // placed, or none while the zone finds no point inside. The frame step builds the grid
+    // anew from the placements; an instance's zones move with every sub-step of its update,
+    // so while it is updated (movingWindRank_) a query asks its zones whatever the grid says,
+    // and its bounds move after the update. Zones are placed nowhere else.
+    struct WindyInstance {
+        ModelSpawn* instance = nullptr;
+        uint32_t firstZone = 0;
+    };
+    static constexpr uint32_t kNoWindRank = UINT32_MAX;
+    std::vector<WindyInstance> windyInstances_;
+    std::unordered_map<const ModelSpawn*, uint32_t> windyRanks_;
+    std::vector<uint32_t> windZoneRanks_;
+    SphereGrid windGrid_;
+    uint32_t movingWindRank_ = kNoWindRank;
+    std::vector<uint32_t> askedWindRanks_;  // the instances a query asks, by rank
+    // (scene_wind_zones.cpp)
+    Vector3 InstanceWindAt(const Vector3& point);
+    void FileWindZones();
+    void AddWindyInstance(ModelSpawn& instance);
+    uint32_t WindRankOf(const ModelSpawn& instance) const;  // kNoWindRank for an instance without zones
+    void MoveWindZoneBounds(uint32_t rank);
+    void ForgetWindyInstance(const ModelSpawn& instance);
     bool TestInstance(ModelSpawn& instance, const Vector3& centre, double radius, bool includeRemote);
     Vector3 listenerFront_{0.0f, 0.0f, 1.0f};  // the listener's last defined facing  // the message on a model outside the slots was shown
 };

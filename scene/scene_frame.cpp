@@ -29,6 +29,7 @@ bool Scene::FrameMove(double dt) {
     for (SceneWind& zone : winds) zone.zone.Update(identity, identity, zone.placement);
     for (Collider& collider : colliders) collider.UpdateWorldPosition(identity, false);
     UpdateInstanceColliders();
+    FileWindZones();
 
     // The camera of the previous step.
     CameraDistance = std::sqrt(Vec3LengthSq(target - eye));

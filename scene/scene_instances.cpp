@@ -34,7 +34,7 @@ ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vecto
         LaunchThrottleThreshold = model->DeferLaunchUntilThrottleOver;
     }
     lastSpawned = &e;
-    if (!e.windPlacements.empty()) windyInstances_.push_back(&e);
+    if (!e.windPlacements.empty()) AddWindyInstance(e);
     spawnedSincePlacing_.push_back(&e);
     // Turned about x first, then y, then z (row vectors: body axes into world axes).
     e.rotation = MatrixRotationX(rotation.x) * MatrixRotationY(rotation.y) * MatrixRotationZ(rotation.z);
@@ -42,18 +42,6 @@ ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vecto
     e.angularVelocity = e.startAngularVelocity = rotationSpeed;
     e.isRemote = 0;
     return &e;
-}
-
-Vector3 Scene::InstanceWindAt(const Vector3& point) {
-    // Instances without wind zones add nothing: only those with zones are asked. A zone's
-    // expression may spawn an instance, which is appended here and asked in turn.
-    Vector3 wind;
-    for (size_t i = 0; i < windyInstances_.size(); ++i) {
-        ModelSpawn* instance = windyInstances_[i];
-        CurrentModelInstance = instance;
-        instance->AddWindAt(point, wind);
-    }
-    return wind;
 }
 
 bool Scene::TestInstance(ModelSpawn& instance, const Vector3& centre, double radius, bool includeRemote) {
@@ -91,7 +79,7 @@ bool Scene::InstanceHit(const Vector3& centre, double radius, bool includeRemote
     return false;
 }
 
-bool Scene::ColliderBoundOf(const ModelSpawn& instance, ColliderGrid::Bound& bound) {
+bool Scene::ColliderBoundOf(const ModelSpawn& instance, SphereGrid::Bound& bound) {
     // Around the first centre: by the triangle inequality a point farther than
     // |c - first| + r from the first centre, for every sphere (c, r), touches none.
     bound.centre = instance.colliders.front().worldCentre;
@@ -111,7 +99,7 @@ bool Scene::ColliderBoundOf(const ModelSpawn& instance, ColliderGrid::Bound& bou
 void Scene::FileColliderBound(ModelSpawn& instance) {
     // An instance without spheres is never hit.
     if (instance.colliders.empty()) return;
-    ColliderGrid::Bound bound;
+    SphereGrid::Bound bound;
     if (!ColliderBoundOf(instance, bound)) {
         unboundedInstances_.push_back(&instance);
         return;
@@ -125,12 +113,12 @@ void Scene::UpdateInstanceColliders() {
     unboundedInstances_.clear();
     spawnedSincePlacing_.clear();
     firstUnfiled_ = 0;
-    std::vector<ColliderGrid::Bound> bounds;
+    std::vector<SphereGrid::Bound> bounds;
     bounds.reserve(instances.size());
     for (ModelSpawn& instance : instances) {
         instance.UpdateColliders();
         if (instance.colliders.empty()) continue;
-        ColliderGrid::Bound bound;
+        SphereGrid::Bound bound;
         if (!ColliderBoundOf(instance, bound)) {
             unboundedInstances_.push_back(&instance);
             continue;
@@ -142,11 +130,16 @@ void Scene::UpdateInstanceColliders() {
 }
 
 void Scene::StepInstances(double dt) {
-    // Instances that the step spawns are appended and stepped in this same loop.
+    // Instances that the step spawns are appended and stepped in this same loop. An
+    // instance's wind zones move with every sub-step of its update: meanwhile the wind query
+    // asks them whatever the grid says, and afterwards their bounds move.
     for (auto it = instances.begin(); it != instances.end();) {
         ModelSpawn& instance = *it;
         CurrentModelInstance = &instance;
+        movingWindRank_ = WindRankOf(instance);
         const bool alive = instance.Update(dt);
+        if (movingWindRank_ != kNoWindRank) MoveWindZoneBounds(movingWindRank_);
+        movingWindRank_ = kNoWindRank;
         if (!alive) {
             it = EraseInstance(it);
             continue;
@@ -183,7 +176,7 @@ std::list<ModelSpawn>::iterator Scene::EraseInstance(std::list<ModelSpawn>::iter
     std::replace(gridInstances_.begin(), gridInstances_.end(), instance, static_cast<ModelSpawn*>(nullptr));
     std::erase(unboundedInstances_, instance);
     std::replace(spawnedSincePlacing_.begin(), spawnedSincePlacing_.end(), instance, static_cast<ModelSpawn*>(nullptr));
-    std::erase(windyInstances_, instance);
+    ForgetWindyInstance(*instance);
     if (mainInstance == instance) mainInstance = nullptr;
     if (flownInstance == instance) flownInstance = nullptr;
     if (lastSpawned == instance) lastSpawned = nullptr;
@@ -207,6 +200,10 @@ void Scene::RemoveAllInstances() {
     unboundedInstances_.clear();
     spawnedSincePlacing_.clear();
     firstUnfiled_ = 0;
+    windyInstances_.clear();
+    windyRanks_.clear();
+    windZoneRanks_.clear();
+    windGrid_.Build({});
     while (!instances.empty()) EraseInstance(instances.begin());
 }
 

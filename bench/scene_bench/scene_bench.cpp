@@ -24,7 +24,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,12 +32,6 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // The default field with count trainers in flight; the first is the flown one.
 std::unique_ptr<Scene> FieldWithTrainers(int count) {

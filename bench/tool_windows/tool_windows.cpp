@@ -20,9 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,25 +43,6 @@ const Case kCases[] = {
      "answer dialog \"Control Panel\" cancel after=100000\nframe 3: command 40078\n"},
     {"stick display", "ShowHintsOnStart=0\nShowControlPanelOnStart=0\n", "frame 3: command 40049\n"},
 };
-
-// Processor time of every thread of a process so far, in seconds (from the scheduler's
-// figures, in nanoseconds); -1 when it cannot be read.
-double ProcessCpuSeconds(pid_t pid) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(folder.c_str());
-    if (!tasks) return -1.0;
-    double seconds = 0.0;
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        std::ifstream stat(folder + "/" + entry->d_name + "/schedstat");
-        double ns = 0.0;
-        if (stat >> ns) seconds += ns * 1e-9;
-    }
-    closedir(tasks);
-    return seconds;
-}
-
-bool IsTraceRow(std::string_view row) { return !row.empty() && row[0] >= '0' && row[0] <= '9'; }
 
 // Milliseconds of processor time a frame between the 60th frame and the last, or -1 with
 // the reason in error.

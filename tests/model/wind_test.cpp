@@ -1,5 +1,10 @@
 #include "model/wind.h"
 #include "tests/model/model_fixture.h"
+#include "tests/support/placer.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -113,6 +118,100 @@ TEST_F(WindTest, NonFiniteGeometryLeavesTheZoneUnplaced) {
     const WindPlacement p = Place(zone);
     EXPECT_FALSE(p.placed);
     EXPECT_EQ(WindAt(zone, p, {0, 0, 0}), (Vector3{}));
+}
+
+TEST_F(WindTest, EveryPointAZoneFindsInsideLiesInItsReach) {
+    // Zones turned every way, placed near and far out (where a single-precision coordinate
+    // is coarse), long and thin, flat, a point; the points on and just past their rims,
+    // where a point inside lies farthest from the middle of the axis, and some at random.
+    struct Case {
+        const char* zone;
+        float farOut;  // m from the world origin
+    };
+    const Case cases[] = {
+        {"OrientationX=1\nRadius=2\nLength=10", 0.0f},
+        {"OrientationX=0.3\nOrientationY=-0.8\nOrientationZ=0.5\nRadius=3\nLength=1", 50.0f},
+        {"OrientationY=1\nRadius=30\nLength=400", 2000.0f},
+        {"OrientationZ=-1\nRadius=0.01\nLength=1000", 30000.0f},
+        {"OrientationX=-1\nOrientationY=1\nRadius=500\nLength=0", 1e5f},
+        {"PositionY=3\nRadius=0\nLength=0", 1e6f},
+        {"OrientationX=1\nOrientationZ=1\nRadius=5\nLength=10", 3e7f},
+    };
+    uint64_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        Wind zone("Zone", Write("m.3dm", std::string("[Zone]\n") + c.zone + "\nWindVectorX=1\n"));
+        Placer draw(seed++);
+        for (int placing = 0; placing < 20; ++placing) {
+            const Matrix rotation = MatrixRotationX(draw.Next(-3.2f, 3.2f)) * MatrixRotationY(draw.Next(-3.2f, 3.2f)) *
+                                    MatrixRotationZ(draw.Next(-3.2f, 3.2f));
+            const Matrix world = rotation * MatrixTranslation(draw.Next(-1, 1) * c.farOut, draw.Next(-1, 1) * c.farOut,
+                                                              draw.Next(-1, 1) * c.farOut);
+            const WindPlacement placement = Place(zone, world, rotation);
+            ASSERT_TRUE(placement.placed);
+            Vector3 centre;
+            double radius = 0.0;
+            ASSERT_EQ(ZoneReach(placement, centre, radius), WindZoneReach::Sphere);
+            const float r = static_cast<float>(placement.radius), length = static_cast<float>(placement.length);
+            int inside = 0;
+            for (int i = 0; i < 400; ++i) {
+                const float turn = draw.Next(0, 6.2832f), out = 1.0f + draw.Next(-1e-6f, 3e-6f);
+                Vector3 local{i % 2 ? 0.0f : length, r * out * std::cos(turn), r * out * std::sin(turn)};
+                if (i % 5 == 4) local = {draw.Next(-0.1f, 1.1f) * length, draw.Next(-1.1f, 1.1f) * r, draw.Next(-1.1f, 1.1f) * r};
+                if (i % 3 == 2) local.x *= out;
+                // The origin itself lies inside every zone (the frame takes it to zone axes exactly).
+                const Vector3 point = i == 0 ? placement.origin : Vec3TransformCoord(local, placement.inverseFrame);
+                WindZonePoint.X = std::numeric_limits<double>::quiet_NaN();
+                WindAt(zone, placement, point);
+                if (std::isnan(WindZonePoint.X)) continue;
+                ++inside;
+                const double x = static_cast<double>(point.x) - centre.x, y = static_cast<double>(point.y) - centre.y,
+                             z = static_cast<double>(point.z) - centre.z;
+                EXPECT_LE(std::sqrt(x * x + y * y + z * z), radius)
+                    << "placing " << placing << " point " << point.x << ", " << point.y << ", " << point.z;
+            }
+            EXPECT_GT(inside, 0) << "placing " << placing;
+            // Not much wider than the cylinder.
+            EXPECT_LE(radius, std::hypot(placement.length / 2, placement.radius) * 1.001 + 1e-4 * c.farOut * 4 + 1e-3);
+        }
+    }
+}
+
+TEST_F(WindTest, AZoneThatFindsNoPointHasNoReachAndOneOfNoNumberReachesEverywhere) {
+    const std::string path = Write("m.3dm",
+                                   "[Flat]\nRadius=-1\nLength=5\n[Backwards]\nRadius=1\nLength=-5\n"
+                                   "[NoRadius]\nRadius=(1e300*1e300)-(1e300*1e300)\nLength=5\n"
+                                   "[Endless]\nRadius=1\nLength=1e300*1e300\n[Wide]\nRadius=1e300*1e300\nLength=1\n");
+    struct Case {
+        const char* zone;
+        WindZoneReach reach;
+    };
+    const Case cases[] = {{"Flat", WindZoneReach::Nowhere},
+                          {"Backwards", WindZoneReach::Nowhere},
+                          {"NoRadius", WindZoneReach::Nowhere},
+                          {"Endless", WindZoneReach::Everywhere},
+                          {"Wide", WindZoneReach::Everywhere}};
+    for (const Case& c : cases) {
+        Wind zone(c.zone, path);
+        WindPlacement placement = Place(zone);
+        Vector3 centre;
+        double radius = 0.0;
+        EXPECT_EQ(ZoneReach(placement, centre, radius), c.reach) << c.zone;
+        placement.placed = false;
+        EXPECT_EQ(ZoneReach(placement, centre, radius), WindZoneReach::Nowhere) << c.zone << " not placed";
+    }
+    // A frame that is not a turn (no frame the zone builds is one) could carry points anywhere.
+    Wind zone("Flat", path);
+    WindPlacement placement = Place(zone);
+    placement.radius = 1.0;
+    Vector3 centre;
+    double radius = 0.0;
+    ASSERT_EQ(ZoneReach(placement, centre, radius), WindZoneReach::Sphere);
+    placement.frame.m[0][0] = 2.0f;
+    EXPECT_EQ(ZoneReach(placement, centre, radius), WindZoneReach::Everywhere);
+    placement.frame = MatrixIdentity();
+    placement.frame.m[0][3] = 0.5f;
+    EXPECT_EQ(ZoneReach(placement, centre, radius), WindZoneReach::Everywhere);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "expr/expression_random.h"
 #include "tests/scene/runtime/scene_fixture.h"
+#include "tests/support/placer.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,19 +15,6 @@
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
-
-// A generator of the test's own, so each case places the same field every run.
-class Placer {
-public:
-    explicit Placer(uint64_t seed) : state_(seed) {}
-    float Next(float low, float high) {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return low + (high - low) * static_cast<float>(state_ >> 40) / static_cast<float>(1 << 24);
-    }
-
-private:
-    uint64_t state_;
-};
 
 struct Query {
     Vector3 centre;

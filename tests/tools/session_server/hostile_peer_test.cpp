@@ -146,8 +146,13 @@ TEST_F(HostileServerPeer, AHostileParticipantsMessagesAreDroppedByTheOthersAndIt
     ASSERT_TRUE(FloodUntil([&] { mallory->Send({3, 0, 0}, false); }, [&] { return server.Host().DroppedPackets() > 0; },
                            kFloodPackets));
     // Once the server drains again, the flooder is far over its budget: it is removed, the
-    // others hear that it left, and their session goes on.
-    ASSERT_TRUE(WaitFor([&] { Step(); }, [&] { return !bob->events.left.empty() && mallory->Disconnected(); }, 60.0))
+    // others hear that it left, and their session goes on. It floods on meanwhile: when the
+    // server's passes come over a second apart (a slow build on a busy machine), the server
+    // takes them for stalls of its own and lets a backlog through at the pace kept before.
+    ASSERT_TRUE(WaitFor([&] {
+        Step();
+        for (int i = 0; i < kFloodPackets / 100 && !mallory->Disconnected(); ++i) mallory->Send({3, 0, 0}, false);
+    }, [&] { return !bob->events.left.empty() && mallory->Disconnected(); }, 60.0))
         << server.Host().DroppedPackets();
     EXPECT_EQ(bob->events.left[0].first, malloryId);
     EXPECT_EQ(mallory->DisconnectData(), CMazeServer::kRejectFlooding);

@@ -4,6 +4,7 @@
 // next start lists them again, the last choice first. A session joined while the panel is
 // open puts the session's aircraft in it.
 
+#include "tests/app/volsim/loopback_run_environment.h"
 #include "tests/app/volsim/trace_rows.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
@@ -98,11 +99,7 @@ TEST_F(VolsimFirstStartTest, JoinedWhileThePanelIsOpenStartFliesTheSessionsAircr
         "script.txt", "answer dialog \"Join Skyfair\" ok name=pilot password= lan=0 address=127.0.0.1\n"
                       "answer dialog \"Control Panel\" ok after=1 when=joined\n"
                       "answer message * ok repeat\n");
-    const char* before = std::getenv("TMPDIR");
-    const std::string savedTmp = before ? before : "";
-    setenv("TMPDIR", logs.Path().c_str(), 1);
-    setenv("VOLANTIS_TEST_NETWORK", "loopback", 1);
-    setenv("VOLANTIS_SESSION_PORT", std::to_string(port).c_str(), 1);
+    std::optional<LoopbackRunEnvironment> environment(std::in_place, logs.Path(), port);
     // The pilot as the observer knows it, once it has joined.
     auto pilotId = [&]() -> std::optional<uint16_t> {
         for (const auto& [id, name] : observer.events.joined)
@@ -128,8 +125,7 @@ TEST_F(VolsimFirstStartTest, JoinedWhileThePanelIsOpenStartFliesTheSessionsAircr
             kill(pid, SIGTERM);
         },
         120);
-    unsetenv("VOLANTIS_SESSION_PORT");
-    if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+    environment.reset();
     server.Stop();
     const ProcessResult& served = server.Join();
 

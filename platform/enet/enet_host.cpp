@@ -174,6 +174,7 @@ public:
             ++stats.queuedPackets;
             stats.queuedBytes += command->fragmentLength;
         }
+        CountHeld(*peer, stats);
         return true;
     }
 
@@ -364,6 +365,23 @@ private:
             }
         }
         peer.totalWaitingData = waiting;
+    }
+
+    // The packets received from a peer that wait on its channels: ones ready for delivery
+    // are on the peer's dispatch list instead.
+    static void CountHeld(ENetPeer& peer, NetworkPeerStats& stats) {
+        stats.heldPackets = 0;
+        stats.heldBytes = 0;
+        for (size_t c = 0; c < peer.channelCount; ++c) {
+            for (ENetList* waiting : {&peer.channels[c].incomingReliableCommands, &peer.channels[c].incomingUnreliableCommands}) {
+                for (ENetListIterator it = enet_list_begin(waiting); it != enet_list_end(waiting); it = enet_list_next(it)) {
+                    const auto* command = reinterpret_cast<const ENetIncomingCommand*>(it);
+                    if (command->packet == nullptr) continue;
+                    ++stats.heldPackets;
+                    stats.heldBytes += command->packet->dataLength;
+                }
+            }
+        }
     }
 
     // A request for a new connection that finds every place taken (ENet would leave it

@@ -174,6 +174,7 @@ public:
             ++stats.queuedPackets;
             stats.queuedBytes += command->fragmentLength;
         }
+        CountHeld(*peer, stats);
         return true;
     }
 
@@ -296,7 +297,7 @@ private:
                 dropped_.fetch_add(1);
                 return true;
             }
-            KeepRoomForReliable(data);
+            KeepRoomForReliable(data, size);
             MakeRoom(data, size);
             return false;
         }
@@ -322,13 +323,29 @@ private:
         return handshakes >= maxHandshakesPerAddress_;
     }
 
-    // Before ENet reads a datagram of a peer (named in its first two bytes) whose waiting
-    // packets hold kGiveUpUnreliableBytes or more.
-    void KeepRoomForReliable(const uint8_t* data) {
-        const size_t peerId = static_cast<size_t>(data[0] << 8 | data[1]) & ENET_PROTOCOL_MAXIMUM_PEER_ID;
-        if (peerId >= host_->peerCount) return;
-        ENetPeer& peer = host_->peers[peerId];
-        if (peer.totalWaitingData >= kGiveUpUnreliableBytes) GiveUpWaitingUnreliable(peer);
+    // Before ENet reads a datagram of a peer whose waiting packets hold kGiveUpUnreliableBytes
+    // or more. Its header names the peer, but anybody can write a peer's number there: only
+    // a datagram that ENet will take for that peer's may cost the peer anything.
+    void KeepRoomForReliable(const uint8_t* data, size_t size) {
+        ENetPeer* peer = PeerThatSent(data, size);
+        if (peer != nullptr && peer->totalWaitingData >= kGiveUpUnreliableBytes) GiveUpWaitingUnreliable(*peer);
+    }
+
+    // The peer that ENet takes the received datagram for, or nullptr when ENet drops it
+    // unread: the peer that the header names is in use, is at the sender's address and port
+    // (or still at the broadcast address it was asked at: ENet takes an answer from anybody
+    // there and keeps its sender's address), and, once it has a number at its other end, is
+    // in the header's session.
+    ENetPeer* PeerThatSent(const uint8_t* data, size_t size) const {
+        EnetPeerHeader header;
+        if (!ReadEnetPeerHeader(data, size, header) || header.peer >= host_->peerCount) return nullptr;
+        ENetPeer& peer = host_->peers[header.peer];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE) return nullptr;
+        const ENetAddress& from = host_->receivedAddress;
+        const bool fromItsAddress = peer.address.host == from.host && peer.address.port == from.port;
+        if (!fromItsAddress && peer.address.host != ENET_HOST_BROADCAST) return nullptr;
+        if (peer.outgoingPeerID < ENET_PROTOCOL_MAXIMUM_PEER_ID && header.session != peer.incomingSessionID) return nullptr;
+        return &peer;
     }
 
     // Frees the unreliable packets that wait on a channel: between datagrams these are only
@@ -364,6 +381,23 @@ private:
             }
         }
         peer.totalWaitingData = waiting;
+    }
+
+    // The packets received from a peer that wait on its channels: ones ready for delivery
+    // are on the peer's dispatch list instead.
+    static void CountHeld(ENetPeer& peer, NetworkPeerStats& stats) {
+        stats.heldPackets = 0;
+        stats.heldBytes = 0;
+        for (size_t c = 0; c < peer.channelCount; ++c) {
+            for (ENetList* waiting : {&peer.channels[c].incomingReliableCommands, &peer.channels[c].incomingUnreliableCommands}) {
+                for (ENetListIterator it = enet_list_begin(waiting); it != enet_list_end(waiting); it = enet_list_next(it)) {
+                    const auto* command = reinterpret_cast<const ENetIncomingCommand*>(it);
+                    if (command->packet == nullptr) continue;
+                    ++stats.heldPackets;
+                    stats.heldBytes += command->packet->dataLength;
+                }
+            }
+        }
     }
 
     // A request for a new connection that finds every place taken (ENet would leave it
@@ -495,6 +529,16 @@ size_t ConnectCommandAt(const uint8_t* data, size_t size) {
 }  // namespace
 
 bool IsEnetConnectRequest(const uint8_t* data, size_t size) { return ConnectCommandAt(data, size) != 0; }
+
+bool ReadEnetPeerHeader(const uint8_t* data, size_t size, EnetPeerHeader& header) {
+    if (data == nullptr || size < 2) return false;
+    const uint16_t peerField = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    const uint16_t peer = peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    if (peer == ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+    header.peer = peer;
+    header.session = static_cast<uint8_t>((peerField & ENET_PROTOCOL_HEADER_SESSION_MASK) >> ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+    return true;
+}
 
 bool ReadEnetConnectRequest(const uint8_t* data, size_t size, uint32_t& connectId) {
     const size_t at = ConnectCommandAt(data, size);

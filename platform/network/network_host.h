@@ -66,6 +66,10 @@ struct NetworkPeerStats {
     uint64_t packetsResent = 0;    // reliable packets sent again after a lost acknowledgement
     uint64_t queuedPackets = 0;    // waiting to be sent
     uint64_t queuedBytes = 0;
+    // Received from the peer and held back from delivery: out of order, unfinished, or
+    // waiting for a reliable packet sent before them.
+    uint64_t heldPackets = 0;
+    uint64_t heldBytes = 0;
 };
 
 struct NetworkHostOptions {

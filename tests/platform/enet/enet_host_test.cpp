@@ -53,6 +53,17 @@ public:
             ++lost_;
             return true;
         }
+        const std::vector<uint8_t> bytes(data, data + size);
+        if (!silencing_.empty()) {
+            if (std::find(letThrough_.begin(), letThrough_.end(), bytes) == letThrough_.end()) {
+                ++lost_;
+                return true;
+            }
+            ++letThroughCount_;
+        } else if (!silenceAfter_.empty() &&
+                   std::search(data, data + size, silenceAfter_.begin(), silenceAfter_.end()) != data + size) {
+            silencing_ = bytes;
+        }
         bytesOffered_ += size;
         if (!takeEveryDatagram_ && (size == 0 || data[0] != 'V')) return false;
         datagrams_.emplace_back(data, data + size);
@@ -81,6 +92,33 @@ public:
         lose_ = std::move(bytes);
     }
     void StopLosing() { Lose({}); }
+    // The first datagram that holds these bytes is read; every datagram after it is lost
+    // (what its sender sent before stays waiting as it was) unless LetThrough names it,
+    // until StopSilence.
+    void SilenceAfter(std::vector<uint8_t> bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        silenceAfter_ = std::move(bytes);
+    }
+    void StopSilence() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        silenceAfter_.clear();
+        silencing_.clear();
+        letThrough_.clear();
+    }
+    // The datagram that began the silence (empty until then).
+    std::vector<uint8_t> Silencing() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return silencing_;
+    }
+    // A datagram with exactly these bytes is read during the silence.
+    void LetThrough(std::vector<uint8_t> bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        letThrough_.push_back(std::move(bytes));
+    }
+    size_t LetThroughCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return letThroughCount_;
+    }
     size_t Lost() {
         std::lock_guard<std::mutex> lock(mutex_);
         return lost_;
@@ -138,6 +176,10 @@ private:
     std::vector<NetAddress> incoming_;
     std::vector<uint8_t> lose_;
     size_t lost_ = 0;
+    std::vector<uint8_t> silenceAfter_;
+    std::vector<uint8_t> silencing_;
+    std::vector<std::vector<uint8_t>> letThrough_;
+    size_t letThroughCount_ = 0;
     uint64_t bytesOffered_ = 0;
     bool answer_ = false;
     bool takeEveryDatagram_ = false;
@@ -273,6 +315,76 @@ TEST_F(HostPair, LargeUnreliablePacketsThatLoseAPieceLeaveTheConnectionOpen) {
     ASSERT_TRUE(WaitFor([&] { return serverEvents.Received(after); }, 30.0));
     ASSERT_TRUE(client->Send(peer, large.data(), large.size(), false));
     ASSERT_TRUE(WaitFor([&] { return serverEvents.Received(large); }));
+    EXPECT_TRUE(serverEvents.Disconnected().empty());
+    EXPECT_TRUE(clientEvents.Disconnected().empty());
+}
+
+// What a connection's peer sent is given up only for a datagram that the transport takes
+// for that peer's: from its address and port, in its session. Anybody who can reach the port
+// can name a peer's number (a small one) in a datagram; one from anybody else frees nothing.
+TEST_F(HostPair, OnlyTheBusyPeerItselfMakesRoomForItsReliablePackets) {
+    auto held = [&] {
+        NetworkPeerStats stats;
+        EXPECT_TRUE(server->PeerStats(serverPeer, stats));
+        return stats.heldPackets;
+    };
+    // A reliable packet is lost; the reliable packets after it wait for it, more than half
+    // of what the server keeps waiting for one peer, and an unreliable packet waits behind them.
+    const std::vector<uint8_t> lost = {'l', 'o', 's', 't', ' ', 'f', 'i', 'r', 's', 't', 0xA5, 0x5A, 0xC3};
+    serverEvents.Lose(lost);
+    ASSERT_TRUE(client->Send(peer, lost.data(), lost.size(), true));
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Lost() >= 1; }));
+    const std::vector<uint8_t> reliable(1000, 'R');
+    const uint64_t waitingReliable = 140;  // 140,000 bytes of the 262,144 kept
+    for (uint64_t i = 0; i < waitingReliable; ++i) ASSERT_TRUE(client->Send(peer, reliable.data(), reliable.size(), true));
+    ASSERT_TRUE(WaitFor([&] { return held() == waitingReliable; }, 30.0)) << held();
+    // The peer goes silent once the unreliable packet has come in.
+    const std::vector<uint8_t> unreliable = {'w', 'a', 'i', 't', 's', 0xA5, 0x5A, 0xC3, 0x3C};
+    serverEvents.SilenceAfter(unreliable);
+    ASSERT_TRUE(WaitFor([&] {
+        client->Send(peer, unreliable.data(), unreliable.size(), false);
+        return !serverEvents.Silencing().empty();
+    }));
+    ASSERT_EQ(held(), waitingReliable + 1);
+
+    // Datagrams that name the peer as its own last one did (its number and session), with a
+    // ping that asks for no answer.
+    const std::vector<uint8_t> silencing = serverEvents.Silencing();
+    const uint16_t named = static_cast<uint16_t>((silencing[0] << 8 | silencing[1]) & 0x3FFF);
+    const uint16_t otherSession = static_cast<uint16_t>((named & 0x0FFF) | ((((named >> 12) + 1) & 3) << 12));
+    auto ping = [](uint16_t header) {
+        return std::vector<uint8_t> {static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header), 0x05, 0xFF, 0, 0};
+    };
+    Recorder strangerEvents, neighbourEvents;
+    auto stranger = Make(strangerEvents, false, Ipv4("127.0.0.2").ipv4);
+    auto neighbour = Make(neighbourEvents, false);  // the peer's address, another port
+    ASSERT_TRUE(stranger && neighbour);
+    const struct {
+        const char* name;
+        NetworkHost* from;
+        std::vector<uint8_t> datagram;
+        uint64_t heldAfter;
+    } cases[] = {
+        {"from another address", stranger.get(), ping(named), waitingReliable + 1},
+        {"from another port of the peer's address", neighbour.get(), ping(named), waitingReliable + 1},
+        {"from the peer in another session", client.get(), ping(otherSession), waitingReliable + 1},
+        // Only the unreliable packet is given up.
+        {"from the peer itself", client.get(), ping(named), waitingReliable},
+    };
+    for (const auto& c : cases) {
+        serverEvents.LetThrough(c.datagram);
+        const size_t before = serverEvents.LetThroughCount();
+        ASSERT_TRUE(c.from->SendDatagram(Loopback(server->Address().port), c.datagram.data(), c.datagram.size())) << c.name;
+        // It has been read once the server's network thread lets go of the connection.
+        ASSERT_TRUE(WaitFor([&] { return serverEvents.LetThroughCount() > before; })) << c.name;
+        EXPECT_EQ(held(), c.heldAfter) << c.name;
+    }
+
+    // The connection goes on: the lost packet comes with its next resend, then those after it.
+    serverEvents.StopSilence();
+    serverEvents.StopLosing();
+    ASSERT_TRUE(WaitFor([&] { return serverEvents.Received(lost); }, 30.0));
+    ASSERT_TRUE(WaitFor([&] { return held() == 0 && serverEvents.Packets().size() >= waitingReliable + 1; }));
     EXPECT_TRUE(serverEvents.Disconnected().empty());
     EXPECT_TRUE(clientEvents.Disconnected().empty());
 }
@@ -525,6 +637,34 @@ TEST(EnetHost, AConnectRequestIsKnownByItsMissingPeerIdAndItsFirstCommand) {
     };
     for (const auto& c : cases) EXPECT_EQ(IsEnetConnectRequest(c.bytes.data(), c.size), c.request) << c.name;
     EXPECT_FALSE(IsEnetConnectRequest(nullptr, 10));
+}
+
+// A datagram's first two bytes name the peer it is for and the session, whatever flags they
+// carry beside them; a request for a new connection names no peer.
+TEST(EnetHost, ADatagramNamesItsPeerAndSessionInItsFirstTwoBytes) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool read;
+        uint16_t peer;
+        uint8_t session;
+    } cases[] = {
+        {"peer 3 in session 2", {0x20, 0x03, 0x05, 0xFF, 0, 0}, true, 3, 2},
+        {"with the sent time and the compressed flag", {0xF0, 0x1F, 0, 7, 0x85, 0xFF, 0, 2}, true, 31, 3},
+        {"the highest peer number", {0x0F, 0xFE}, true, 4094, 0},
+        {"a connect request", ConnectRequest(7), false, 0, 0},
+        {"no peer, in a session", {0x1F, 0xFF, 0x05, 0xFF, 0, 0}, false, 0, 0},
+        {"one byte", {0x00}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EnetPeerHeader header;
+        ASSERT_EQ(ReadEnetPeerHeader(c.bytes.data(), c.bytes.size(), header), c.read) << c.name;
+        if (!c.read) continue;
+        EXPECT_EQ(header.peer, c.peer) << c.name;
+        EXPECT_EQ(header.session, c.session) << c.name;
+    }
+    EnetPeerHeader header;
+    EXPECT_FALSE(ReadEnetPeerHeader(nullptr, 8, header));
 }
 
 // A request is read whole, with a channel count that ENet takes, before it may ask for room;

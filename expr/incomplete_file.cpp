@@ -51,19 +51,28 @@ TextEnd EndOfText(std::string_view text) {
             break;
         }
     }
-    const size_t equals = lastLine.find('=');
-    const bool header = !lastLine.empty() && lastLine.front() == '[' && lastLine.find(']') != std::string_view::npos;
-    if (equals != std::string_view::npos && !header) {
-        end.key = Trimmed(lastLine.substr(0, equals));
-        end.insideExpression = StopsInsideExpression(lastLine.substr(equals + 1));
+    if (lastLine.empty() || lastLine.front() == ';') return end;
+    if (lastLine.front() == '[') {
+        // A whole header opens the section the text ends in; one without its "]" is no header.
+        end.insideHeader = lastLine.find(']') == std::string_view::npos;
+        return end;
     }
+    const size_t equals = lastLine.find('=');
+    if (equals == std::string_view::npos) {
+        end.name = lastLine;
+        return end;
+    }
+    end.key = Trimmed(lastLine.substr(0, equals));
+    end.insideExpression = StopsInsideExpression(lastLine.substr(equals + 1));
     return end;
 }
 
 std::string DescribeEndOfText(const TextEnd& end) {
     std::string text = "it ends inside line " + std::to_string(end.line);
-    if (!end.section.empty()) text += " ([" + end.section + "]" + (end.key.empty() ? "" : " " + end.key) + ")";
+    const std::string& what = end.key.empty() ? end.name : end.key;
+    if (!end.section.empty()) text += " ([" + end.section + "]" + (what.empty() ? "" : " " + what) + ")";
     if (end.insideExpression) text += ", in the middle of an expression";
+    if (end.insideHeader) text += ", inside a section header";
     return text;
 }
 

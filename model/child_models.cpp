@@ -8,6 +8,7 @@
 // refusal is reported and the other children load on.
 
 #include "expr/locator.h"
+#include "expr/said_already.h"
 #include "model/model.h"
 #include "platform/system/ini.h"
 #include "platform/system/text.h"
@@ -54,6 +55,7 @@ void Model::ReadChildModels() {
     // This model is on the chain while its children are read.
     ChainLink link(dataFilePath);
     for (const std::string& line : lines) {
+        const SaidAlready folded(SaidCut(line));
         const std::string fileName = ReadProfileString(dataFilePath, line, "FileName", "");
         const std::string childPath = LocateDataFile(fileName, dataFilePath);
         if (!fileName.empty())

@@ -51,7 +51,8 @@ void ModelSpawn::ComputeMassAndCG() {
     const float narrowed = static_cast<float>(w);
     if (narrowed >= -kZeroBand && narrowed <= kZeroBand) {
         w = kSubstitute;
-        if (NoMassWarningPending == 1) {
+        // An empty file was said to be empty at its load: that it weighs nothing says no more.
+        if (NoMassWarningPending == 1 && !model->FileSaidEmpty) {
             NoMassWarningPending = 0;
             const SourceContext source(model->dataFilePath);  // counted with the file's load messages
             ShowModelDefinitionError("Model " + model->dataFilePath +

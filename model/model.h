@@ -124,10 +124,19 @@ public:
     // belong to their slots).
     std::vector<std::string> ChildModelSections;
 
+    // The file had no bytes at all, and its load said so: what follows from that at the
+    // first step (no mass) is not said again.
+    bool FileSaidEmpty = false;
+
 private:
-    // One message when the file looks cut short: it ends inside a line, and that line
-    // stops inside an expression or a list names a section the file does not have.
+    // One message when the file is empty, or is cut short: it ends inside a line, and that
+    // line stops where no whole file ends (inside a section header, before the "=" of a
+    // key, inside an expression key's expression). The message also names the sections the
+    // lists name but the file lacks; reading them, or the section the file ends in, then
+    // says nothing more (SaidCut).
     void ReportCutShort();
+    // The file's cut-short message named the section as missing or as the one it ends in.
+    bool SaidCut(const std::string& section) const;
     void ReadMainKeys();
     void ReadInputVariables();
     void ReadContactForces();
@@ -136,6 +145,8 @@ private:
     void ReadSounds();
     void Read3DObjects();
     void ReadChildModels();
+
+    std::vector<std::string> sectionsSaid_;
 
     // The list section's lines, at most kMaxListLines (one message for a longer list).
     const std::vector<std::string>& ReadListLines(const char* section);

@@ -2,15 +2,19 @@
 
 #include "expr/incomplete_file.h"
 #include "expr/load_messages.h"
+#include "expr/said_already.h"
 #include "expr/source_context.h"
 #include "expr/symbol_table.h"
 #include "input/input_var.h"
 #include "model/globals.h"
+#include "model/expression_keys.h"
 #include "model/model.h"
 #include "model/sound.h"
 #include "model/view.h"
 #include "platform/system/ini.h"
+#include "platform/system/text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -21,6 +25,17 @@ constexpr std::array<const char*, 15> kSectionLists = {
     "InputVariables", "QuickParameters", "UserVariables", "Functions", "Masses",
     "Forces",         "WindForces",      "Views",         "ContactForces", "Winds",
     "3DObjects",      "Colliders",       "ScreenDisplays", "Sounds",  "Models"};
+
+// The lists whose lines name mesh parts.
+constexpr std::array<const char*, 6> kPartLists = {"SkipRenderOnLowDetail", "SkipRenderOnHighDetail",
+                                                   "SkipRenderOnDistance",  "SkipRenderOnShadow",
+                                                   "SkipRenderOnZoom",      "SkipRenderOnLowFrames"};
+
+bool IsList(const std::string& section) {
+    auto named = [&](const char* list) { return EqualsNoCase(list, section); };
+    return std::any_of(kSectionLists.begin(), kSectionLists.end(), named) ||
+           std::any_of(kPartLists.begin(), kPartLists.end(), named);
+}
 
 }  // namespace
 
@@ -49,24 +64,53 @@ bool Model::ReadFile() {
 
 void Model::ReportCutShort() {
     const std::shared_ptr<const std::string> text = ReadFileInBatch(dataFilePath);
-    if (!text || !EndsInsideALine(*text)) return;
-    // Without its last line end the file may be whole (many editors end so): it was cut
-    // short when its last line stops inside an expression, or when its lists name
-    // sections that it does not have.
-    const TextEnd end = EndOfText(*text);
-    std::vector<std::string> missing = {DescribeEndOfText(end)};
-    for (const char* list : kSectionLists) {
-        ReadSectionLines(list);
-        for (const std::string& line : sectionLines)
-            if (!ProfileSection(dataFilePath, line).Exists())
+    if (!text) return;
+    std::vector<std::string> said;
+    if (text->empty()) {
+        said.push_back("the file is empty (0 bytes): the model has nothing in it");
+        FileSaidEmpty = true;
+    } else {
+        // Without its last line end the file may be whole (many editors end so), and so may
+        // one whose lists name sections it lacks (their components take the defaults). It was
+        // cut short when its last line stops where no whole file ends: inside a section
+        // header, before the "=" of a key of a section the reader takes keys from ([Main], a
+        // section a list names), or inside the expression of a key it reads as one.
+        if (!EndsInsideALine(*text)) return;
+        TextEnd end = EndOfText(*text);
+        bool ofKeys = EqualsNoCase(end.section, "Main");
+        bool expression = ofKeys && IsExpressionKey("Main", end.key);
+        std::vector<std::string> missing, missingSections;
+        for (const char* list : kSectionLists) {
+            ReadSectionLines(list);
+            for (const std::string& line : sectionLines) {
+                if (EqualsNoCase(line, end.section)) {
+                    ofKeys = true;
+                    expression = expression || IsExpressionKey(list, end.key);
+                }
+                if (ProfileSection(dataFilePath, line).Exists()) continue;
                 missing.push_back("[" + std::string(list) + "] names " + line + ", but the file has no section [" +
                                   line + "]");
+                missingSections.push_back(line);
+            }
+        }
+        sectionLines.clear();
+        ofKeys = ofKeys && !IsList(end.section);
+        end.insideExpression = end.insideExpression && expression;
+        if (!end.insideHeader && !end.insideExpression && !(ofKeys && !end.name.empty())) return;
+        said.push_back(DescribeEndOfText(end));
+        said.insert(said.end(), missing.begin(), missing.end());
+        // The section the file ends in lost its last keys: reading it says no more than that.
+        if (!end.section.empty()) missingSections.push_back(end.section);
+        sectionsSaid_ = std::move(missingSections);
     }
-    sectionLines.clear();
-    if (!end.insideExpression && missing.size() == 1) return;
     // A file that several entries of a scene name is said once for the load.
     if (LoadMessages::FirstTimeInLoad("cut short: " + dataFilePath))
-        ShowModelDefinitionError(IncompleteFileText("Model", dataFilePath, missing));
+        ShowModelDefinitionError(IncompleteFileText("Model", dataFilePath, said));
+}
+
+bool Model::SaidCut(const std::string& section) const {
+    return std::any_of(sectionsSaid_.begin(), sectionsSaid_.end(),
+                       [&](const std::string& missing) { return EqualsNoCase(missing, section); });
 }
 
 const std::vector<std::string>& Model::ReadListLines(const char* section) {
@@ -86,7 +130,10 @@ template <class Component>
 void Model::ReadComponentList(const char* section, std::vector<Component>& list) {
     const std::vector<std::string> lines = ReadListLines(section);
     list.reserve(list.size() + lines.size());
-    for (const std::string& line : lines) list.emplace_back(line, dataFilePath);
+    for (const std::string& line : lines) {
+        const SaidAlready folded(SaidCut(line));
+        list.emplace_back(line, dataFilePath);
+    }
 }
 
 // One view per line, in file order; the first is the current view of a new instance.
@@ -94,7 +141,10 @@ void Model::ReadViews() {
     const std::vector<std::string> lines = ReadListLines("Views");
     ViewSections.insert(ViewSections.end(), lines.begin(), lines.end());
     Views.reserve(Views.size() + lines.size());
-    for (const std::string& line : lines) Views.push_back(std::make_unique<View>(line, dataFilePath));
+    for (const std::string& line : lines) {
+        const SaidAlready folded(SaidCut(line));
+        Views.push_back(std::make_unique<View>(line, dataFilePath));
+    }
 }
 
 // One sound per line, in file order, each numbered for the recording (NumberSound).
@@ -103,6 +153,7 @@ void Model::ReadSounds() {
     SoundSections.insert(SoundSections.end(), lines.begin(), lines.end());
     Sounds.reserve(Sounds.size() + lines.size());
     for (const std::string& line : lines) {
+        const SaidAlready folded(SaidCut(line));
         auto sound = std::make_unique<Sound>(line, dataFilePath);
         NumberSound(*sound);
         Sounds.push_back(std::move(sound));
@@ -118,15 +169,20 @@ void Model::ReadNameList(const char* section, std::vector<std::string>& list) {
 // symbol table keeps it for the rest of the run.
 void Model::ReadInputVariables() {
     const std::vector<std::string> lines = ReadListLines("InputVariables");
-    for (const std::string& line : lines) SystemCalcTable.Register(std::make_shared<ObjCalcInputVar>(line, dataFilePath));
+    for (const std::string& line : lines) {
+        const SaidAlready folded(SaidCut(line));
+        SystemCalcTable.Register(std::make_shared<ObjCalcInputVar>(line, dataFilePath));
+    }
 }
 
 // Exactly four lines enable ground contact, with the contacts in file order. Any other
 // count leaves it off; one to three or more than four lines are reported once per run.
 void Model::ReadContactForces() {
     const std::vector<std::string> lines = ReadListLines("ContactForces");
-    for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kContactCount); ++i)
+    for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kContactCount); ++i) {
+        const SaidAlready folded(SaidCut(lines[i]));
         ContactForces[i] = std::make_unique<ForceContact>(lines[i], dataFilePath);
+    }
     GroundContactEnabled = lines.size() == static_cast<size_t>(kContactCount) ? 1 : 0;
     if (GroundContactEnabled) return;
     for (auto& contact : ContactForces) contact.reset();  // never used
@@ -141,9 +197,11 @@ void Model::Read3DObjects() {
     ReadNameList("3DObjects", Object3DSections);
     if (!MakeObject3D) return;
     Objects3D.reserve(Object3DSections.size());
-    for (size_t i = 0; i < Object3DSections.size(); ++i)
+    for (size_t i = 0; i < Object3DSections.size(); ++i) {
+        const SaidAlready folded(SaidCut(Object3DSections[i]));
         if (auto object = MakeObject3D(*this, Object3DSections[i], static_cast<int32_t>(i)))
             Objects3D.push_back(std::move(object));
+    }
 }
 
 int Model::CreateDeviceObjects(Device& device) {

@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(ModelLoadTest, AMissingOrEmptyFileGivesTheDefaults) {
+TEST_F(ModelLoadTest, AMissingOrEmptyFileGivesTheDefaultsAndAnEmptyOneSaysSo) {
     ZoomActiveDistanceDefault = 12.3456789;
     for (const char* text : std::initializer_list<const char*>{"", nullptr}) {
         SCOPED_TRACE(text ? "empty" : "missing");
@@ -56,7 +56,11 @@ TEST_F(ModelLoadTest, AMissingOrEmptyFileGivesTheDefaults) {
                     m.SkipRenderOnHighDetail.empty() && m.SkipRenderOnDistance.empty() &&
                     m.SkipRenderOnShadow.empty() && m.SkipRenderOnZoom.empty() && m.SkipRenderOnLowFrames.empty());
     }
-    EXPECT_TRUE(messages.Messages().empty());
+    // The empty file says that it is empty (as an empty scene does); a missing one is its
+    // caller's to report.
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Model " + folder.File("empty.3dm") +
+                                                        " is incomplete (is the file cut short?):\n"
+                                                        "- the file is empty (0 bytes): the model has nothing in it"}));
     EXPECT_EQ(scene.placements, (std::vector<std::string>{"set 0 MAINMODEL", "set 0 MAINMODEL"}));
 }
 
@@ -180,9 +184,11 @@ TEST_F(ModelLoadTest, ComponentListsInFileOrder) {
     EXPECT_EQ(all[0].title, "Sound Definition Error");
 }
 
-// A list may name a section the file does not have (its component takes the defaults):
-// only a file that also ends inside a line was cut short. So was one whose last line stops
-// inside an expression.
+// A list may name a section the file does not have (its component takes the defaults), and
+// a whole file may end with no line end, in any text: a file was cut short only when its
+// last line also stops where no whole file ends: inside a section header, before the "="
+// of a key of a section that is read for keys, or inside the expression of a key that is
+// read as one. The sections the lists name but the file lacks are then named too.
 TEST_F(ModelLoadTest, AFileCutShortIsSaidOnceAndAWholeOneIsNot) {
     const struct {
         const char* name;
@@ -192,17 +198,34 @@ TEST_F(ModelLoadTest, AFileCutShortIsSaidOnceAndAWholeOneIsNot) {
         {"a list names a section that is not there", "[Masses]\nA\nB\n[A]\nValue=1\n", {}},
         {"no line end after the last line", "[Masses]\nA\n[A]\nValue=1", {}},
         {"no line end after a CR", "[Masses]\r\nA\r\nB\r\n[A]\r\nValue=1\r", {}},
-        {"a list names a section that is gone", "[Masses]\nA\nB\n[Forces]\nF\n[A]\nValue=1",
-         {"it ends inside line 7 ([A] Value)", "[Masses] names B, but the file has no section [B]",
-          "[Forces] names F, but the file has no section [F]"}},
-        {"cut inside a list", "[Views]\nChase\nCock",
-         {"it ends inside line 3 ([Views])", "[Views] names Chase, but the file has no section [Chase]",
-          "[Views] names Cock, but the file has no section [Cock]"}},
-        {"cut inside a header", "[Models]\nKid\n[Ki", {"it ends inside line 3 ([Models])", "[Models] names Kid"}},
+        // Sections named but missing, and a last line that ends as a whole one may: a whole
+        // file can be so, and is not told from it.
+        {"a list names sections the file lacks", "[Masses]\nA\nB\n[Forces]\nF\n[A]\nValue=1", {}},
+        {"a list last", "[Views]\nChase\nCock", {}},
+        {"a free text ending in an operator", "[Main]\nShortTitle=T\nWebsite=http://www.example.org/models/", {}},
+        {"a free text ending in a bracket", "[Masses]\nGone\n[Main]\nDescription3=Trainer (", {}},
+        {"a view's description", "[Views]\nV\n[V]\nDescription=Chase (", {}},
+        {"a 3D object's text", "[3DObjects]\nO\n[O]\nType=Text\nText=A &", {}},
+        {"a table's X, a plain number", "[Functions]\nF\n[F]\nType=Table\nX01=(2", {}},
+        {"a comment", "[Masses]\nA\n[A]\nValue=1\n; Value=(1+", {}},
+        {"a line without = in a section nobody reads", "[Notes]\nVal", {}},
+        // Where no whole file ends.
+        {"cut inside a header", "[Models]\nKid\n[Ki",
+         {"it ends inside line 3 ([Models]), inside a section header", "[Models] names Kid"}},
         {"cut inside an expression", "[Masses]\nA\n[A]\nValue=(1+2",
          {"it ends inside line 4 ([A] Value), in the middle of an expression"}},
         {"cut after an operator", "[Forces]\nF\n[F]\nValue=_Throttle*",
          {"it ends inside line 4 ([F] Value), in the middle of an expression"}},
+        {"cut inside a [Main] expression", "[Main]\nOffsetRotationX=-(7.9",
+         {"it ends inside line 2 ([Main] OffsetRotationX), in the middle of an expression"}},
+        {"cut inside a table's Y", "[Functions]\nF\n[F]\nType=Table\nY01=(2",
+         {"it ends inside line 5 ([F] Y01), in the middle of an expression"}},
+        {"cut inside a 3D object's expression", "[3DObjects]\nO\nP\n[O]\nScaleX=0.5*",
+         {"it ends inside line 5 ([O] ScaleX), in the middle of an expression",
+          "[3DObjects] names P, but the file has no section [P]"}},
+        {"cut before the = of a key", "[Masses]\nA\nB\n[A]\nPositionX=1\nVal",
+         {"it ends inside line 6 ([A] Val)", "[Masses] names B, but the file has no section [B]"}},
+        {"cut before the = of a [Main] key", "[Main]\nShortTitle=T\nModelNum", {"it ends inside line 3 ([Main] ModelNum)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

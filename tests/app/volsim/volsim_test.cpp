@@ -303,7 +303,7 @@ TEST_F(VolsimTest, ASceneCutShortIsReportedAndNotKeptAsTheStartScene) {
 }
 
 // The trainer's file damaged as a pilot may meet it, flown from the control panel: cut short
-// it says so in one message; full of "nan" it gives the first few messages and one for the
+// or empty it says so in one message; full of "nan" it gives the first few messages and one for the
 // rest, which comes last, after the first flight step.
 TEST_F(VolsimTest, ADamagedModelFileSaysSoWhenItIsFlown) {
     const std::string whole = folder.Read("MODELS/trainer.3dm");
@@ -322,10 +322,11 @@ TEST_F(VolsimTest, ADamagedModelFileSaysSoWhenItIsFlown) {
         std::string text;
         std::vector<std::string> said;  // the beginnings of the messages about the file, in order
     } cases[] = {
-        {"cut at half its bytes", whole.substr(0, whole.size() / 2),
+        {"cut inside the first header after half its bytes", whole.substr(0, whole.find('[', whole.size() / 2) + 3),
          {"Model " + model + " is incomplete (is the file cut short?):\n- it ends inside line "}},
         {"cut at 3000 bytes", whole.substr(0, 3000),
          {"Model " + model + " is incomplete (is the file cut short?):\n- it ends inside line "}},
+        {"empty", "", {"Model " + model + " is incomplete (is the file cut short?):\n- the file is empty (0 bytes)"}},
         {"every value nan", nan, {"Model " + model + ": ", "Model " + model + ": ", "Model " + model + ": ", "... and "}},
     };
     for (const auto& c : cases) {

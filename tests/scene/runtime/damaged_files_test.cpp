@@ -223,25 +223,35 @@ TEST_F(DamagedFilesTest, AFileFullOfBadValuesGivesAFewMessagesAndOneForTheRest) 
 
 // A model file cut short says so once, naming the file, where it ends and the sections its
 // lists name that are gone; the same file whole, or only without its last line end, says
-// nothing.
+// nothing. Neither does a cut that leaves a last line a whole file may end with.
 TEST_F(DamagedFilesTest, AModelFileCutShortSaysWhatIsMissing) {
     const std::string whole = folder.Read("MODELS/trainer.3dm");
     const size_t leftWing = whole.find("[LeftWing]");
     ASSERT_NE(leftWing, std::string::npos);
     const size_t insideDrag = whole.find('(', whole.find("CoeffOfDrag=", leftWing)) + 1;
+    const size_t fin = whole.find("[Fin]");
+    ASSERT_NE(fin, std::string::npos);
+    const size_t beforeEquals = whole.find("CoeffOfDrag=", fin) + 8;
+    const size_t insideHeader = whole.find("[Body]") + 3;
     auto lineAt = [&](size_t end) { return std::to_string(std::count(whole.begin(), whole.begin() + end, '\n') + 1); };
     const struct {
         const char* name;
         std::string text;
         std::vector<std::string> said;  // empty: nothing is said
     } cases[] = {
-        {"cut at half its bytes", whole.substr(0, whole.size() / 2),
-         {"- it ends inside line " + lineAt(whole.size() / 2) + " ([Fin] CoeffOfDrag)\n",
+        {"cut inside a key's name", whole.substr(0, beforeEquals),
+         {"- it ends inside line " + lineAt(beforeEquals) + " ([Fin] CoeffOfD)\n",
+          "- [WindForces] names Body, but the file has no section [Body]"}},
+        {"cut inside a header", whole.substr(0, insideHeader),
+         {"- it ends inside line " + lineAt(insideHeader) + " ([Fin]), inside a section header\n",
           "- [WindForces] names Body, but the file has no section [Body]"}},
         {"cut inside an expression of [LeftWing]", whole.substr(0, insideDrag),
          {"- it ends inside line " + lineAt(insideDrag) + " ([LeftWing] CoeffOfDrag), in the middle of an expression\n",
           "- [WindForces] names RightWing, but the file has no section [RightWing]\n",
           "- [WindForces] names Body, but the file has no section [Body]"}},
+        // Half its bytes end [Fin] with a whole expression: the file reads as a whole trainer
+        // whose [WindForces] names a Body it lacks, and may be one.
+        {"cut at half its bytes, after a whole expression", whole.substr(0, whole.size() / 2), {}},
         {"whole", whole, {}},
         {"whole without its last line end", whole.substr(0, whole.find_last_not_of("\r\n") + 1), {}},
     };
@@ -266,18 +276,67 @@ TEST_F(DamagedFilesTest, AModelFileCutShortSaysWhatIsMissing) {
     }
 }
 
+// A damaged model file, flown, says so in one message: once a file is said to be empty or
+// cut short, what follows from that (the default mesh of each 3D object whose section is
+// gone or cut, a model that weighs nothing) is not said again.
+TEST_F(DamagedFilesTest, AnEmptyOrCutModelFileSaysSoInOneMessage) {
+    const std::string glider = folder.Read("MODELS/glider.3dm");
+    const std::string trainer = folder.Read("MODELS/trainer.3dm");
+    // The first places after 90 % of the glider, and in the trainer's 3D objects, where no
+    // whole file ends.
+    const size_t gliderHeader = glider.find('[', glider.size() * 9 / 10) + 4;
+    const size_t trainerKey = trainer.find("MeshFile=", trainer.find("[Propeller]")) + 4;
+    // The trainer's engine sound, so that a whole sound section says nothing.
+    std::filesystem::copy(std::string(VL_DATA_FOLDER) + "/SOUNDS", folder.File("SOUNDS"),
+                          std::filesystem::copy_options::recursive);
+    const struct {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::vector<std::string> said;  // the lines of the one message, after its first
+    } cases[] = {
+        {"the glider cut inside a header after 90 %", "glider.3dm", glider.substr(0, gliderHeader),
+         {"- it ends inside line ", "- [3DObjects] names FinRoundelRight, but the file has no section [FinRoundelRight]",
+          "- [3DObjects] names FinRoundelLeft, but the file has no section [FinRoundelLeft]"}},
+        {"the trainer cut inside a key of its propeller", "trainer.3dm", trainer.substr(0, trainerKey),
+         {"- it ends inside line ", "- [3DObjects] names FinRoundelRight, but the file has no section [FinRoundelRight]",
+          "- [3DObjects] names FinRoundelLeft, but the file has no section [FinRoundelLeft]"}},
+        {"an empty file", "trainer.3dm", "", {"- the file is empty (0 bytes): the model has nothing in it"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("MODELS/" + std::string(c.file), c.text);
+        FlushProfileCache();
+        NoMassWarningPending = NoInertiaWarningPending = 1;
+        messages.Clear();
+        LoadScene("[Main]\n");
+        scene->LoadMainModel(c.file);
+        scene->FrameMove(1.0 / 60.0);
+        const std::string path = folder.File("MODELS/" + std::string(c.file));
+        const auto shown = messages.Messages();
+        std::string all;
+        for (const auto& m : shown) all += m.title + ": " + m.text + "\n---\n";
+        ASSERT_EQ(shown.size(), 1u) << all;
+        EXPECT_EQ(shown[0].title, "Model Definition Error");
+        EXPECT_EQ(shown[0].text.rfind("Model " + path + " is incomplete (is the file cut short?):\n", 0), 0u)
+            << shown[0].text;
+        for (const std::string& line : c.said) EXPECT_NE(shown[0].text.find(line), std::string::npos) << shown[0].text;
+        folder.Write("MODELS/" + std::string(c.file), c.file == std::string("glider.3dm") ? glider : trainer);
+    }
+}
+
 // A cut model file that two entries of a scene name is said once for the scene's load.
 TEST_F(DamagedFilesTest, AModelFileCutShortIsSaidOnceForTheScenesLoad) {
     const std::string windsock = folder.Read("SCENES/default/windsock.3dm");
-    const size_t cut = windsock.find("[3DObjects]\n") + 12;
-    ASSERT_GT(cut, 12u);
-    folder.Write("SCENES/default/windsock.3dm", windsock.substr(0, cut) + "Po");
+    const size_t cut = windsock.find("[Pole]");
+    ASSERT_NE(cut, std::string::npos);
+    folder.Write("SCENES/default/windsock.3dm", windsock.substr(0, cut) + "[Po");
     Damage("SCENES/default/default.sce", "[Windsock]\n", "[Windsock2]\nFileName=windsock.3dm\n[Windsock]\n");
     Damage("SCENES/default/default.sce", "Windsock\nWood\n", "Windsock\nWindsock2\nWood\n");
     LoadDefaultScene();
     const auto said = MessagesWith(folder.File("SCENES/default/windsock.3dm") + " is incomplete");
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].text.find("- [3DObjects] names Po, but the file has no section [Po]"), std::string::npos)
+    EXPECT_NE(said[0].text.find("- [3DObjects] names Pole, but the file has no section [Pole]"), std::string::npos)
         << said[0].text;
     ASSERT_NE(scene->ModelInSlot(503), nullptr);
     EXPECT_EQ(scene->ModelInSlot(503)->sectionName, "Windsock2");

@@ -168,8 +168,7 @@ TEST_F(HostileVolserve, MachinesThatKeepReconnectingNeverKeepAPilotOutOfAFreePla
         {"30 of 32 places flying, one machine", 32, 30, 1, 1, 100},
         {"an empty 32-place server, 16 machines", 32, 0, 16, 1, 100},
         // More machines than the server's connections beyond its players held before: each
-        // holding a single waiting connection, none of them gave way. (With 48 the flood of
-        // refused connections, reopened at once, can stall the server now and then.)
+        // holding a single waiting connection, none of them gave way.
         {"2 of 4 places flying, 16 machines", 4, 2, 16, 1, 90},
         {"an empty 32-place server, 48 machines", 32, 0, 48, 1, 90},
         // Two pilots behind one address hold two waiting connections for a moment, as many as

@@ -1,7 +1,6 @@
 #include "net/maze_server.h"
 
 #include "net/peer_text.h"
-#include "net/pending_admissions.h"
 #include "platform/system/clock.h"
 
 #include <algorithm>
@@ -89,6 +88,7 @@ void CMazeServer::Reset() {
     activeCount_ = 0;
     joinSerial_ = 0;
     participantsConnected_ = 0;
+    waitingWithoutRecord_.clear();
     closing_.clear();
     closeAt_.clear();
     hash_.fill(-1);
@@ -120,7 +120,6 @@ int CMazeServer::AllocPlayerRecord() {
     record.mayFly = false;
     record.flightRefused = false;
     record.connectedAt = clock_();
-    record.address = 0;
     record.connectionOrder = ++connections_;
     record.name.clear();
     record.hashNext = -1;
@@ -198,32 +197,22 @@ void CMazeServer::PlayerConnected(uint32_t dpnid) {
     // A connection id that is still known (a transport that reuses ids) starts afresh.
     closing_.erase(dpnid);
     closeAt_.erase(dpnid);
+    waitingWithoutRecord_.erase(dpnid);
     if (const int known = FindPlayer(dpnid); known >= 0) ReleaseRecord(known);
     if (AdmittedCount() >= maxParticipants_) {
         Log("ERROR! Maximum Players Exceeded!");
         TellServerFull(dpnid);
         return;
     }
-    const uint32_t address = outbound_ ? outbound_->ConnectionAddress(dpnid) : 0;
-    int r = AllocPlayerRecord();
+    const int r = AllocPlayerRecord();
     if (r < 0) {
-        // Every record is held, some by connections that have not logged in: one gives way.
-        std::vector<WaitingConnection> waiting;
-        for (int a = activeHead_; a >= 0; a = records_[a].next)
-            if (!records_[a].admitted) waiting.push_back({records_[a].dpnid, records_[a].address, records_[a].connectionOrder});
-        if (const std::optional<uint32_t> givingWay = ConnectionGivingWay(waiting, address)) {
-            Log("DPNID %.8x: Gives way to a newcomer: its address holds the most connections that have not logged in",
-                *givingWay);
-            Close(*givingWay, PendingAdmissions::kRefusalReason);
-            r = AllocPlayerRecord();
-        }
-    }
-    if (r < 0) {
-        Log("ERROR! No room for another connection: each waits for its login");
-        TellServerFull(dpnid);
+        // Every record is held, some by connections that have not logged in (there is a free
+        // place): this one waits for its login too, and takes a record when it logs in.
+        waitingWithoutRecord_[dpnid] = WaitingWithoutRecord {clock_(), ++connections_};
+        SendToPlayer(dpnid, ConfigPacket(false), 0);
+        Log("Adding player DPNID %.8x without a slot: every slot is held; it takes one when it logs in", dpnid);
         return;
     }
-    records_[r].address = address;
     HashInsert(dpnid, r);
     SendToPlayer(dpnid, ConfigPacket(false), 0);
     ++participantsConnected_;
@@ -235,6 +224,7 @@ void CMazeServer::PlayerDisconnected(uint32_t dpnid) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     closing_.erase(dpnid);
     closeAt_.erase(dpnid);
+    if (waitingWithoutRecord_.erase(dpnid) != 0) Log("Removing player DPNID %.8x (it had no slot)", dpnid);
     const int r = FindPlayer(dpnid);
     if (r < 0) return;
     ReleaseRecord(r);
@@ -258,8 +248,41 @@ void CMazeServer::ReleaseRecord(int r) {
         if (Receives(a)) SendToPlayer(records_[a].dpnid, leave, kRelayTimeoutMs);
 }
 
+int CMazeServer::RecordForLogin(uint32_t dpnid) {
+    int r = AllocPlayerRecord();
+    if (r < 0) {
+        int giver = -1;
+        for (int a = activeHead_; a >= 0; a = records_[a].next)
+            if (!records_[a].admitted && (giver < 0 || records_[a].connectionOrder < records_[giver].connectionOrder))
+                giver = a;
+        if (giver < 0) return -1;
+        const PlayerRecord& record = records_[giver];
+        const uint32_t waiting = record.dpnid;
+        waitingWithoutRecord_[waiting] = WaitingWithoutRecord {record.connectedAt, record.connectionOrder};
+        Log("DPNID %.8x: Gives its slot to DPNID %.8x, which logs in; it waits for its login without one", waiting,
+            dpnid);
+        ReportDrops(giver, clock_(), true);
+        HashRemove(giver);
+        FreePlayerRecord(giver);
+        --participantsConnected_;
+        r = AllocPlayerRecord();
+    }
+    const auto it = waitingWithoutRecord_.find(dpnid);
+    if (it != waitingWithoutRecord_.end()) {
+        records_[r].connectedAt = it->second.connectedAt;
+        records_[r].connectionOrder = it->second.connectionOrder;
+        waitingWithoutRecord_.erase(it);
+    }
+    HashInsert(dpnid, r);
+    ++participantsConnected_;
+    Log("Adding player DPNID %.8x to Slot %i", dpnid, static_cast<int>(records_[r].id & 31u));
+    Log("Players connected = %d", participantsConnected_);
+    return r;
+}
+
 void CMazeServer::Close(uint32_t dpnid, uint32_t reason) {
     Reject(dpnid, reason);
+    waitingWithoutRecord_.erase(dpnid);
     closing_.insert(dpnid);
     const int r = FindPlayer(dpnid);
     if (r >= 0) ReleaseRecord(r);
@@ -301,6 +324,13 @@ void CMazeServer::Upkeep() {
             Close(records_[a].dpnid, kRejectNoLogin);
         }
         a = next;
+    }
+    std::vector<uint32_t> late;
+    for (const auto& [dpnid, waiting] : waitingWithoutRecord_)
+        if (now - waiting.connectedAt >= loginDeadline_) late.push_back(dpnid);
+    for (const uint32_t dpnid : late) {
+        Log("DPNID %.8x: No login within %g s.  Closing the connection", dpnid, loginDeadline_);
+        Close(dpnid, kRejectNoLogin);
     }
 }
 
@@ -398,7 +428,18 @@ void CMazeServer::RejectUnknownPacket(uint32_t dpnid, size_t size) {
 void CMazeServer::HandleLogin(uint32_t dpnid, const uint8_t* data, size_t size, bool inProcess) {
     ClientLoginData login;
     const bool readable = DecodeClientLogin(data, size, login);
-    const int r = FindPlayer(dpnid);
+    int r = FindPlayer(dpnid);
+    if (r < 0 && waitingWithoutRecord_.count(dpnid) != 0) {
+        // It waited without a record; the login takes one.
+        r = RecordForLogin(dpnid);
+        if (r < 0) {
+            // Every record is an admitted participant's: every place is taken.
+            Log("DPNID %.8x: Finds every place taken at its login.  Rejecting client", dpnid);
+            waitingWithoutRecord_.erase(dpnid);
+            TellServerFull(dpnid);
+            return;
+        }
+    }
     if (r < 0) {
         LoginReplyData reply;
         reply.versionAccepted = 0;
@@ -491,6 +532,12 @@ void CMazeServer::GrantAnswer(int from, int to) {
 
 void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) {
     const int r = FindPlayer(dpnid);
+    if (r < 0 && waitingWithoutRecord_.count(dpnid) != 0) {
+        // Not logged in, as a record that is not accepted.
+        Log("DPNID %.8x: Got position packet from bad client.  Rejecting client", dpnid);
+        Close(dpnid, 1);
+        return;
+    }
     if (r < 0) {
         Log("DPNID %.8x: Could not find data structure for this player", dpnid);
         return;

@@ -11,10 +11,11 @@
 //
 // Places are for pilots: the participant limit counts admitted participants only, so a
 // connection that has not logged in never keeps a pilot out of a free place. It holds a
-// record meanwhile; when a newcomer finds every record held, a connection that has not
-// logged in gives way (ConnectionGivingWay: one of the address holding the most). A login
-// that finds every place taken is told that the server is full, as a connection is that
-// comes while it is full.
+// record meanwhile when one is free; a connection that finds every record held waits for
+// its login without one, and takes one when it logs in: from a connection that has not
+// logged in when none is free (that one waits on without a record). So no connection is
+// refused or closed for want of a record. A login that finds every place taken is told that
+// the server is full, as a connection is that comes while it is full.
 //
 // Nobody is trusted before admission: a connection that has not logged in receives only
 // the server's replies to it and is closed after the login deadline; a refused connection
@@ -133,7 +134,6 @@ private:
         bool mayFly = false;    // its flight messages are relayed
         bool flightRefused = false;  // a flight message of a spectator was dropped (logged once)
         double connectedAt = 0.0;
-        uint32_t address = 0;         // the connection's IPv4 address, 0 when unknown
         uint64_t connectionOrder = 0;  // counts up with each connection: who waited longest
         std::string name;
         int next = -1;
@@ -169,6 +169,15 @@ private:
     bool Receives(int record) const;
     // The participant of record from may send kFullStateMessages more to record to.
     void GrantAnswer(int from, int to);
+    // A connection that has not logged in and holds no record (every record was held).
+    struct WaitingWithoutRecord {
+        double connectedAt = 0.0;
+        uint64_t connectionOrder = 0;
+    };
+    // A record for the login of a connection that waits without one: a free record, or the
+    // one of the longest-waiting connection that has not logged in, which waits on without
+    // it. -1 when every record is admitted.
+    int RecordForLogin(uint32_t dpnid);
     int AllocPlayerRecord();
     void FreePlayerRecord(int record);
     void HashInsert(uint32_t dpnid, int record);
@@ -200,6 +209,7 @@ private:
     uint32_t joinSerial_ = 0;
     uint64_t connections_ = 0;
     double loginDeadline_ = kLoginDeadlineSeconds;
+    std::unordered_map<uint32_t, WaitingWithoutRecord> waitingWithoutRecord_;  // by DPNID
     std::unordered_set<uint32_t> closing_;  // refused connections the transport still ends
     std::unordered_map<uint32_t, double> closeAt_;  // told the server is full: closed then
     std::array<Vector3, kMaxParticipants> startPositions_ {};

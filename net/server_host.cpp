@@ -1,6 +1,7 @@
 #include "net/server_host.h"
 
 #include "platform/enet/enet_host.h"
+#include "platform/system/clock.h"
 
 #include <chrono>
 #include <random>
@@ -19,7 +20,8 @@ SessionGuid NewInstanceGuid() {
 
 }  // namespace
 
-CServerHost::CServerHost(NetworkHostFactory factory) : factory_(std::move(factory)) {
+CServerHost::CServerHost(NetworkHostFactory factory, std::function<double()> clock)
+    : factory_(std::move(factory)), clock_(clock ? std::move(clock) : ProgramClockSeconds) {
     if (!factory_) factory_ = CreateEnetHost;
 }
 
@@ -144,7 +146,7 @@ uint32_t CServerHost::ConnectionAddress(uint32_t participantId) {
 
 uint32_t CServerHost::HostNeedsRoom(const NetAddress& from, uint32_t& data) {
     std::lock_guard<std::mutex> lock(eventsMutex_);
-    const std::optional<uint32_t> givingWay = pending_.GivingWay(from.ipv4);
+    const std::optional<uint32_t> givingWay = pending_.GivingWay(from.ipv4, clock_());
     if (!givingWay) return 0;
     data = PendingAdmissions::kRefusalReason;
     return *givingWay;
@@ -152,7 +154,7 @@ uint32_t CServerHost::HostNeedsRoom(const NetAddress& from, uint32_t& data) {
 
 uint32_t CServerHost::HostIncoming(uint32_t peer, const NetAddress& from) {
     std::lock_guard<std::mutex> lock(eventsMutex_);
-    return pending_.Open(peer, from.ipv4) ? 0 : PendingAdmissions::kRefusalReason;
+    return pending_.Open(peer, from.ipv4, clock_()) ? 0 : PendingAdmissions::kRefusalReason;
 }
 
 void CServerHost::HostConnected(uint32_t peer) {

@@ -11,7 +11,8 @@
 // network thread at once, so one machine cannot fill the host's connections. When the
 // host's connections are all taken and another is asked for, a connection not yet admitted
 // gives way to it (PendingAdmissions::GivingWay): one of the address that holds the most,
-// when that address holds more than the newcomer's.
+// when that address holds more than the newcomer's, or one that has waited longer than a
+// pilot takes to log in.
 
 #include "net/host_search_datagram.h"
 #include "net/net_interfaces.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,8 +45,9 @@ struct ServerHostOptions {
 
 class CServerHost final : public IOutboundServer, private NetworkHostEvents {
 public:
-    // factory makes the network host (nullptr: ENet's).
-    explicit CServerHost(NetworkHostFactory factory = nullptr);
+    // factory makes the network host (nullptr: ENet's); clock gives seconds, for how long a
+    // connection has waited for its admission (nullptr: the program clock).
+    explicit CServerHost(NetworkHostFactory factory = nullptr, std::function<double()> clock = nullptr);
     ~CServerHost() override;
     CServerHost(const CServerHost&) = delete;
     CServerHost& operator=(const CServerHost&) = delete;
@@ -97,6 +100,7 @@ private:
     bool HostDatagram(const NetAddress& from, const uint8_t* data, size_t size, std::vector<uint8_t>& reply) override;
 
     NetworkHostFactory factory_;
+    std::function<double()> clock_;
     std::unique_ptr<NetworkHost> host_;
     SessionGuid instance_ {};
     std::vector<uint8_t> answer_;  // set before the host starts, then only read

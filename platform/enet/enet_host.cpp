@@ -27,6 +27,8 @@ constexpr size_t kMaxWaitingBytes = 256 * 1024;
 constexpr size_t kGiveUpUnreliableBytes = kMaxWaitingBytes / 2;
 // Events handled per service pass before the lock is let go.
 constexpr int kEventsPerPass = 1024;
+// How long the network thread, between two passes, lets other threads' sends take the lock.
+constexpr int kYieldsToCallers = 1000;
 // ENet's shortest time-out of a peer that stopped answering: with a short round trip a
 // silent peer ends after this, with a long one only at the maximum.
 constexpr enet_uint32 kEnetTimeoutMinimumMs = ENET_PEER_TIMEOUT_MINIMUM;
@@ -111,7 +113,7 @@ public:
 
     bool Send(uint32_t peerId, const uint8_t* data, size_t size, bool reliable) override {
         if (data == nullptr || size == 0 || size > kMaxNetworkPacketBytes) return false;
-        std::lock_guard<std::mutex> lock(mutex_);
+        CallerLock lock(*this);
         Entry* entry = Find(peerId);
         if (entry == nullptr || entry->peer->state != ENET_PEER_STATE_CONNECTED) return false;
         ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
@@ -132,7 +134,7 @@ public:
     }
 
     void Disconnect(uint32_t peerId, uint32_t data) override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        CallerLock lock(*this);
         Entry* entry = Find(peerId);
         if (entry == nullptr) return;
         ENetPeer* peer = entry->peer;
@@ -480,7 +482,9 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 tServicingHost = this;
                 ENetEvent event;
-                for (int i = 0; i < kEventsPerPass; ++i) {
+                // A pass ends early for a sender waiting on another thread: under a flood
+                // the passes follow each other at once, and the sender would wait for many.
+                for (int i = 0; i < kEventsPerPass && callersWaiting_.load() == 0; ++i) {
                     if (enet_host_service(host_, &event, 0) <= 0) break;
                     Handle(event);
                 }
@@ -488,10 +492,29 @@ private:
                 SendRepeatedIfDue();
                 for (auto& [id, entry] : peers_) TrackResent(entry);
             }
+            // The waiting senders take the lock before the next pass does.
+            for (int i = 0; i < kYieldsToCallers && callersWaiting_.load() > 0; ++i) std::this_thread::yield();
             enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
             enet_socket_wait(host_->socket, &condition, waitMs_);
         }
     }
+
+    // The lock of a call from another thread that sends or ends a connection: counted while
+    // it waits, so that the network thread lets it in between two passes.
+    class CallerLock {
+    public:
+        explicit CallerLock(EnetNetworkHost& host) : host_(host) {
+            host_.callersWaiting_.fetch_add(1);
+            host_.mutex_.lock();
+            host_.callersWaiting_.fetch_sub(1);
+        }
+        ~CallerLock() { host_.mutex_.unlock(); }
+        CallerLock(const CallerLock&) = delete;
+        CallerLock& operator=(const CallerLock&) = delete;
+
+    private:
+        EnetNetworkHost& host_;
+    };
 
     ENetHost* host_;
     NetworkHostEvents& events_;
@@ -507,6 +530,7 @@ private:
     std::vector<uint8_t> reply_;
     std::atomic<uint64_t> dropped_ {0};
     std::atomic<bool> stop_ {false};
+    std::atomic<int> callersWaiting_ {0};
     std::thread thread_;
 };
 

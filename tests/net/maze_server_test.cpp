@@ -601,36 +601,64 @@ TEST_F(MazeServerTest, PlacesAreForPilotsAndAConnectionThatWaitsForItsLoginGives
     EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{3u, CMazeServer::kRejectServerFull},
                                                                          {4u, CMazeServer::kRejectServerFull}}));
 
-    // A machine holds every other record with connections that never log in. A pilot from
-    // elsewhere makes the machine's longest-waiting connection give way; a newcomer of the
-    // machine's own finds no room.
+    // A machine holds every other record with connections that never log in. Newcomers, a
+    // pilot's and the machine's own, wait for their login without a record; nobody is closed
+    // or told that the server is full for want of a record.
     server.SetMaxParticipants(32);
     out.rejected.clear();
-    constexpr uint32_t kMachine = 0x0200007Fu, kPilot = 0x0100007Fu, kOther = 0x0300007Fu;
     for (uint32_t d = 100; d < 130; ++d) {
-        out.addresses[d] = kMachine;
         server.PlayerConnected(d);
         ASSERT_TRUE(server.ParticipantIdOf(d).has_value()) << d;
     }
-    out.addresses[200] = kPilot;
-    server.PlayerConnected(200);
-    EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{100u, PendingAdmissions::kRefusalReason}}));
-    EXPECT_TRUE(LogHas(
-        "DPNID 00000064: Gives way to a newcomer: its address holds the most connections that have not logged in"));
-    EXPECT_FALSE(server.ParticipantIdOf(100).has_value());
-    EXPECT_FALSE(toldFull(200));
-    Login(200, "Dee");
+    for (uint32_t d : {200u, 201u, 130u}) {
+        server.PlayerConnected(d);
+        EXPECT_FALSE(toldFull(d)) << d;
+        EXPECT_FALSE(server.ParticipantIdOf(d).has_value()) << d;
+    }
+    EXPECT_TRUE(LogHas("Adding player DPNID 000000c8 without a slot: every slot is held; it takes one when it logs in"));
+    EXPECT_TRUE(out.rejected.empty());
+    // The pilots log in, the second one first: each takes the record of the longest-waiting
+    // connection that has not logged in, which waits on without one and may still log in.
+    Login(201, "Dee");
+    Login(200, "Eve");
+    EXPECT_EQ(LastReply(201).versionAccepted, 1u);
     EXPECT_EQ(LastReply(200).versionAccepted, 1u);
-    EXPECT_EQ(server.ParticipantsAdmitted(), 3);
-    out.addresses[130] = kMachine;
-    server.PlayerConnected(130);
-    EXPECT_TRUE(toldFull(130));
-    EXPECT_TRUE(LogHas("ERROR! No room for another connection: each waits for its login"));
-    EXPECT_EQ(out.rejected.size(), 1u);
-    out.addresses[300] = kOther;
-    server.PlayerConnected(300);
-    EXPECT_EQ(out.rejected.back(), std::make_pair(101u, PendingAdmissions::kRefusalReason));
-    EXPECT_TRUE(server.ParticipantIdOf(300).has_value());
+    EXPECT_NE(LastReply(201).participantId, LastReply(200).participantId);
+    EXPECT_TRUE(LogHas("DPNID 00000064: Gives its slot to DPNID 000000c9, which logs in; it waits for its login without one"));
+    EXPECT_TRUE(LogHas("DPNID 00000065: Gives its slot to DPNID 000000c8, which logs in; it waits for its login without one"));
+    EXPECT_FALSE(server.ParticipantIdOf(100).has_value());
+    Login(100, "Fay");
+    EXPECT_EQ(LastReply(100).versionAccepted, 1u);
+    EXPECT_TRUE(LogHas("DPNID 00000066: Gives its slot to DPNID 00000064, which logs in; it waits for its login without one"));
+    EXPECT_EQ(server.ParticipantsAdmitted(), 5);
+    EXPECT_TRUE(out.rejected.empty());
+    // A game message before the login closes a connection without a record as one with a
+    // record; the login deadline closes the others (101 gave its record away).
+    Send(130, EncodeSticks(NetPacketType::GameMessage, kAllParticipants, {1, 2, 3, 4}));
+    EXPECT_EQ(out.rejected, (std::vector<std::pair<uint32_t, uint32_t>> {{130u, 1u}}));
+    out.rejected.clear();
+    now += CMazeServer::kLoginDeadlineSeconds;
+    server.Upkeep();
+    EXPECT_EQ(out.rejected.size(), 29u);  // 103 to 129 with records, 101 and 102 without
+    for (uint32_t d : {101u, 102u, 129u})
+        EXPECT_NE(std::find(out.rejected.begin(), out.rejected.end(), std::make_pair(d, CMazeServer::kRejectNoLogin)),
+                  out.rejected.end())
+            << d;
+    EXPECT_EQ(server.ParticipantsAdmitted(), 5);
+
+    // A connection that waited without a record while every place was taken by others'
+    // logins finds every place taken at its own.
+    server.Reset();
+    out.rejected.clear();
+    log.TakeQueuedLines();
+    for (uint32_t d = 400; d < 432; ++d) server.PlayerConnected(d);
+    server.PlayerConnected(500);
+    for (uint32_t d = 400; d < 432; ++d) Login(d, "P" + std::to_string(d));
+    EXPECT_EQ(server.ParticipantsAdmitted(), 32);
+    Login(500, "Gil");
+    EXPECT_TRUE(toldFull(500));
+    EXPECT_TRUE(LogHas("DPNID 000001f4: Finds every place taken at its login.  Rejecting client"));
+    EXPECT_EQ(server.ParticipantsAdmitted(), 32);
 }
 
 TEST_F(MazeServerTest, AFloodingParticipantGetsItsBudgetAndIsRemovedFarOverIt) {

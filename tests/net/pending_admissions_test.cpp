@@ -73,7 +73,7 @@ TEST(PendingAdmissions, OneAddressHoldsOnlyAFewConnectionsThatAreNotAdmitted) {
     }
 }
 
-TEST(PendingAdmissions, AConnectionGivesWayOnlyToANewcomerFromAnAddressThatHoldsFewer) {
+TEST(PendingAdmissions, AConnectionGivesWayOnlyToANewcomerFromAnAddressThatHoldsFewerOrOnceItOutlivedALogin) {
     constexpr uint32_t kM = 0x0300007Fu;  // a machine that keeps reconnecting
     constexpr uint32_t kN = 0x0400007Fu;  // another
     constexpr uint32_t kP = 0x0500007Fu;  // a pilot
@@ -105,6 +105,23 @@ TEST(PendingAdmissions, AConnectionGivesWayOnlyToANewcomerFromAnAddressThatHolds
          {{21, kP, 1}, {11, kM, 2}, {12, kM, 3}, {13, kM, 4}},
          kP,
          11},
+        // A connection that has waited longer than a pilot takes to log in.
+        {"the only connection of an address, once it outlived a pilot's login",
+         {{11, kM, 1, true}, {31, kN, 2, true}},
+         kP,
+         11},
+        {"not while it is younger", {{11, kM, 1, false}, {31, kN, 2, true}}, kP, 31},
+        {"nor to a newcomer of an address that holds one already", {{11, kM, 1, true}, {21, kP, 2}}, kP, std::nullopt},
+        {"nor to one of its own", {{11, kM, 1, true}}, kM, std::nullopt},
+        {"an address that holds more than the newcomer's would goes first",
+         {{11, kM, 1, true}, {31, kN, 2}, {32, kN, 3}},
+         kP,
+         31},
+        {"of two, the one whose address holds as many as the newcomer's would",
+         {{11, kM, 1, true}, {12, kM, 2, true}, {21, kP, 3}, {31, kN, 4, true}},
+         kP,
+         11},
+        {"none where the newcomer's would hold more", {{11, kM, 1, true}, {21, kP, 2}, {22, kP, 3}}, kP, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ConnectionGivingWay(c.waiting, c.newcomer), c.givingWay) << c.name;
 }
@@ -125,4 +142,12 @@ TEST(PendingAdmissions, TheConnectionsItCountsGiveWayInTheOrderTheyOpened) {
     pending.Release(2);
     EXPECT_EQ(pending.GivingWay(kC), std::nullopt);
     EXPECT_EQ(pending.AddressOf(2), 0u);
+    // Until one has waited longer than a pilot takes to log in, on the clock it was opened by.
+    ASSERT_TRUE(pending.Open(4, kC, 10.0));
+    EXPECT_EQ(pending.GivingWay(0x0400007Fu, PendingAdmissions::kPilotLoginSeconds), std::nullopt);
+    EXPECT_EQ(pending.GivingWay(0x0400007Fu, 1.0 + PendingAdmissions::kPilotLoginSeconds), 3u);
+    EXPECT_EQ(pending.GivingWay(0x0400007Fu, 10.5 + PendingAdmissions::kPilotLoginSeconds), 3u);
+    pending.Release(3);
+    pending.Release(1);
+    EXPECT_EQ(pending.GivingWay(0x0400007Fu, 10.5 + PendingAdmissions::kPilotLoginSeconds), 4u);
 }

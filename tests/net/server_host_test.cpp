@@ -45,7 +45,7 @@ protected:
     const NetAddress machine {0x0200007Fu, 40000};  // 127.0.0.2
     const NetAddress elsewhere {0x0100007Fu, 40001};  // 127.0.0.1
     FakeNetwork net;
-    CServerHost host {net.Factory()};
+    CServerHost host {net.Factory(), [this] { return now; }};
     double now = 0.0;
     CMazeServer server {nullptr, [this] { return now; }};
 };
@@ -118,16 +118,50 @@ TEST_F(ServerHostAdmissions, MachinesOnManyAddressesGiveWayToAPilotFromElsewhere
     LogIn(100, "pilot");
     host.Pump(server);
     EXPECT_EQ(server.ParticipantsAdmitted(), 1);
-    // Every record is held again. The next pilot's record is made by the server: the
-    // longest-waiting connection of the machines that still hold two gives way (the first
-    // machine holds one, which stays).
+    // Every record is held again. The next pilot waits for its login without one, and its
+    // login takes the record of the longest-waiting connection, which waits on: nobody's
+    // connection ends.
     ASSERT_TRUE(Arrive(101, NetAddress {0x6400007Fu, 40002}));  // 127.0.0.100
     host.Pump(server);
-    ASSERT_EQ(net.disconnects.size(), 1u);
-    EXPECT_EQ(net.disconnects[0], std::make_pair(3u, PendingAdmissions::kRefusalReason));
+    EXPECT_FALSE(server.ParticipantIdOf(101).has_value());
+    LogIn(101, "pilot2");
+    host.Pump(server);
+    EXPECT_EQ(server.ParticipantsAdmitted(), 2);
     EXPECT_TRUE(server.ParticipantIdOf(101).has_value());
-    EXPECT_FALSE(server.ParticipantIdOf(3).has_value());
-    EXPECT_TRUE(server.ParticipantIdOf(2).has_value());
+    EXPECT_FALSE(server.ParticipantIdOf(2).has_value());
+    EXPECT_TRUE(net.disconnects.empty());
+}
+
+// Machines spread over more addresses than the host holds connections hold one each, and
+// none of them holds more than a pilot's address would: a connection gives way to the pilot
+// once it has waited longer than a pilot takes to log in, but never to a newcomer of an
+// address that already holds one, and a pilot who logged in never gives way.
+TEST_F(ServerHostAdmissions, AConnectionThatOutlivedAPilotsLoginGivesWayWhateverItsAddressHolds) {
+    auto machineAt = [](int i) { return NetAddress {0x0003007Fu | static_cast<uint32_t>(i + 1) << 24, 40000}; };
+    ASSERT_TRUE(Arrive(1, elsewhere));
+    LogIn(1, "pilot");
+    host.Pump(server);
+    ASSERT_EQ(server.ParticipantsAdmitted(), 1);
+    for (int i = 0; i < 48; ++i) {
+        ASSERT_TRUE(Arrive(static_cast<uint32_t>(10 + i), machineAt(i)));
+        now += 0.01;
+    }
+    host.Pump(server);
+    uint32_t value = 0;
+    const NetAddress pilot2 {0x6400007Fu, 40002};  // 127.0.0.100
+    EXPECT_EQ(net.events->HostNeedsRoom(pilot2, value), 0u) << "every connection is younger than a pilot's login";
+    now += PendingAdmissions::kPilotLoginSeconds;
+    EXPECT_EQ(net.events->HostNeedsRoom(pilot2, value), 10u);
+    EXPECT_EQ(value, PendingAdmissions::kRefusalReason);
+    EXPECT_EQ(net.events->HostNeedsRoom(machineAt(0), value), 0u) << "the machine's address holds one already";
+    // The pilot on 127.0.0.1 flies: its connection no longer waits, so it never gives way,
+    // however long it has been there.
+    net.events->HostDisconnected(10, value);
+    ASSERT_TRUE(Arrive(100, pilot2));
+    EXPECT_EQ(net.events->HostNeedsRoom(NetAddress {0x6500007Fu, 40003}, value), 11u);
+    host.Pump(server);
+    EXPECT_EQ(server.ParticipantsAdmitted(), 1);
+    EXPECT_TRUE(net.disconnects.empty());
 }
 
 TEST_F(ServerHostAdmissions, AStartCountsAfresh) {

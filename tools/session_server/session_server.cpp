@@ -7,7 +7,7 @@ SessionServer::SessionServer(LineSink sink, NetworkHostFactory factory, std::fun
       clock_(clock ? clock : ProgramClockSeconds),
       log_(clock),
       server_(&log_, clock),
-      host_(std::move(factory)) {}
+      host_(std::move(factory), clock) {}
 
 SessionServer::~SessionServer() { Stop(); }
 
@@ -28,12 +28,10 @@ bool SessionServer::Start(const SessionServerConfig& config, const NetAddress& b
     ServerHostOptions options;
     options.bind = bind;
     // A few connections more than players: the next one still hears that the server is full
-    // (such a connection is closed once it was told); and room for what one address may hold
-    // before admission (handshakes, connections not yet admitted), so that such a machine
-    // leaves a place for a pilot from elsewhere. When machines on many addresses take them
-    // all, one of their connections gives way to the next that asks (CServerHost).
-    options.maxParticipants = static_cast<size_t>(config.maxParticipants) + 4 + options.maxHandshakesPerAddress +
-                              static_cast<size_t>(PendingAdmissions::kMaxPerAddress);
+    // (such a connection is closed once it was told); and far more room for connections that
+    // wait for their login (kWaitingRoom). When machines on many addresses take them all, one
+    // of their connections gives way to the next that asks (CServerHost).
+    options.maxParticipants = static_cast<size_t>(config.maxParticipants) + 4 + kWaitingRoom;
     if (!host_.Start(options, error)) {
         server_.SetOutbound(nullptr);
         return false;

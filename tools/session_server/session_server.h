@@ -32,6 +32,15 @@ public:
     // server that it did not run meanwhile (the owner's loop passes at least twice as often).
     size_t Pump();
     static constexpr double kStallSeconds = 1.0;
+    // The network host's connections beyond the players and those told that the server is
+    // full: room for connections that wait for their login (and handshakes under way). They
+    // cost little, and a pilot's login comes within moments, so this is far more than
+    // pilots need: one address holds at most PendingAdmissions::kMaxPerAddress waiting
+    // connections and ServerHostOptions::maxHandshakesPerAddress handshakes, and machines
+    // must come from some 64 addresses to take it all (every connect request is looked
+    // for through the whole table, so it is not larger). Past that, a waiting connection
+    // that has outlived a pilot's login gives way (PendingAdmissions).
+    static constexpr size_t kWaitingRoom = 256;
     // Sleeps until the network has something for Pump, Wake is called or seconds pass.
     void Wait(double seconds) { host_.WaitForEvents(seconds); }
     void Wake() { host_.Wake(); }

@@ -20,7 +20,7 @@ void SetFrameDeviceStates(Device& device, double fieldOfView, double fogStart, d
     const uint32_t height = device.BackBufferHeight();
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
     device.SetTransform(TransformState::Projection,
-                        MatrixPerspectiveFovLH(static_cast<float>(fieldOfView), aspect, 0.5f, 10000.0f));
+                        MatrixPerspectiveFovLH(static_cast<float>(fieldOfView), aspect, kNearPlaneDistance, 10000.0f));
 
     device.SetRenderState(RenderState::FogVertexMode, FogMode::Linear);
     device.SetRenderStateFloat(RenderState::FogStart, static_cast<float>(fogStart));

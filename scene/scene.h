@@ -55,14 +55,23 @@ constexpr int32_t kFirstSceneModelSlot = 500;
 constexpr uint32_t kSceneFogColour = 0x00B5B5FF;
 // The one-pixel frame around the zoom window's inset: dark grey.
 constexpr uint32_t kInsetBorderColour = 0xFF303030;
+// How far ahead of the camera the projection's near plane lies: nothing nearer is drawn.
+constexpr float kNearPlaneDistance = 0.5f;
+// The nearest the ground viewer's zoom brings the eye to the point it looks at: twice the
+// near plane's distance, so that the model looked at lies beyond the near plane with half a
+// metre to spare for its size, and the ground below it meets the picture's lowest rows
+// beyond that plane too. Nearer, the near plane would cut the model and the ground away and
+// leave a picture of the background alone.
+constexpr double kNearestEyeDistance = 2.0 * kNearPlaneDistance;
 // The lowest the ground viewer's eye, and the camera drawn from it, stand above the ground
 // (y = 0). The projection's near plane lies 0.5 m ahead of the camera: from this height the
 // lowest rows of a level view (the default field of view) meet the ground about 0.9 m ahead,
 // beyond that plane, so the ground reaches the bottom of the picture.
 constexpr float kMinimumEyeHeight = 0.3f;
 // How high above the ground (y = 0) the near plane of the camera drawn from a model's own
-// view stays, at its lowest corner: a view whose eye stands at the wheels, or in the ground
-// after a crash, is drawn from so much higher, straight up, that the ground reaches the
+// view, or from the ground viewer's eye, stays at its lowest corner: a view whose eye stands
+// at the wheels, or in the ground after a crash, or an eye a metre from a wreck looking
+// steeply down at it, is drawn from so much higher, straight up, that the ground reaches the
 // bottom of its picture. Scenery lays its ground at y = 0 or a few centimetres below, where
 // it lies beyond that plane; the margin covers the rounding of the camera's matrices.
 constexpr float kNearPlaneGroundClearance = 0.02f;

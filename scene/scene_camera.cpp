@@ -25,7 +25,6 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kKeyRate = 120 * kDegreesToRadians;  // radians per second
 constexpr float kZoomFactor = 0.9f;                   // per step
-constexpr double kMinimumZoomDistance = 0.01;
 constexpr float kAutoOrbitSpeedLimit = 0.05f;  // m/s
 constexpr double kAutoOrbitThrottleLimit = 0.07;
 constexpr float kListenerVelocityFactor = 10.0f;
@@ -78,9 +77,11 @@ void Scene::MoveCamera(double dt) {
         if (height == EyeHeight::Kept) eye.y = kept;
     };
     auto orbit = [&](float angle) { frame.local = Vec3TransformCoord(frame.local, MatrixRotationY(angle)); };
+    // Zooming in never brings the eye nearer than kNearestEyeDistance: the near plane would
+    // cut away the model and the ground.
     auto zoomIn = [&] {
         frame.local.x = static_cast<float>(static_cast<double>(frame.local.x) * static_cast<double>(kZoomFactor));
-        if (frame.local.x < kMinimumZoomDistance) frame.local.x = static_cast<float>(kMinimumZoomDistance);
+        if (frame.local.x < kNearestEyeDistance) frame.local.x = static_cast<float>(kNearestEyeDistance);
     };
 
     auto raise = [&](float angle) { frame.local = Vec3TransformCoord(frame.local, MatrixRotationZ(angle)); };

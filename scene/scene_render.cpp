@@ -109,9 +109,11 @@ void Scene::PlaceMainCamera(const Vector3& lookedAt, const Matrix& projection) {
     // The auto-zoom camera stands on the line from a model down on the ground to an eye far
     // out at the pilot's height, so a few centimetres over the ground: the near plane would
     // then cut away the ground under it and leave the picture's lowest rows empty. It keeps
-    // the eye's lowest height, as the eye does.
+    // the eye's lowest height, as the eye does. An eye zoomed in on a wreck lying on the
+    // ground looks down from that height steeply enough for the near plane to reach into the
+    // ground all the same: that camera rises, as a model's view at the ground does.
     if (camera.y < kMinimumEyeHeight) camera.y = kMinimumEyeHeight;
-    PlaceView(camera, lookedAt, kUp);
+    PlaceViewOverGround(camera, lookedAt, kUp, projection);
 }
 
 void Scene::WriteFrameHeader() {

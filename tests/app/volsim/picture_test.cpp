@@ -300,6 +300,72 @@ bool NearRgb(uint32_t a, uint32_t b) {
     return true;
 }
 
+// The grass and runway of the default field: green over red and well over blue.
+bool GroundColour(uint32_t rgb) {
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return g >= r + 15 && g >= b + 40;
+}
+
+// The ground viewer's camera on the trainer parked on the runway, F4 held for 60 frames:
+// zoomed in as far as the keys go, the eye stops a metre from the trainer's centre, looking
+// down at it. Then as the pilot went on in a window: F8 held (the eye rises around the
+// trainer), and three holds of F5 (the eye goes out again). Each picture shows the trainer
+// at its centre and ground, never the sky's colour (the background, which fills a picture
+// whose near plane lies under the ground), in its lowest 60 rows.
+TEST_F(VolsimPictureTest, TheGroundViewerZoomedInOnTheParkedTrainerShowsItAndTheGround) {
+    constexpr uint32_t kSky = 0xB5B5FF;
+    const struct {
+        const char* name;
+        std::string lines;
+        int shot;
+        double nearest, farthest;  // the eye's distance from the trainer's centre
+    } cases[] = {
+        {"zoomed in", "frame 10: keydown F4\n", 70, 0.99, 1.05},
+        {"zoomed in, raised and out again",
+         "frame 10: keydown F4\nframe 70: keyup F4\nframe 75: keydown F8\nframe 95: keyup F8\n"
+         "frame 100: keydown F5\nframe 110: keyup F5\nframe 115: keydown F5\nframe 125: keyup F5\n"
+         "frame 130: keydown F5\nframe 140: keyup F5\n",
+         145, 15.0, 30.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Image> pictures;
+        std::vector<TraceRow> rows = Run(c.lines, c.shot + 1, {c.shot}, pictures);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(c.shot + 1));
+        ASSERT_EQ(pictures.size(), 1u);
+        std::string name = std::string("volsim_ground_viewer_") + c.name + ".png";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        name.erase(std::remove(name.begin(), name.end(), ','), name.end());
+        Keep("shot" + std::to_string(c.shot) + ".png", name);
+
+        const TraceRow& shot = rows[static_cast<size_t>(c.shot)];
+        ASSERT_TRUE(shot.hasCamera);
+        const double out = Distance(shot.eye, shot.target);
+        EXPECT_GE(out, c.nearest);
+        EXPECT_LE(out, c.farthest);
+        EXPECT_GT(shot.eye[1], shot.target[1]) << "looking down at the trainer";
+        EXPECT_LT(shot.target[1], 0.5) << "the trainer parked";
+
+        const Image& picture = pictures[0];
+        uint32_t sky = 0;
+        for (uint32_t y = picture.height - 60; y < picture.height; ++y)
+            for (uint32_t x = 0; x < picture.width; ++x)
+                if (NearRgb(Rgb(picture, x, y), kSky)) ++sky;
+        EXPECT_EQ(sky, 0u) << "pixels of the sky's colour in the lowest 60 rows";
+        uint32_t ground = 0;
+        for (uint32_t x = 0; x < picture.width; ++x)
+            if (GroundColour(Rgb(picture, x, picture.height - 1))) ++ground;
+        EXPECT_GT(ground, 0u) << "no ground along the bottom row";
+        uint32_t trainer = 0;
+        for (uint32_t y = picture.height / 2 - 6; y <= picture.height / 2 + 6; ++y)
+            for (uint32_t x = picture.width / 2 - 6; x <= picture.width / 2 + 6; ++x) {
+                const uint32_t rgb = Rgb(picture, x, y);
+                if (!NearRgb(rgb, kSky) && !GroundColour(rgb)) ++trainer;
+            }
+        EXPECT_GT(trainer, 20u) << "the trainer at the picture's centre";
+    }
+}
+
 TEST_F(VolsimPictureTest, ADialogOpenedByItsKeyShowsTheLastPictureBehindIt) {
     // On an X server the picture behind a dialog is the scene's last one, not black (the
     // presented frame cannot be read back there).

@@ -60,16 +60,40 @@ protected:
     float Distance() const { return Vec3Length(scene->eye - scene->target); }
 };
 
-TEST_F(SceneCameraTest, ZoomInIsNinetyPercentAStepDownToOneCentimetre) {
-    Place({10, 5, 0}, {0, 5, 0});
-    KeyStates[vk::F(4)] = 2;
-    Steps(1);
-    ExpectNear(scene->eye, {9, 5, 0});
-    Steps(9);
-    EXPECT_NEAR(Distance(), 10 * std::pow(0.9, 10), 1e-4);
-    Steps(200);
-    EXPECT_NEAR(Distance(), 0.01f, 1e-6);
-    EXPECT_EQ(CameraState, 3);
+// Each step of Zoom In brings the eye to 0.9 of its distance along its line to the point looked
+// at, but never nearer than kNearestEyeDistance, which keeps that point beyond the near plane.
+// Held on a model parked on the ground (its centre 0.2 m up) from the pilot's place, the eye
+// stops there, above its lowest height; an eye nearer than that is brought out to it.
+TEST_F(SceneCameraTest, ZoomInIsNinetyPercentAStepDownToTheNearestEyeDistance) {
+    ASSERT_GT(kNearestEyeDistance, 1.5 * kNearPlaneDistance);
+    const Vector3 parked{0, 0.206f, 0};
+    const struct {
+        const char* what;
+        Vector3 eye, target;
+        int steps;
+        double distance;
+    } cases[] = {
+        {"one step from 10 m", {10, 5, 0}, {0, 5, 0}, 1, 9.0},
+        {"ten steps from 10 m", {10, 5, 0}, {0, 5, 0}, 10, 10 * std::pow(0.9, 10)},
+        {"one step from 5 m out and up", {3, 9, 0}, {0, 5, 0}, 1, 4.5},
+        {"one step from 1.2 m", {0, 5, 1.2f}, {0, 5, 0}, 1, 1.08},
+        {"one step from 1.05 m", {0, 5, 1.05f}, {0, 5, 0}, 1, kNearestEyeDistance},
+        {"held from 10 m", {10, 5, 0}, {0, 5, 0}, 200, kNearestEyeDistance},
+        {"held on a parked model from the pilot's place", {-12, 1.7f, 0}, parked, 60, kNearestEyeDistance},
+        {"one step from 0.5 m", {0.3f, 5.4f, 0}, {0, 5, 0}, 1, kNearestEyeDistance},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(c.eye, c.target);
+        CameraState = 0;
+        KeyStates[vk::F(4)] = 2;
+        Steps(c.steps);
+        KeyStates[vk::F(4)] = 0;
+        EXPECT_NEAR(Distance(), c.distance, 1e-4);
+        ExpectNear(Vec3Normalize(scene->eye - c.target), Vec3Normalize(c.eye - c.target), 1e-4f);
+        EXPECT_GE(scene->eye.y, kMinimumEyeHeight);
+        EXPECT_EQ(CameraState, 3);
+    }
 }
 
 TEST_F(SceneCameraTest, ZoomOutHasNoLimit) {

@@ -105,6 +105,10 @@ protected:
         MainViewport = {0, 0, 640, 480, 0.0f, 1.0f};
         ZoomViewport = {426, 0, 213, 160, 0.0f, 1.0f};
         device.SetViewport(MainViewport);
+        // The projection of a frame (the default field of view): the ground viewer's camera
+        // rises where its near plane would reach into the ground, which the identity
+        // projection's plane at the camera itself would do from a metre up.
+        SetFrameDeviceStates(device, 0.75, 250.0, 6000.0);
         TextAreaHeight = 480;
         ConnectionStatus = 3;
         RecordingClock = 0.0;
@@ -309,6 +313,55 @@ TEST_F(SceneRenderTest, TheAutoZoomCameraOverAFarWreckStandsHighEnoughToSeeTheGr
             const Vector3 towardsEye = Vec3Normalize(Vector3{c.eye.x, 0, c.eye.z - 970});
             EXPECT_NEAR(Vec3Dot(Vec3Normalize(Vector3{across.x, 0, across.z}), towardsEye), 1.0f, 1e-5f);
         }
+        EXPECT_EQ(scene->eye, c.eye) << "the eye itself stays";
+    }
+}
+
+// Zoomed in as far as the keys go, the ground viewer's eye stands a metre from the point it
+// looks at. On a wreck lying on the ground the eye keeps its lowest height and so looks
+// steeply down, and the near plane's lower edge would reach into the ground: the camera is
+// drawn from straight above the eye, just so high that the near plane's lowest corner keeps
+// its clearance, looking the same way. A parked model's centre stands high enough for its
+// camera to stay at the eye, and so does a camera farther out.
+TEST_F(SceneRenderTest, TheGroundViewerZoomedInOnAWreckIsDrawnFromJustAboveTheEye) {
+    SetFrameDeviceStates(device, 0.75, 250.0, 6000.0);
+    const Matrix projection = device.GetTransform(TransformState::Projection);
+    PlayerZoomActiveDistance = 1000.0;  // no inset
+    ZoomActiveDistanceDefault = 40.0;
+    const struct {
+        const char* what;
+        int32_t viewMode;
+        Vector3 target, eye;
+        bool raised;
+    } cases[] = {
+        {"auto zoom, a metre from a wreck", 1, {0, 0.05f, 0}, {0.968f, 0.3f, 0}, true},
+        {"zoom window, a metre from a wreck", 2, {0, 0.05f, 0}, {0.6f, 0.3f, 0.77f}, true},
+        {"auto zoom, a metre from a parked model", 1, {0, 0.206f, 0}, {-0.992f, 0.33f, 0}, false},
+        {"auto zoom, 12 m from a parked model", 1, {0, 0.206f, 0}, {-12, 1.7f, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewMode = c.viewMode;
+        scene->target = c.target;
+        scene->eye = c.eye;
+        Render();
+        Matrix toWorld;
+        ASSERT_TRUE(MatrixInverse(ViewMatrix * projection, toWorld));
+        float lowest = 1e9f;
+        for (const float x : {-1.0f, 1.0f})
+            for (const float y : {-1.0f, 1.0f}) lowest = std::min(lowest, Vec3TransformCoord({x, y, 0.0f}, toWorld).y);
+        const Vector3 lift{0, CameraPosition.y - c.eye.y, 0};
+        if (c.raised) {
+            EXPECT_NEAR(lowest, kNearPlaneGroundClearance, 1e-4f) << "the near plane's lowest corner";
+            EXPECT_GT(lift.y, 0.0f);
+            EXPECT_LT(lift.y, 0.1f);
+        } else {
+            EXPECT_GT(lowest, kNearPlaneGroundClearance);
+            EXPECT_NEAR(lift.y, 0.0f, 1e-5f);
+        }
+        EXPECT_NEAR(CameraPosition.x, c.eye.x, 1e-5f);
+        EXPECT_NEAR(CameraPosition.z, c.eye.z, 1e-5f);
+        ExpectMatrixNear(ViewMatrix, MatrixLookAtLH(CameraPosition, c.target + lift, kUp));
         EXPECT_EQ(scene->eye, c.eye) << "the eye itself stays";
     }
 }

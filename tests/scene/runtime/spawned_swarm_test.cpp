@@ -31,11 +31,11 @@ const char* const kColumnScene =
     "[Models]\nM\n[M]\nFileName=column.3dm\nStatic=0\nNoPhysics=0\n[SpawnList]\nA\n[A]\nModelName=M\nPositionY=10\n";
 
 // A collider at the origin and one 50 m ahead (neither of any size): the sphere around an
-// instance's colliders is 50 m across, and copies spawned up to 1 m to either side all lie in
-// one another's.
+// instance's colliders is 50 m across, and copies spawned up to 1 m to either side (and 1 cm
+// higher, so that no two touch) all lie in one another's.
 const char* const kColliderModel =
     "[Main]\n[Colliders]\nNear\nFar\n[Near]\nIgnoreGround=1\n[Far]\nPositionZ=50\nIgnoreGround=1\n"
-    "[UserVariables]\nU\n[U]\nValue=spawn(0,rnd(2)-1,0,0,0,0,0,0,0,0,0,0,0)\n";
+    "[UserVariables]\nU\n[U]\nValue=spawn(0,rnd(2)-1,0.01,0,0,0,0,0,0,0,0,0,0)\n";
 
 // The shipped trainer with a propeller-wash zone and a user variable that spawns slot 0 (the
 // trainer itself, where a child model was meant).

@@ -43,9 +43,11 @@ void SceneSpawnTarget::SpawnModel(int32_t slot, const SpawnVector& position, con
         return;
     }
     // The work of the queries grows with the square of the copies heaped on one point: past
-    // the budget, the copies there are left as they are.
+    // the budget, the copies there are left as they are. The budget is that of the broad
+    // phase: asking every instance (to compare answers) tests far more in scenes that the
+    // broad phase answers cheaply, and the two ways must spawn alike.
     const uint64_t tests = scene_.FrameQueryTests();
-    if (!queryBudgetSpent_ && tests > kSpawnQueryBudget) {
+    if (!queryBudgetSpent_ && scene_.broadPhase && tests > kSpawnQueryBudget) {
         queryBudgetSpent_ = true;
         Refuse("Scene " + scene_.dataFilePath + ": the model instances tested " + std::to_string(tests) +
                " wind zones and collider spheres in one frame step, more than the " +

@@ -79,7 +79,8 @@ constexpr size_t kMaxSpawnedInstances = 4096;
 // copies it has go on with the work they had: about twice this a frame for copies that each
 // spawn one a frame (some 1000 copies with a zone and a surface each, 0.1 s a frame). A busy
 // scene that spawns, such as a column of 4096 copies a metre apart with a zone and a surface
-// each, tests a tenth of it.
+// each, tests a tenth of it. A scene that asks every instance (broadPhase false, to compare
+// answers) does not apply it.
 constexpr uint64_t kSpawnQueryBudget = 1000000;
 
 // A wind zone of the scene with where it stands now (placed by every frame step).

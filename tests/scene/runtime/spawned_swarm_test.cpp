@@ -142,4 +142,21 @@ TEST_F(SpawnedSwarmTest, CopiesHeapedOnOnePointStopSpawningOnceAFrameStepTestsMo
     }
 }
 
+TEST_F(SpawnedSwarmTest, AskingEveryInstanceSpawnsAsTheBroadPhaseDoes) {
+    // The column a metre apart fills the scene in its first frame either way, though asking
+    // every zone tests about 16 million in that frame.
+    for (bool broadPhase : {true, false}) {
+        SCOPED_TRACE(broadPhase ? "broad phase" : "every instance asked");
+        messages.Clear();
+        Write("column.3dm", ColumnModel("1"));
+        Scene& s = LoadScene(kColumnScene);
+        s.broadPhase = broadPhase;
+        s.FrameMove(kStep);
+        EXPECT_EQ(s.instances.size(), kMaxSpawnedInstances);
+        const std::vector<std::string> refusals = SpawnRefusals();
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find("the most it can hold"), std::string::npos) << refusals[0];
+    }
+}
+
 }  // namespace

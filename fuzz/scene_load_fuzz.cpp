@@ -2,7 +2,8 @@
 // the scene file, then a NUL byte, then the model file ("m.3dm"; scene [Models] entries
 // may name it, and it is also the flown model, a session's aircraft and a remote player's).
 // After loading, the scene is stepped with every camera key held, in both cameras, and asked
-// for wind and collisions; the camera and the listener must stay finite.
+// for wind and collisions; the camera and the listener must stay finite. Collisions are on
+// for inputs of an even size, off for odd ones.
 
 #include "expr/current_instance.h"
 #include "expr/globals.h"
@@ -68,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AutoOrbitPending = 1;
     OrbitThrottleBaseline = -1001.0;
     ContactWarningPending = NoMassWarningPending = NoInertiaWarningPending = NonFiniteMotionWarningPending = 1;
+    // Collisions are on for inputs of an even size and off (as the Physics menu turns them
+    // off) for odd ones: a touch then freezes nothing, and the instances go on being tested.
+    CollisionsEnabled = size % 2 == 0 ? 1 : 0;
 
     // The files are held in memory: nothing is written per run.
     const std::string path = FuzzFolder() + "/s.sce";
@@ -100,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int& key : KeyStates) key = 0;
     SoundListener = nullptr;
     CrashLatched = 0;
+    CollisionsEnabled = 1;
     CurrentModelInstance = nullptr;
     SystemCalcTable.Clear();
     return 0;

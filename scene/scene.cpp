@@ -36,17 +36,32 @@ bool SceneSpawnTarget::HasModelInSlot(int32_t slot) const { return scene_.ModelI
 
 void SceneSpawnTarget::SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed,
                                   const SpawnVector& rotation, const SpawnVector& rotationSpeed) {
+    Model* const model = scene_.ModelInSlot(slot);
     if (scene_.instances.size() >= kMaxSpawnedInstances) {
-        if (!capReported_)
-            ShowSceneDefinitionError("Scene " + scene_.dataFilePath + ": the scene holds " +
-                                     std::to_string(kMaxSpawnedInstances) +
-                                     " model instances, the most it can hold; no further model is spawned");
-        capReported_ = true;
+        Refuse("Scene " + scene_.dataFilePath + ": the scene holds " + std::to_string(kMaxSpawnedInstances) +
+               " model instances, the most it can hold; no further model is spawned");
         return;
     }
+    // The work of the queries grows with the square of the copies heaped on one point: past
+    // the budget, the copies there are left as they are. The budget is that of the broad
+    // phase: asking every instance (to compare answers) tests far more in scenes that the
+    // broad phase answers cheaply, and the two ways must spawn alike.
+    const uint64_t tests = scene_.FrameQueryTests();
+    if (!queryBudgetSpent_ && scene_.broadPhase && tests > kSpawnQueryBudget) {
+        queryBudgetSpent_ = true;
+        Refuse("Scene " + scene_.dataFilePath + ": the model instances tested " + std::to_string(tests) +
+               " wind zones and collider spheres in one frame step, more than the " +
+               std::to_string(kSpawnQueryBudget) + " that spawning allows; no further model is spawned (a copy of " +
+               (model ? model->dataFilePath : std::string()) + " was asked for)");
+    }
+    if (queryBudgetSpent_) return;
     auto vector = [](const SpawnVector& v) { return Vector3{v.x, v.y, v.z}; };
-    scene_.SpawnModel(scene_.ModelInSlot(slot), vector(position), vector(speed), vector(rotation),
-                      vector(rotationSpeed), false);
+    scene_.SpawnModel(model, vector(position), vector(speed), vector(rotation), vector(rotationSpeed), false);
+}
+
+void SceneSpawnTarget::Refuse(const std::string& text) {
+    if (!refusalReported_) ShowSceneDefinitionError(text);
+    refusalReported_ = true;
 }
 
 void ShowSceneDefinitionError(const std::string& text) { ShowMessageBox(text, "Scene Definition Error"); }

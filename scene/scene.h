@@ -80,6 +80,17 @@ constexpr float kNearPlaneGroundClearance = 0.02f;
 // expression that spawns in every step cannot use up the memory. The first refusal of a
 // scene gives one message.
 constexpr size_t kMaxSpawnedInstances = 4096;
+// The most wind zones and collider spheres that the wind and collision queries of one frame
+// step may test while "spawn" still adds instances. Copies heaped on one point each ask
+// about every other copy's zones and spheres, so their work grows with the square of their
+// number: once a frame step has tested more than this, the scene spawns nothing more for the
+// rest of its life (the first refusal gives one message, as the instance limit does), and the
+// copies it has go on with the work they had: about twice this a frame for copies that each
+// spawn one a frame (some 1000 copies with a zone and a surface each, 0.1 s a frame). A busy
+// scene that spawns, such as a column of 4096 copies a metre apart with a zone and a surface
+// each, tests a tenth of it. A scene that asks every instance (broadPhase false, to compare
+// answers) does not apply it.
+constexpr uint64_t kSpawnQueryBudget = 1000000;
 
 // A wind zone of the scene with where it stands now (placed by every frame step).
 struct SceneWind {
@@ -96,8 +107,12 @@ public:
                     const SpawnVector& rotationSpeed) override;
 
 private:
+    // Shows the refusal's message, the first time the scene refuses a spawn.
+    void Refuse(const std::string& text);
+
     Scene& scene_;
-    bool capReported_ = false;
+    bool refusalReported_ = false;
+    bool queryBudgetSpent_ = false;  // a frame step's queries passed kSpawnQueryBudget
 };
 
 class Scene : public QParmObject, public ModelScene {
@@ -222,6 +237,9 @@ public:
     bool broadPhase = true;               // false: a collision query tests every instance and a wind
                                           // query asks every instance's zones (to compare answers)
     uint64_t windZoneTests = 0;           // zones the wind queries have asked about their points
+    uint64_t colliderSphereTests = 0;     // spheres of the instances the collision queries have tested
+    // The zones and spheres the queries have tested since the last frame step began.
+    uint64_t FrameQueryTests() const { return windZoneTests + colliderSphereTests - frameStartQueryTests_; }
 
     Model* mainModel = nullptr;
     ModelSpawn* mainInstance = nullptr;   // the flown instance, or null
@@ -269,6 +287,7 @@ private:
     void ReportSlotOverflow(const std::string& modelPath, const std::string& section, const char* how, int32_t slot);
 
     bool slotOverflowReported_ = false;
+    uint64_t frameStartQueryTests_ = 0;  // windZoneTests + colliderSphereTests as the frame step began
     // The messages of the last LoadMainModel, until the next FrameMove has ended.
     std::unique_ptr<LoadMessages> flownModelLoad_;
 

@@ -17,6 +17,7 @@ double ThrottleChannelValue() {
 }
 
 bool Scene::FrameMove(double dt) {
+    frameStartQueryTests_ = windZoneTests + colliderSphereTests;  // spawning's budget is per frame step
     // The flown model waits at its start until the throttle passes the threshold: above a
     // positive threshold, or (negative threshold) below 1 + threshold.
     if (LaunchDeferred) {

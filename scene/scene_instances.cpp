@@ -49,6 +49,7 @@ bool Scene::TestInstance(ModelSpawn& instance, const Vector3& centre, double rad
     if (instance.collisionAsker) return false;
     if (instance.isRemote && !includeRemote) return false;
     instance.PlaceCollidersIfNew();  // spawned during this frame step
+    colliderSphereTests += instance.colliders.size();
     return instance.HitTest(centre, radius);
 }
 

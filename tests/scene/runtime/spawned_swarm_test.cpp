@@ -1,0 +1,162 @@
+// Models whose copies spawn copies of themselves on one point: each copy's wind surfaces and
+// crash tests ask about every other copy's zones and spheres there, so the queries' work grows
+// with the square of the copies. Once a frame step has tested more zones and spheres than the
+// spawn budget, the scene spawns no more and says so once; every later frame then tests a
+// bounded number. A column of copies a metre apart, which the wind grid answers cheaply,
+// still fills the scene.
+
+#include "tests/scene/runtime/scene_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr double kStep = 0.016;
+constexpr int kMostFrames = 12;
+
+// A 62-byte model: a user variable that spawns the model itself (slot 0, where it is flown),
+// a wind zone and a lifting surface with every key left out.
+const char* const kTinyModel = "[UserVariables]\nU\n[U]\nValue=spawn(0)\n[Winds]\nW\n[WindForces]\nF\n";
+
+// A model with a wind zone (5 m across, 10 m long) and a lifting surface that spawns itself
+// (slot 500, placed by the scene) at the given offset above itself.
+std::string ColumnModel(const char* offset) {
+    return std::string("[Main]\n[UserVariables]\nU\n[U]\nValue=spawn(500,0,") + offset +
+           ",0,0,0,0,0,0,0,0,0,0)\n[Winds]\nW\n[W]\nRadius=5\nLength=10\nWindVectorX=3\n"
+           "[WindForces]\nF\n[F]\nArea=0.1\nCoeffOfLift=0.1\nVectorZ=1\nUpVectorY=1\n"
+           "[Masses]\nK\nL\n[K]\nValue=1\nPositionX=0.1\n[L]\nValue=1\nPositionY=0.1\nPositionZ=0.2\n";
+}
+const char* const kColumnScene =
+    "[Models]\nM\n[M]\nFileName=column.3dm\nStatic=0\nNoPhysics=0\n[SpawnList]\nA\n[A]\nModelName=M\nPositionY=10\n";
+
+// A collider at the origin and one 50 m ahead (neither of any size): the sphere around an
+// instance's colliders is 50 m across, and copies spawned up to 1 m to either side (and 1 cm
+// higher, so that no two touch) all lie in one another's.
+const char* const kColliderModel =
+    "[Main]\n[Colliders]\nNear\nFar\n[Near]\nIgnoreGround=1\n[Far]\nPositionZ=50\nIgnoreGround=1\n"
+    "[UserVariables]\nU\n[U]\nValue=spawn(0,rnd(2)-1,0.01,0,0,0,0,0,0,0,0,0,0)\n";
+
+// The shipped trainer with a propeller-wash zone and a user variable that spawns slot 0 (the
+// trainer itself, where a child model was meant).
+std::string TrainerSlip() {
+    std::ifstream in(std::string(VL_DATA_FOLDER) + "/MODELS/trainer.3dm", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string list = "[UserVariables]\nSmoothThrottle\n";
+    const size_t at = text.find(list);
+    if (at == std::string::npos) return {};
+    text.insert(at + list.size(), "Child\n");
+    return text +
+           "\n[Child]\nValue=spawn(0,0,0,0,0,0,0,0,0,0,0,0,0)\n[Winds]\nPropWash\n"
+           "[PropWash]\nPositionZ=0.4\nOrientationZ=-1\nRadius=0.2\nLength=1.5\nWindVectorX=0-(10*_Throttle)\n";
+}
+
+class SpawnedSwarmTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        savedCollisions_ = CollisionsEnabled;
+        // Heaped copies touch: with collisions on, the first touch would freeze them all.
+        CollisionsEnabled = 0;
+    }
+    void TearDown() override {
+        CollisionsEnabled = savedCollisions_;
+        SceneTest::TearDown();
+    }
+
+    // The messages about spawning.
+    std::vector<std::string> SpawnRefusals() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages.Messages())
+            if (m.title == "Scene Definition Error") texts.push_back(m.text);
+        return texts;
+    }
+
+    // Frames of 16 ms until two after the first refusal to spawn (at most kMostFrames); the
+    // zones and spheres each tested.
+    std::vector<uint64_t> FramesUntilTheRefusalHasSettled(Scene& s) {
+        std::vector<uint64_t> tests;
+        int after = -1;
+        for (int frame = 0; frame < kMostFrames && after < 2; ++frame) {
+            s.FrameMove(kStep);
+            tests.push_back(s.FrameQueryTests());
+            if (!SpawnRefusals().empty()) ++after;
+        }
+        return tests;
+    }
+
+private:
+    uint8_t savedCollisions_ = 1;
+};
+
+TEST_F(SpawnedSwarmTest, CopiesHeapedOnOnePointStopSpawningOnceAFrameStepTestsMoreThanTheBudget) {
+    struct Case {
+        const char* name;
+        std::string flown;  // a model file flown on an empty field, or...
+        std::string column; // ...the column model of the column scene
+        bool heaped;        // false: the copies stand apart, and the scene fills up
+    };
+    const Case cases[] = {
+        {"the 62-byte model", kTinyModel, "", true},
+        {"the trainer spawning itself", TrainerSlip(), "", true},
+        {"the column at offset 0", "", ColumnModel("0"), true},
+        {"the colliders 50 m apart", kColliderModel, "", true},
+        {"the column at offset 1 m", "", ColumnModel("1"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        std::string model;
+        if (!c.flown.empty()) {
+            model = Write("swarm.3dm", c.flown);
+            LoadScene("[Main]\nShortTitle=Field\n[MainModel]\nPositionY=10\n");
+            scene->LoadMainModel(model);
+            LaunchDeferred = 0;
+        } else {
+            model = Write("column.3dm", c.column);
+            LoadScene(kColumnScene);
+        }
+        Scene& s = *scene;
+        const std::vector<uint64_t> tests = FramesUntilTheRefusalHasSettled(s);
+        const std::vector<std::string> refusals = SpawnRefusals();
+        ASSERT_EQ(refusals.size(), 1u) << "one message about spawning";
+        const std::string& text = refusals[0];
+        if (!c.heaped) {
+            EXPECT_EQ(s.instances.size(), kMaxSpawnedInstances);
+            EXPECT_NE(text.find("the most it can hold"), std::string::npos) << text;
+            for (uint64_t frame : tests) EXPECT_LE(frame, kSpawnQueryBudget / 4);
+            continue;
+        }
+        EXPECT_NE(text.find("wind zones and collider spheres in one frame step"), std::string::npos) << text;
+        EXPECT_NE(text.find("no further model is spawned (a copy of " + model + " was asked for)"), std::string::npos)
+            << text;
+        EXPECT_LT(s.instances.size(), kMaxSpawnedInstances);
+        // No frame tests much more than the budget, and nothing is spawned any more.
+        for (uint64_t frame : tests) EXPECT_LE(frame, 3 * kSpawnQueryBudget);
+        const size_t copies = s.instances.size();
+        s.FrameMove(kStep);
+        EXPECT_EQ(s.instances.size(), copies);
+        EXPECT_LE(s.FrameQueryTests(), 3 * kSpawnQueryBudget);
+        EXPECT_GT(s.FrameQueryTests(), kSpawnQueryBudget / 4) << "the copies are still asked";
+        scene.reset();
+    }
+}
+
+TEST_F(SpawnedSwarmTest, AskingEveryInstanceSpawnsAsTheBroadPhaseDoes) {
+    // The column a metre apart fills the scene in its first frame either way, though asking
+    // every zone tests about 16 million in that frame.
+    for (bool broadPhase : {true, false}) {
+        SCOPED_TRACE(broadPhase ? "broad phase" : "every instance asked");
+        messages.Clear();
+        Write("column.3dm", ColumnModel("1"));
+        Scene& s = LoadScene(kColumnScene);
+        s.broadPhase = broadPhase;
+        s.FrameMove(kStep);
+        EXPECT_EQ(s.instances.size(), kMaxSpawnedInstances);
+        const std::vector<std::string> refusals = SpawnRefusals();
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find("the most it can hold"), std::string::npos) << refusals[0];
+    }
+}
+
+}  // namespace

@@ -269,7 +269,10 @@ bool Volantis::RunCommand(int command) {
                 services_.quickEdit->Show(*sceneParameters);
                 if (QuickParametersChanged != 0 && RecordingState != 2) {
                     const std::string modelPath = scene_->MainModelPath();
-                    ReplaceScene(scene_->FilePath(), modelPath, !modelPath.empty());
+                    if (SessionJoined())
+                        RenewSessionScene(flownAircraft_);
+                    else
+                        ReplaceScene(scene_->FilePath(), modelPath, !modelPath.empty());
                 }
             }
             return true;

@@ -106,7 +106,11 @@ bool Volantis::PlayRecording() {
 void Volantis::ReloadAfterPlayback() {
     ReleaseScene();
     RecordingState = 0;
-    ReplaceScene(ReloadScenePath, ReloadModelPath, true);
+    // In a session its scene comes back, with the aircraft flown before the playback.
+    if (SessionJoined())
+        RenewSessionScene(flownAircraft_);
+    else
+        ReplaceScene(ReloadScenePath, ReloadModelPath, true);
 }
 
 void Volantis::RunPlaybackStep(Device& device) {

@@ -54,6 +54,9 @@ public:
     bool AddRemotePlayer(ClientThing* participant, int32_t aircraftIndex) override {
         return scene_.AddRemotePlayer(participant, aircraftIndex) != nullptr;
     }
+    bool PlaceRemotePlayer(ClientThing* participant, int32_t aircraftIndex) override {
+        return scene_.PlaceRemotePlayer(participant, aircraftIndex) != nullptr;
+    }
     void RemoveRemotePlayer(const ClientThing* participant) override { scene_.RemoveRemotePlayer(participant); }
     ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const override {
         return scene_.RemoteInstanceOf(participant);

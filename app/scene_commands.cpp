@@ -32,6 +32,7 @@ void Volantis::ReleaseScene() {
         scene_.reset();
     }
     CurrentScene = nullptr;
+    sessionScene_ = false;
     // The flown model's readouts go with it: until a flown model writes them again (or
     // with none) no speed or height of a model that is gone is shown.
     ScreenDisplayText.clear();
@@ -74,15 +75,25 @@ void Volantis::OpenSceneFile() {
 void Volantis::OpenModelFile() {
     if (RecordingState == 2) return;
     if (std::optional<std::string> file = ChooseFile(Ui(), "Model Files", "*.3dm", ModelsFolder)) {
-        ReplaceScene(scene_ ? scene_->FilePath() : std::string(), *file, true);
-        // The session's aircraft list (after a join) remembers the model.
-        if (ModelsList) ModelsList->UsePath(*file);
+        // In a session only its aircraft fly, in its scene.
+        if (SessionJoined()) {
+            FlyModelFileInSession(*file);
+        } else {
+            ReplaceScene(scene_ ? scene_->FilePath() : std::string(), *file, true);
+            // The aircraft list of a session that was joined before remembers the model.
+            if (ModelsList) ModelsList->UsePath(*file);
+        }
     }
     SkipNextStep = 1;
 }
 
 void Volantis::ReloadSceneAndModel() {
     if (RecordingState == 2) return;
-    if (scene_ && !scene_->MainModelPath().empty()) ReplaceScene(scene_->FilePath(), scene_->MainModelPath(), true);
+    // In a session the session's files are read again, with the aircraft flown from them.
+    if (SessionJoined()) {
+        if (flownAircraft_ >= 0) RenewSessionScene(flownAircraft_);
+    } else if (scene_ && !scene_->MainModelPath().empty()) {
+        ReplaceScene(scene_->FilePath(), scene_->MainModelPath(), true);
+    }
     SkipNextStep = 1;
 }

@@ -98,6 +98,12 @@ public:
         (void)participant, (void)aircraftIndex;
         return false;
     }
+    // The same in a scene made anew while the participant flies: what the participant has
+    // reported (pose, parts) stays and places the aircraft at once.
+    virtual bool PlaceRemotePlayer(ClientThing* participant, int32_t aircraftIndex) {
+        (void)participant, (void)aircraftIndex;
+        return false;
+    }
     virtual void RemoveRemotePlayer(const ClientThing* participant) { (void)participant; }
     // The instance of a participant's aircraft, or null.
     virtual ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const {

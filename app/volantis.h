@@ -20,6 +20,7 @@
 #include "net/session_events.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +166,17 @@ private:
     void RebuildPlayers();
     void RunPlayersItem(int command);
     void FlySessionAircraft(int32_t index);
+    // The session's scene made anew (volantis_session_scene.cpp): its scenery and aircraft
+    // loaded again from their files at the server's start, the other participants' aircraft
+    // placed where they fly, and the session's aircraft of that index flown and announced
+    // (none for -1). Reload, the applied scene sheet and the end of a playback in a session.
+    void RenewSessionScene(int32_t flownAircraft);
+    // The scene of the session's files: loaded, with the session's aircraft and the other
+    // participants' aircraft, its device objects made.
+    void LoadSessionScene();
+    // Open Model in a session: an aircraft the session offers is flown and announced as its
+    // Model-menu item; any other file is refused with a message naming what it offers.
+    void FlyModelFileInSession(const std::string& file);
     void OpenChat();
     // False (nothing went out) before the server has answered the login.
     bool SendChatLine(const std::string& text);
@@ -219,7 +231,19 @@ private:
     std::unique_ptr<GhostView> playerViews_;
     std::vector<std::unique_ptr<ChatWindow>> chats_;  // closed ones go when the next opens
     void AddChatLine(const std::string& line);
-    uint32_t sessionAircraftCount_ = 0;
+    // The session's files as the join found them: the scenery, each aircraft (in the
+    // session's order) with the name the server gave it, and the start it assigned.
+    std::string sessionScenery_;
+    std::vector<std::string> sessionAircraft_, sessionAircraftNames_;
+    Vector3 sessionStart_;
+    // The current scene is the session's (its aircraft loaded): the other participants'
+    // aircraft are shown in it (not in a played recording's).
+    bool sessionScene_ = false;
+    // The session's aircraft this pilot flies (its index), -1 for none.
+    int32_t flownAircraft_ = -1;
+    // The aircraft each other participant announced last, by id: a scene made anew shows
+    // them again.
+    std::map<uint16_t, uint32_t> remoteAircraft_;
     // The session joined (until its participants are cleared) and its description.
     bool joined_ = false;
     bool joinedSpectator_ = false;

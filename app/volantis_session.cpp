@@ -62,6 +62,7 @@ void Volantis::LoginAnswered(const LoginReplyData& reply, bool mayFly) { JoinSes
 void Volantis::ParticipantsCleared() {
     // The next login reply (a new session) joins afresh.
     joined_ = false;
+    remoteAircraft_.clear();
     // Every other participant's aircraft goes, and with them the players and following.
     if (VolantisClient* client = net_->SessionClient(); client && scene_)
         for (int slot = 0; slot < VolantisClient::kSlotCount; ++slot) scene_->RemoveRemotePlayer(&client->Slot(slot).thing);
@@ -73,10 +74,17 @@ void Volantis::ParticipantsCleared() {
 void Volantis::ShowRemoteAircraft(uint16_t participantId, uint32_t modelIndex) {
     VolantisClient* client = net_->SessionClient();
     ClientThing* participant = client ? client->GetThing(participantId) : nullptr;
-    if (scene_ && participant) {
-        // Only an aircraft of the session: any other index names some other model of the
-        // scene, or none. The participant's previous aircraft goes either way.
-        if (modelIndex < sessionAircraftCount_)
+    // Only an aircraft of the session: any other index names some other model of the
+    // scene, or none. The participant's previous aircraft goes either way. The choice is
+    // kept for a scene made anew; a scene that is not the session's (a played recording)
+    // shows nobody.
+    const bool offered = modelIndex < sessionAircraft_.size();
+    if (participant && offered)
+        remoteAircraft_[participantId] = modelIndex;
+    else
+        remoteAircraft_.erase(participantId);
+    if (scene_ && participant && sessionScene_) {
+        if (offered)
             scene_->AddRemotePlayer(participant, static_cast<int32_t>(modelIndex));
         else
             scene_->RemoveRemotePlayer(participant);
@@ -85,6 +93,7 @@ void Volantis::ShowRemoteAircraft(uint16_t participantId, uint32_t modelIndex) {
 }
 
 void Volantis::RemoveRemoteAircraft(uint16_t participantId) {
+    remoteAircraft_.erase(participantId);
     VolantisClient* client = net_->SessionClient();
     if (const ClientThing* participant = client ? client->GetThing(participantId) : nullptr; participant && scene_)
         scene_->RemoveRemotePlayer(participant);
@@ -108,6 +117,7 @@ void Volantis::FlySessionAircraft(int32_t index) {
     // An entry that is not one of the session's aircraft (a list rebuilt from its default
     // list) has nothing to fly.
     if (!scene_ || index < 0 || !scene_->SelectSessionAircraft(index)) return;
+    flownAircraft_ = index;
     if (VolantisClient* client = net_->SessionClient()) client->SelectModel(index);
     SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle());
     if (GetDevice()) ResetDevice();
@@ -123,7 +133,8 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     // A reply that repeats the description this session joined with changes nothing: the
     // scene, the flown aircraft and the list stay.
     if (scene_ && joined_ && joinedSpectator_ == spectator && reply.sessionBlock == joinedBlock_) {
-        scene_->SetServerStart(reply.start);
+        sessionStart_ = reply.start;
+        if (sessionScene_) scene_->SetServerStart(reply.start);
         ConnectionStatus = 3;
         return;
     }
@@ -133,18 +144,19 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     ReleaseScene();
     FollowParticipant = 0;
     if (playerViews_) playerViews_->ClearSelection();
-    sessionAircraftCount_ = 0;
+    sessionAircraft_.clear();
+    sessionAircraftNames_.clear();
+    remoteAircraft_.clear();
+    flownAircraft_ = -1;
 
-    const std::string sceneryPath = FindSessionFile(scenery);
-    if (sceneryPath.empty()) {
+    sessionScenery_ = FindSessionFile(scenery);
+    if (sessionScenery_.empty()) {
         Ui().ShowMessage(MissingSceneryText(scenery), "Local Scenery File(s) Missing", MessageBoxButtons::Ok,
                          MessageBoxIcon::Error);
         Close();
         return;
     }
-    scene_ = scenes_->CreateScene(sceneryPath);
-    scene_->Load();
-    scene_->SetServerStart(reply.start);
+    sessionStart_ = reply.start;
 
     // A previous session's aircraft list goes first (it would write its file when it goes).
     if (ModelsList) {
@@ -152,20 +164,20 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
         ModelsList.reset();
     }
     DeleteSessionAircraftList();
-    std::vector<std::string> aircraft;
     for (size_t i = 1; i < names.size(); ++i) {
         const std::string path = FindSessionFile(names[i]);
         if (path.empty()) {
+            sessionAircraft_.clear();
             Ui().ShowMessage(MissingModelText(names[i]), "Local Model File(s) Missing", MessageBoxButtons::Ok,
                              MessageBoxIcon::Error);
             Close();
             return;
         }
         AppendSessionAircraft(path);
-        aircraft.push_back(path);
+        sessionAircraft_.push_back(path);
+        sessionAircraftNames_.push_back(names[i]);
     }
-    scene_->AddModelFiles(aircraft);
-    sessionAircraftCount_ = static_cast<uint32_t>(aircraft.size());
+    LoadSessionScene();
 
     if (spectator)
         Ui().ShowMessage("You have joined as Spectator.", "Session is Passworded", MessageBoxButtons::Ok,
@@ -178,9 +190,6 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     // program folder's list, or on a previous session's).
     services_.controlPanel->AircraftListReplaced();
 
-    if (services_.sound->HasListener())
-        services_.sound->SetRolloffFactor(static_cast<float>(scene_->SoundRolloffFactor()));
-    if (Device* device = GetDevice()) scene_->CreateDeviceObjects(*device);
     SetTitle("Volantis Multiplayer:" + scene_->ShortTitle());
     RebuildPlayers();
     if (GetDevice()) ResetDevice();

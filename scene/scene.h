@@ -148,6 +148,9 @@ public:
     // next slot as "mmodel", with Static and NoPhysics cleared.
     void AddModelFiles(std::string_view packedNames);
     void AddModelFiles(const std::vector<std::string>& names);
+    // The model of the session's aircraft of that index (slot firstAircraftSlot + index);
+    // null when the slot is outside the table or empty.
+    Model* SessionAircraft(int32_t aircraftIndex) const;
 
     // --- lists (scene_lists.cpp) ---------------------------------------------------------
     void LoadLights();
@@ -182,6 +185,10 @@ public:
     // aircraft stays hidden until it reports. An aircraft the scene does not have changes
     // nothing (null).
     ModelSpawn* AddRemotePlayer(ClientThing* participant, int32_t aircraftIndex);
+    // The same instance in a scene made anew for a participant flying already: what the
+    // participant has reported (pose, parts) stays in its slot and places the aircraft at
+    // once.
+    ModelSpawn* PlaceRemotePlayer(ClientThing* participant, int32_t aircraftIndex);
     void RemoveRemotePlayer(const ClientThing* participant);
     ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const;
     // The flown instance's next view; nothing without a flown instance.

@@ -104,11 +104,13 @@ bool Scene::SelectMainModel(int32_t slot) {
     return true;
 }
 
-ModelSpawn* Scene::AddRemotePlayer(ClientThing* participant, int32_t aircraftIndex) {
-    if (!participant) return nullptr;
+Model* Scene::SessionAircraft(int32_t aircraftIndex) const {
     const int64_t slot = static_cast<int64_t>(firstAircraftSlot) + aircraftIndex;
-    Model* model = slot >= 0 && slot < kSceneSlotCount ? ModelInSlot(static_cast<int32_t>(slot)) : nullptr;
-    if (!model) return nullptr;  // an aircraft this scene does not have: nothing changes
+    return slot >= 0 && slot < kSceneSlotCount ? ModelInSlot(static_cast<int32_t>(slot)) : nullptr;
+}
+
+ModelSpawn* Scene::AddRemotePlayer(ClientThing* participant, int32_t aircraftIndex) {
+    if (!participant || !SessionAircraft(aircraftIndex)) return nullptr;  // nothing changes
 
     // Far from everything and with every part hidden until the participant reports.
     participant->centreOfGravity = {};
@@ -117,7 +119,12 @@ ModelSpawn* Scene::AddRemotePlayer(ClientThing* participant, int32_t aircraftInd
     participant->previousReceiveTime = 0.0;
     participant->updateCount = 0;
     for (PartState& part : participant->parts) part.visible = 0;
+    return PlaceRemotePlayer(participant, aircraftIndex);
+}
 
+ModelSpawn* Scene::PlaceRemotePlayer(ClientThing* participant, int32_t aircraftIndex) {
+    Model* model = participant ? SessionAircraft(aircraftIndex) : nullptr;
+    if (!model) return nullptr;  // an aircraft this scene does not have: nothing changes
     if (ModelSpawn* previous = RemoteInstanceOf(participant)) RemoveInstance(previous);
     ModelSpawn* instance = SpawnModel(model, {}, {}, {}, {}, false);
     instance->isRemote = 1;

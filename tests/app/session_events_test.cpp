@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/menu_auto_list.h"
 #include "app/players/ghost_view.h"
+#include "app/recording/rec_file.h"
 #include "app/scene_adapter.h"
 #include "app/session/net_session.h"
 #include "net/packet_queue.h"
@@ -35,6 +36,7 @@
 #include "scene/scene_hooks.h"
 #include "tests/app/run_frames.h"
 #include "tests/net/net_fakes.h"
+#include "tests/support/current_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/makedata/wave_writer.h"
 
@@ -360,6 +362,165 @@ TEST_F(SessionEventsTest, StartInAPanelOpenSinceBeforeTheJoinFliesTheSessionsAir
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(ReadFile(folder.File("modelmp.lst")), folder.File("MODELS/glider/glider.3dm") + "\n");
     app->Ui().SetScript(&script);
+}
+
+// A quick-edit sheet on which the pilot presses OK: the values are applied.
+class ApplyingQuickEdit final : public QuickEditSheet {
+public:
+    void Show(QParmObject&) override { QuickParametersChanged = 1; }
+};
+
+// The commands that load the scene anew, each taken in a session of the trainer and the
+// glider while alice flies one of them and bob flies the trainer 30 m down the field.
+// Afterwards the scene is the session's scenery with its aircraft: bob's trainer stands where
+// he reported, listed and followed, and his next choice is shown; alice flies the aircraft
+// the command names, announced to the others by its index in the session; the Model menu
+// lists the session's two aircraft. Before, each of them loaded the scenery alone: bob's
+// aircraft went for good (his choices found no session aircraft in the scene), alice's
+// aircraft was announced by none of them, and Open Model added its file to the Model menu.
+TEST_F(SessionEventsTest, CommandsThatLoadTheSceneAnewKeepTheSession) {
+    ScopedCurrentFolder inFolder{folder.Path()};
+    {
+        // A short flight recorded offline on another scene with the trainer.
+        RecFile file(folder.File("short.rec"));
+        ASSERT_TRUE(file.OpenForRecording());
+        file.Write(std::make_unique<RecHeader>("SCENES\\home\\home.sce", "MODELS\\trainer.3dm"));
+        Matrix view;
+        for (int i = 0; i < 4; ++i) view.m[i][i] = 1.0f;
+        for (int frame = 1; frame <= 3; ++frame)
+            file.Write(std::make_unique<RecFrameHeader>(view, 0.016 * frame, std::array<double, 4>{}));
+    }
+    enum class Take { OpenModel, Reload, SceneSheet, Playback };
+    const struct {
+        const char* name;
+        int flownBefore;  // the command by which alice flies before (a Model-menu item, or Open Model)
+        const char* answers;
+        Take take;
+        uint32_t flownAfter;  // the session's aircraft alice flies afterwards
+        const char* title;
+    } cases[] = {
+        {"Open Model of an aircraft the session offers", 42001, "answer file Open ok path=glider/glider.3dm",
+         Take::OpenModel, 1, "Glider"},
+        {"Reload", 42002, "", Take::Reload, 1, "Glider"},
+        {"Reload after Open Model", cmd::OpenModel, "answer file Open ok path=glider/glider.3dm", Take::Reload, 1,
+         "Glider"},
+        {"the applied scene sheet", 42001, "", Take::SceneSheet, 0, "Trainer"},
+        {"the end of a playback", 42002, "answer file * ok path=short.rec\nanswer message \"Playback Finished\" ok",
+         Take::Playback, 1, "Glider"},
+    };
+    // Each case on its own start (a failed check ends only its case).
+    auto check = [&](const auto& c) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        ModelsList.reset();
+        Start();
+        if (*c.answers) Answer(c.answers);
+        JoinField();
+        Arrives(kBob, "bob");
+        Chooses(kBob, 0);
+        Reports(kBob, {30.0f, 5.0f, 40.0f}, 1.0);
+        Command(c.flownBefore);
+        Frames(2);
+        ASSERT_NE(RemoteOf(kBob), nullptr);
+        const size_t announcedBefore = SentOfKind(GameMessageKind::ModelChoice).size();
+
+        switch (c.take) {
+            case Take::OpenModel: Command(cmd::OpenModel); break;
+            case Take::Reload: Command(cmd::ReloadScene); break;
+            case Take::SceneSheet:
+                app->Services().quickEdit = std::make_unique<ApplyingQuickEdit>();
+                Command(cmd::QuickEditScene);
+                QuickParametersChanged = 0;
+                break;
+            case Take::Playback:
+                app->Services().recorder = MakeFlightRecorder();
+                Command(cmd::Play);
+                ASSERT_EQ(RecordingState, 2);
+                for (int frame = 0; frame < 20 && RecordingState == 2; ++frame) Frames(1);
+                ASSERT_EQ(RecordingState, 0);
+                break;
+        }
+        Frames(2);
+
+        // The session's scenery, alice's aircraft flown and announced.
+        EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/field/field.sce"));
+        ASSERT_NE(TheScene().mainInstance, nullptr);
+        EXPECT_EQ(TheScene().mainTitle, c.title);
+        EXPECT_EQ(app->WindowTitle(), std::string("Volantis:Field; ") + c.title);
+        const std::vector<Packet> announced = SentOfKind(GameMessageKind::ModelChoice);
+        ASSERT_EQ(announced.size(), announcedBefore + 1);
+        uint32_t index = 99;
+        ASSERT_TRUE(DecodeModelChoice(announced.back().data(), announced.back().size(), index));
+        EXPECT_EQ(index, c.flownAfter);
+
+        // bob's trainer where he flies, listed and followed.
+        ASSERT_NE(RemoteOf(kBob), nullptr);
+        EXPECT_EQ(RemoteOf(kBob)->model, TheScene().ModelInSlot(TheScene().firstAircraftSlot));
+        EXPECT_EQ(RemoteOf(kBob)->position, (Vector3{30.0f, 5.0f, 40.0f}));
+        EXPECT_EQ(PlayerItems(), (std::vector<std::string>{"bob=44000"}));
+        Command(44000);
+        EXPECT_EQ(Volantis::StatusLine(), "Status:Looking at Player bob");
+        EXPECT_EQ(PlayerViews->CurrentState(), RemoteOf(kBob));
+        // His next choice is shown.
+        Chooses(kBob, 1);
+        ASSERT_NE(RemoteOf(kBob), nullptr);
+        EXPECT_EQ(RemoteOf(kBob)->model, TheScene().ModelInSlot(TheScene().firstAircraftSlot + 1));
+
+        // The Model menu: the session's aircraft, each once.
+        std::vector<std::string> titles;
+        for (const std::string& item : AircraftItems()) titles.push_back(item.substr(0, item.find('=')));
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles, (std::vector<std::string>{"Glider", "Trainer"}));
+        Frames(2);
+        EXPECT_TRUE(script.Unexpected().empty());
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// Open Model in a session of the glider alone: the trainer is refused with a message that
+// names what the session offers, and a spectator flies nothing; the scene, the flown
+// aircraft, the announcements and the Model menu stay as they were. Before, the trainer
+// was flown in the scenery alone (unannounced) and added to the Model menu.
+TEST_F(SessionEventsTest, OpenModelOfAnAircraftNotOfferedOrByASpectatorChangesNothing) {
+    const struct {
+        const char* name;
+        bool mayFly;
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"a pilot opens the trainer", true, "trainer.3dm", "The session offers:\n    glider\\glider.3dm\n"},
+        {"a spectator opens the glider", false, "glider/glider.3dm", "Spectator"},
+    };
+    auto check = [&](const auto& c) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        ModelsList.reset();
+        Start();
+        Answer("answer message \"Session is Passworded\" ok");
+        Answer(std::string("answer file Open ok path=") + c.file);
+        Answer("answer message \"Open Model\" ok");
+        Login("field\\field.sce", {"glider\\glider.3dm"}, c.mayFly);
+        if (c.mayFly) Command(42001);
+        Frames(1);
+        const void* scene = app->Scene();
+        const ModelSpawn* flown = TheScene().mainInstance;
+        const std::string title = app->WindowTitle();
+        const size_t announced = SentOfKind(GameMessageKind::ModelChoice).size();
+
+        Command(cmd::OpenModel);
+        ASSERT_FALSE(script.Log().empty());
+        EXPECT_EQ(script.Log().back().title, "Open Model");
+        EXPECT_NE(script.Log().back().text.find(c.said), std::string::npos) << script.Log().back().text;
+        EXPECT_EQ(app->Scene(), scene);
+        EXPECT_EQ(TheScene().mainInstance, flown);
+        EXPECT_EQ(app->WindowTitle(), title);
+        EXPECT_EQ(SentOfKind(GameMessageKind::ModelChoice).size(), announced);
+        EXPECT_EQ(AircraftItems().size(), 1u);
+        EXPECT_EQ(AircraftItems()[0].substr(0, 7), "Glider=");
+        Frames(1);
+        EXPECT_TRUE(script.Unexpected().empty());
+    };
+    for (const auto& c : cases) check(c);
 }
 
 TEST_F(SessionEventsTest, SpectatorsGetTheMessageAndGrayedAircraft) {

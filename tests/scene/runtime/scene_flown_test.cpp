@@ -165,6 +165,42 @@ TEST_F(SceneFlownTest, RemotePlayersAreAddedReplacedAndRemoved) {
     EXPECT_NE(s.flownInstance, nullptr);
 }
 
+// A scene made anew while a participant flies: the aircraft is placed from what the
+// participant reported, which stays as it was (AddRemotePlayer would hide it far away until
+// the next report). Indices the scene does not have are refused the same way.
+TEST_F(SceneFlownTest, ARemotePlayerPlacedInASceneMadeAnewKeepsWhatItReported) {
+    Scene& s = LoadFlown("[Main]\n");
+    s.AddModelFiles(std::vector<std::string>{"plain.3dm", "glider.3dm"});
+    ClientThing anna;
+    anna.position = {30, 5, 40};
+    anna.updateCount = 1;
+    anna.updated = 1;
+    anna.receiveTime = 5.0;
+    anna.parts[3].visible = 0;
+
+    ModelSpawn* placed = s.PlaceRemotePlayer(&anna, 1);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->isRemote, 1);
+    EXPECT_EQ(placed->participant, &anna);
+    EXPECT_EQ(placed->model->ShortTitle, "Glider");
+    EXPECT_EQ(s.RemoteInstanceOf(&anna), placed);
+    EXPECT_EQ(anna.position, (Vector3{30, 5, 40}));
+    EXPECT_EQ(anna.updateCount, 1);
+    EXPECT_EQ(anna.receiveTime, 5.0);
+    EXPECT_EQ(anna.parts[0].visible, 1);
+    EXPECT_EQ(anna.parts[3].visible, 0);
+    // Placed again, it replaces its instance; an index the scene lacks changes nothing.
+    ModelSpawn* again = s.PlaceRemotePlayer(&anna, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->model->ShortTitle, "Plain");
+    EXPECT_EQ(s.instances.size(), 2u);
+    for (int32_t index : {2, -1, 2147483647}) EXPECT_EQ(s.PlaceRemotePlayer(&anna, index), nullptr) << index;
+    EXPECT_EQ(s.PlaceRemotePlayer(nullptr, 0), nullptr);
+    EXPECT_EQ(s.RemoteInstanceOf(&anna), again);
+    s.FrameMove(1.0 / 60.0);
+    EXPECT_EQ(again->position, (Vector3{30, 5, 40}));
+}
+
 TEST_F(SceneFlownTest, RemoteAircraftIndicesOutsideTheSessionAreRefused) {
     Scene& s = LoadFlown("[Main]\n");
     s.AddModelFiles(std::vector<std::string>{"plain.3dm"});

@@ -117,7 +117,11 @@ TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
 
 // A second pilot tries a server that takes one: volsim is told the server is full, ends the
 // connection and says it is no longer connected (it used to show "Connected -
-// Initializing..." for ever). The test waits on the pilots' logs and status lines.
+// Initializing..." for ever), and when it tries again. The test waits on the pilots' logs
+// and status lines. Either the simulator sees the connection accepted and then ends it on
+// the full server's word (the log says "Intentional disconnect."), or, when its main loop
+// was held up, the server has ended it before the simulator saw it accepted (the search
+// ends there): both end with the wait for the next round.
 TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     TempFolder alice, bob, serverFolder, aliceLogs, bobLogs;
     for (TempFolder* program : {&alice, &bob}) {
@@ -165,17 +169,16 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     while (!aliceIn.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     setenv("TMPDIR", bobLogs.Path().c_str(), 1);
-    bool toldFull = false, connected = false, disconnected = false;
+    bool toldFull = false, disconnected = false;
     ProcessResult bobRun = RunProcess(
         VOLSIM_PATH,
         {"--root", bob.Path(), "--script", bobScript, "--frames", "1000000", "--fixed-step-ms", "16", "--trace"},
         [&](pid_t pid, const std::string& out) {
             const std::string log = ClientLogs(bobLogs.Path());
-            connected = connected || log.find("Connected to server.  Host enumeration stopped.") != std::string::npos;
             toldFull = toldFull || log.find("Server is full.") != std::string::npos;
             const size_t full = out.find("Failed to Connect - Retrying");
             if (disconnected) return;  // told to end once
-            disconnected = toldFull && full != std::string::npos && log.find("Intentional disconnect.") != std::string::npos;
+            disconnected = toldFull && full != std::string::npos && log.find("Will try again in 3 minutes.") != std::string::npos;
             if (disconnected) kill(pid, SIGTERM);
         },
         90);
@@ -187,8 +190,10 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     const ProcessResult& served = server.Join();
 
     const std::string bobLog = ClientLogs(bobLogs.Path());
-    EXPECT_TRUE(connected) << bobLog;
     EXPECT_TRUE(toldFull) << bobLog;
+    // Seen accepted, the connection was ended by the simulator.
+    if (bobLog.find("Connected to server.  Host enumeration stopped.") != std::string::npos)
+        EXPECT_NE(bobLog.find("Intentional disconnect."), std::string::npos) << bobLog;
     EXPECT_TRUE(disconnected) << bobLog << bobRun.err;
     EXPECT_EQ(bobRun.status, 0) << bobRun.err;
     EXPECT_FALSE(bobRun.timedOut);

@@ -685,7 +685,9 @@ TEST_P(VolsimRefusal, ARefusedPilotFliesOnUndisturbedIsToldOnceAndSeesWhy) {
     auto names = [&](const std::string& status) {
         return status.size() > named.size() && status.compare(status.size() - named.size(), named.size(), named) == 0;
     };
-    // The flight time of the first row that names the refusal (-1 before).
+    // The first row that names the refusal: its frame and flight time (-1 before). The rows
+    // before it may share its time (the message holds the flight).
+    long refusedFrame = -1;
     double refusedAt = -1.0;
     bool flown = false;
     ProcessResult run;
@@ -700,6 +702,7 @@ TEST_P(VolsimRefusal, ARefusedPilotFliesOnUndisturbedIsToldOnceAndSeesWhy) {
                 if (refusedAt < 0.0) {
                     for (const TraceRow& row : ParseTrace(out))
                         if (names(row.status)) {
+                            refusedFrame = row.frame;
                             refusedAt = row.time;
                             break;
                         }
@@ -725,7 +728,7 @@ TEST_P(VolsimRefusal, ARefusedPilotFliesOnUndisturbedIsToldOnceAndSeesWhy) {
     std::optional<std::array<double, 3>> start;
     for (const TraceRow& row : rows) {
         if (!start && row.hasModel && row.time > 0.0) start = row.position;
-        if (row.time >= refusedAt) after.push_back(row);
+        if (row.frame >= refusedFrame) after.push_back(row);
     }
     ASSERT_TRUE(start.has_value());
     ASSERT_FALSE(after.empty());

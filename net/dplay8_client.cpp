@@ -73,6 +73,7 @@ void CDPlay8Client::Shutdown() {
         failedPeer_ = 0;
         abandonedPeer_ = 0;
         sessionPeer_ = 0;
+        attemptRefusal_ = 0;
         nextHostIndex_ = 0;
     }
     sessionLost_.store(true);
@@ -88,6 +89,7 @@ int32_t CDPlay8Client::EnumerateHosts(const std::string& hostName) {
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         nextHostIndex_ = 0;
+        attemptRefusal_ = 0;  // a new search's attempts have met no refusal yet
     }
     NetAddress target;
     target.port = options_.sessionPort;
@@ -204,6 +206,13 @@ int CDPlay8Client::ConnectToFoundHost() {
     }
     StartAttempt();
     return 0;
+}
+
+uint32_t CDPlay8Client::TakeAttemptRefusal() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    const uint32_t reason = attemptRefusal_;
+    attemptRefusal_ = 0;
+    return reason;
 }
 
 bool CDPlay8Client::TakeSessionLost(uint32_t& reason) {
@@ -332,6 +341,10 @@ void CDPlay8Client::HostDisconnected(uint32_t peer, uint32_t data) {
         lostReason_.store(data);
         lostPending_ = true;
         sessionLost_.store(true);
+    } else if (peer == attemptPeer_ && data != 0) {
+        // Refused as it was accepted: the attempt fails as any other, and its reason is kept
+        // for the owner, who tells the pilot.
+        attemptRefusal_ = data;
     }
 }
 

@@ -76,14 +76,18 @@ public:
 
     // Who gets the received packets and the end of a session.
     void SetOwner(INetClient* owner) { owner_ = owner; }
-    // Runs before each connect attempt: the owner clears its participants, the scene is
-    // reset and the client is wired to this connection.
+    // Runs before each connect attempt: the owner clears its participants and the client
+    // is wired to this connection.
     void SetConnectPreparation(std::function<void()> prepare) { prepare_ = std::move(prepare); }
     void SetLog(NetLogFunction log) { log_ = std::move(log); }
 
     // Main thread, once per frame: the packets queued on entry to the owner, then the end
     // of a session when one ended (packets of an attempt not yet seen as accepted wait).
     void Pump();
+    // The reason a server gave as it ended a connect attempt that this side had not yet
+    // taken as its session (a server may refuse a connection as soon as it accepts it),
+    // then 0 until the next such end; 0 when none came.
+    uint32_t TakeAttemptRefusal();
     // The end of a session not yet handed over: true once, with its reason. Pump uses it;
     // a caller that drains the queue itself takes it first, drains, then tells the owner.
     bool TakeSessionLost(uint32_t& reason);
@@ -145,6 +149,7 @@ private:
     uint32_t failedPeer_ = 0;     // the last connection or attempt the network thread saw end
     uint32_t sessionPeer_ = 0;    // the session's connection
     uint32_t abandonedPeer_ = 0;  // the last attempt given up (its packets are not the session's)
+    uint32_t attemptRefusal_ = 0; // the reason the last attempt was ended with, not yet taken
     bool lostPending_ = false;
     double attemptStart_ = 0.0;
     size_t nextHostIndex_ = 0;

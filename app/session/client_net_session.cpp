@@ -31,9 +31,10 @@ void ClientNetSession::OpenLogFile() { log_.OpenFile(ClientLog::UserTempFolder()
 
 void ClientNetSession::PrepareConnect() {
     client_.ClearThings();
-    // The aircraft flown before belongs to the session it was chosen in.
+    // The aircraft flown before belongs to the session it was chosen in. The scene stays as
+    // it is: an attempt puts nothing into it, and a server that admits the client replaces
+    // it with the session's, so a refused pilot flies on undisturbed.
     client_.ForgetOwnAircraft();
-    if (resetScene_) resetScene_();
     // What the in-process server left unread is not the new session's; the attempt's own
     // packets arrive after this.
     received_.Clear();

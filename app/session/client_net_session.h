@@ -38,6 +38,7 @@ public:
     bool StartHostSearch(const NetSettings& settings) override { return connection_->StartHostSearch(settings); }
     void CancelHostSearch() override { connection_->CancelHostSearch(); }
     bool ConnectToFoundHost() override;
+    uint32_t TakeAttemptRefusal() override { return connection_->TakeAttemptRefusal(); }
     std::string StatsText() override { return connection_->StatsText(); }
     bool DisconnectRequested() const override { return client_.DisconnectRequested(); }
     void ClearDisconnectRequest() override { client_.ClearDisconnectRequest(); }
@@ -52,7 +53,6 @@ public:
 
     void SendInputState(int32_t leftX, int32_t leftY, int32_t rightX, int32_t rightY) override;
     void SetEvents(SessionEvents* events) override { client_.SetEvents(events); }
-    void SetSceneReset(std::function<void()> resetScene) override { resetScene_ = std::move(resetScene); }
     void DeliverReceived() override { connection_->Deliver(); }
     VolantisClient* SessionClient() override { return &client_; }
 
@@ -73,5 +73,4 @@ private:
     CDummyConnectorServer serverConnector_;
     CDummyConnectorClient clientConnector_;
     std::unique_ptr<NetConnection> connection_;
-    std::function<void()> resetScene_;
 };

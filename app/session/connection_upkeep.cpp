@@ -4,17 +4,25 @@
 #include "scene/globals.h"
 
 ConnectionUpkeep::ConnectionUpkeep(NetSession& net, std::function<void()> resetScene, TellPilot tellPilot)
-    : net_(net), resetScene_(std::move(resetScene)), tellPilot_(std::move(tellPilot)) {
-    net_.SetSceneReset(resetScene_);
-}
+    : net_(net), resetScene_(std::move(resetScene)), tellPilot_(std::move(tellPilot)) {}
 
 void ConnectionUpkeep::Refused(uint32_t reason) {
     if (reason == 0) return;
     RefusalNotice notice = DescribeRefusal(reason);
     net_.LogLine(2, "The server refused the connection: " + notice.cause + " (reason " + std::to_string(reason) + ").");
     ConnectionRefusal = notice.cause;
+    if (notice.sameOnRetry) turnedAway_ = true;
     // Each retry meets the same refusal: the pilot hears of it once.
     if (told_.insert(reason).second && tellPilot_) tellPilot_(notice);
+}
+
+void ConnectionUpkeep::WaitAfterRefusal(float now) {
+    turnedAway_ = false;
+    const int minutes = settings_.retryMinutes + static_cast<int>(kSearchSeconds / 60.0f);
+    net_.LogLine(2, "Will try again in " + std::to_string(minutes) + " minutes.");
+    // The search starts once now - nextSearchBase_ exceeds the retry interval.
+    nextSearchBase_ = now + kSearchSeconds;
+    ConnectionStatus = 1;
 }
 
 bool ConnectionUpkeep::Start(bool lanGame, const std::string& serverAddress) {
@@ -57,6 +65,8 @@ void ConnectionUpkeep::WireLocalServer() {
 
 void ConnectionUpkeep::GoOffline(float now) {
     const float retrySeconds = static_cast<float>(settings_.retryMinutes * 60);
+    // Read before the state changes below.
+    const bool joined = ConnectionStatus == 3;
     int reason = 0;
     if (sessionLostBefore_) {
         net_.LogLine(2, "Disconnected from server");
@@ -73,20 +83,23 @@ void ConnectionUpkeep::GoOffline(float now) {
         sessionLostBefore_ = true;
     }
     net_.ClearThings();
-    if (resetScene_) resetScene_();
+    // Only a joined session put its things into the scene; a refused pilot flies on.
+    if (joined && resetScene_) resetScene_();
     net_.Shutdown();
     net_.Init();
     WireLocalServer();
     offlineActive_ = true;
     // Told once the switch is made: a message box holds the loop until the pilot answers it.
     if (reason > 0) Refused(static_cast<uint32_t>(reason));
+    if (turnedAway_) WaitAfterRefusal(now);
 }
 
 void ConnectionUpkeep::Disconnect() {
     net_.LogLine(2, "Intentional disconnect.");
     net_.DropAllThings();
     net_.ClearThings();
-    if (resetScene_) resetScene_();
+    // Only a joined session put its things into the scene.
+    if (ConnectionStatus == 3 && resetScene_) resetScene_();
     net_.Shutdown();
     net_.Init();
     WireLocalServer();
@@ -134,7 +147,14 @@ void ConnectionUpkeep::Idle(float now) {
             ConnectionStatus = 1;
         }
         if (hostSearchActive_ != 0.0f && now - lastConnectTry_ > kConnectTrySeconds) {
-            if (net_.ConnectToFoundHost()) {
+            // A server that refused the last attempt as it accepted it: the pilot hears of it
+            // as of a refusal after the login, and one that turned him away ends the search.
+            if (const uint32_t refusal = net_.TakeAttemptRefusal(); refusal != 0) Refused(refusal);
+            if (turnedAway_) {
+                net_.CancelHostSearch();
+                hostSearchActive_ = 0.0f;
+                WaitAfterRefusal(now);
+            } else if (net_.ConnectToFoundHost()) {
                 net_.LogLine(2, "Connected to server.  Host enumeration stopped.");
                 // The offline switch was the previous loss's: a session lost before any
                 // pass saw it falls back to the in-process server again.
@@ -154,6 +174,7 @@ void ConnectionUpkeep::Idle(float now) {
             told_.clear();
             ConnectionRefusal.clear();
         }
+        if (net_.LoginAnswered()) turnedAway_ = false;
         if (net_.DisconnectRequested()) {
             net_.ClearDisconnectRequest();
             Disconnect();

@@ -6,12 +6,16 @@
 // go to the log every 600 s. ConnectionStatus shows the state: 0 searching, 1 no server
 // found, 2 connected (3, joined, is set by the join). A connection whose login the server
 // has not answered within 10 s is ended, and the search starts again as after a lost
-// session.
+// session. The scene goes back to its start only when a joined session ends (the session
+// had put its scenery, aircraft and pilots into it); a connection that ends before the
+// join leaves the pilot's flight as it is.
 //
-// A server that refuses the connection, or ends it with a reason, is logged with the
-// reason each time; the pilot is told once per reason (until a server admits the client
-// again), and the status line names the last one (ConnectionRefusal) while the search goes
-// on.
+// A server that refuses the connection (as it accepts it, at the login, or by a full
+// server's configuration), or ends it with a reason, is logged with the reason each time;
+// the pilot is told once per reason (until a server admits the client again), and the
+// status line names the last one (ConnectionRefusal). After a server turned the pilot away
+// the next search waits a whole round (the 60 s of a search and the 120 s between
+// searches: the 3 minutes the status line names), not the 10 s of a lost session.
 
 #include "app/session/net_session.h"
 #include "app/session/refusal_notice.h"
@@ -22,7 +26,7 @@
 class ConnectionUpkeep {
 public:
     using TellPilot = std::function<void(const RefusalNotice&)>;
-    // resetScene returns the current scene to its start (on a lost session); tellPilot shows
+    // resetScene returns the current scene to its start (when a joined session ends); tellPilot shows
     // a refusal's message (null: none is shown).
     ConnectionUpkeep(NetSession& net, std::function<void()> resetScene, TellPilot tellPilot = nullptr);
 
@@ -35,7 +39,7 @@ public:
     void Stop();
 
     // The server refused the connection, or ended it, for reason (not 0): its configuration
-    // said it is full, or the end of the session carried the reason.
+    // said it is full, or the end of the connection carried the reason.
     void Refused(uint32_t reason);
 
     const NetSettings& Settings() const { return settings_; }
@@ -51,6 +55,8 @@ public:
 
 private:
     void GoOffline(float now);
+    // After a refusal that turned the pilot away: no search for a whole round from now.
+    void WaitAfterRefusal(float now);
     void WireLocalServer();
     void LogStats();
     // Ends the connection on the client's side and flies on against the in-process server;
@@ -73,4 +79,5 @@ private:
     bool firstPass_ = true;
     bool offlineActive_ = false;
     bool sessionLostBefore_ = false;
+    bool turnedAway_ = false;  // a refusal that waits a whole round came on this connection
 };

@@ -38,6 +38,7 @@ public:
     bool StartHostSearch(const NetSettings& settings) override;
     void CancelHostSearch() override { connection_.CancelEnumeration(); }
     bool ConnectToFoundHost() override { return connection_.ConnectToFoundHost() == 1; }
+    uint32_t TakeAttemptRefusal() override { return connection_.TakeAttemptRefusal(); }
     IOutboundClient* Outbound() override { return &connection_; }
     std::string StatsText() override { return connection_.StatsText(); }
     void Attach(INetClient* owner, std::function<void()> prepareConnect) override;

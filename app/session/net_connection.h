@@ -26,13 +26,16 @@ public:
     virtual void CancelHostSearch() = 0;
     // True once a found host accepted the connection.
     virtual bool ConnectToFoundHost() = 0;
+    // The reason a server gave as it ended a connect attempt before it became the session
+    // (a refusal as the connection is accepted), once; 0 when none came.
+    virtual uint32_t TakeAttemptRefusal() { return 0; }
     // The client's outbound side while connected (null before).
     virtual IOutboundClient* Outbound() = 0;
     virtual std::string StatsText() = 0;
 
     // Who receives what arrives (the multiplayer client), and what runs before each
-    // connect attempt (the session clears its participants, resets the scene and wires
-    // the client to this connection).
+    // connect attempt (the session clears its participants and wires the client to this
+    // connection).
     virtual void Attach(INetClient* owner, std::function<void()> prepareConnect) = 0;
     // Main thread, once per idle pass: what the queue held on entry goes to the owner;
     // the end of a session is told after the last packets of that session.

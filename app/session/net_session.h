@@ -37,6 +37,9 @@ public:
     virtual void CancelHostSearch() = 0;
     // True once a found host accepted the connection.
     virtual bool ConnectToFoundHost() = 0;
+    // The reason a server gave as it ended a connect attempt before it became the session
+    // (a refusal as the connection is accepted), once; 0 when none came.
+    virtual uint32_t TakeAttemptRefusal() { return 0; }
     virtual std::string StatsText() = 0;
     // Set by the client when the server's configuration message is unusable: the main loop
     // then disconnects on purpose and clears it.
@@ -63,9 +66,6 @@ public:
     }
     // Where the client's session events go (null: nowhere).
     virtual void SetEvents(SessionEvents* events) { (void)events; }
-    // What returns the current scene to its start (before a connect attempt to a found
-    // server, as on a lost session).
-    virtual void SetSceneReset(std::function<void()> resetScene) { (void)resetScene; }
     // Hands the received packets to the client (main thread, once per idle pass, before
     // the connection upkeep).
     virtual void DeliverReceived() {}

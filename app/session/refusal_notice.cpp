@@ -30,13 +30,13 @@ RefusalNotice DescribeRefusal(uint32_t reason) {
         case CMazeServer::kRejectNoLogin:
             return {"no login within its time limit",
                     std::string("The server closed the connection: the login did not reach it in time.") + kGoesOn,
-                    kRefusedTitle};
+                    kRefusedTitle, false};
         case CMazeServer::kRejectFlooding:
             return {"too many messages (a flood)",
                     std::string("The server removed you from the session: this simulator sent far more messages "
                                 "than the server takes (a flood).") +
                         kGoesOn,
-                    kRefusedTitle};
+                    kRefusedTitle, false};
         case PendingAdmissions::kRefusalReason:
             return {"too many connections from this address",
                     std::string("The server refused the connection: too many connections from this machine's "

@@ -17,6 +17,11 @@ struct RefusalNotice {
     std::string cause;  // "wrong password", ...: follows "Refused: " on the status line
     std::string text;   // the message box
     std::string title;
+    // The server turned this pilot away as he is (his password, name or version, a full
+    // server, a crowded address): a try soon after meets the same answer, so the next one
+    // waits a whole retry round. False for a connection the server ended for its timing or
+    // its traffic (a late login, a flood), which is tried again soon, as after a lost session.
+    bool sameOnRetry = true;
 };
 
 // The notice of a reason (not 0, which ends no connection on purpose). A reason this client

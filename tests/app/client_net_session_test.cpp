@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/session/client_net_session.h"
 #include "app/session/connection_upkeep.h"
+#include "scene/globals.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ TEST(ClientNetSession, TheFirstIdlePassLogsInToTheInProcessServerAsFlyer) {
     JoiningPlayerName = "tester";
     JoiningPlayerPassword = "pw";
     OfflineMode = 1;
+    ConnectionStatus = 0;
     TempFolder temp;
     setenv("TMPDIR", temp.Path().c_str(), 1);
     ClientNetSession net;
@@ -24,7 +26,8 @@ TEST(ClientNetSession, TheFirstIdlePassLogsInToTheInProcessServerAsFlyer) {
     ConnectionUpkeep upkeep(net, [&] { sceneReset = true; });
     ASSERT_TRUE(upkeep.Start(true, ""));
     upkeep.Idle(0.0f);
-    EXPECT_TRUE(sceneReset);
+    // No session has put anything into the scene: it stays as it was loaded.
+    EXPECT_FALSE(sceneReset);
     // Each pass hands over what was queued when it began: the configuration, then the
     // reply to the login it answered.
     net.DeliverReceived();

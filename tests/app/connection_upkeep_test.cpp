@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -40,6 +41,7 @@ public:
         if (hostAnswers) sessionLost = false;
         return hostAnswers;
     }
+    uint32_t TakeAttemptRefusal() override { return std::exchange(attemptRefusal, 0u); }
     std::string StatsText() override { return stats; }
     bool DisconnectRequested() const override { return disconnect; }
     void ClearDisconnectRequest() override { disconnect = false; }
@@ -55,6 +57,7 @@ public:
     bool initWorks = true, sessionLost = true, searchStarts = true, hostAnswers = false, disconnect = false,
          loginAnswered = false;
     int lostReason = 0;
+    uint32_t attemptRefusal = 0;
     std::string stats;
     NetSettings lastSettings;
     std::vector<std::string> lines;
@@ -65,7 +68,8 @@ public:
 class ConnectionUpkeepTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ConnectionStatus = 3;
+        // As the program starts: nothing joined.
+        ConnectionStatus = 0;
         OfflineMode = 0;
         StatusText = kNormalStatus;
         RecordingState = 0;
@@ -112,7 +116,8 @@ TEST_F(ConnectionUpkeepTest, WithoutAServerTheSearchRepeatsEveryThreeMinutes) {
     EXPECT_TRUE(upkeep.OfflineActive());
     EXPECT_EQ(net.Count("Disconnected from server"), 0u);
     EXPECT_EQ(net.clears, 1);
-    EXPECT_EQ(sceneResets, 1);
+    // No session has put anything into the scene yet.
+    EXPECT_EQ(sceneResets, 0);
     EXPECT_EQ(net.localConnects, 1);
     EXPECT_EQ(OfflineMode, 1);
     EXPECT_EQ(net.searches, 1);
@@ -156,16 +161,16 @@ TEST_F(ConnectionUpkeepTest, AFoundHostConnectsAndALostSessionSearchesAgainTenSe
     upkeep.Idle(1.0f);
     EXPECT_FALSE(upkeep.OfflineActive());
 
+    // The join (the session's scenery and aircraft in the scene), then the server goes.
+    ConnectionStatus = 3;
     net.hostAnswers = false;
     net.sessionLost = true;
-    net.lostReason = 1;
     upkeep.Idle(100.0f);
     EXPECT_EQ(net.Count("Disconnected from server"), 1u);
-    EXPECT_EQ(net.Count("Disconnected because MazeClient is out of date."), 1u);
-    EXPECT_EQ(net.Count("Please get updated version"), 1u);
-    // Refused or lost, it is no longer "Connected - Initializing...".
+    // Lost, it is no longer "Connected - Initializing..." or joined.
     EXPECT_EQ(ConnectionStatus, 1);
-    EXPECT_EQ(sceneResets, 2);
+    // What the session put into the scene goes back to its start.
+    EXPECT_EQ(sceneResets, 1);
     EXPECT_EQ(OfflineMode, 1);
     EXPECT_EQ(net.searches, 1);
     upkeep.Idle(109.9f);
@@ -279,10 +284,9 @@ TEST_F(ConnectionUpkeepTest, ARefusalIsLoggedEachTimeToldOnceAndNamedOnTheStatus
     ASSERT_TRUE(upkeep.Start(true, ""));
     upkeep.Idle(0.0f);
     float now = 0.0f;
-    // The next search (10 s after a loss), a connection, and its end with reason.
+    // The next search (whenever it comes), a connection, and its end with reason.
     auto connectAndEnd = [&](int reason, bool admitted) {
-        now += 11.0f;
-        upkeep.Idle(now);
+        while (!upkeep.Searching() && now < 1000.0f) upkeep.Idle(now += 1.0f);
         net.hostAnswers = true;
         now += 0.6f;
         upkeep.Idle(now);
@@ -306,11 +310,14 @@ TEST_F(ConnectionUpkeepTest, ARefusalIsLoggedEachTimeToldOnceAndNamedOnTheStatus
     EXPECT_NE(told[0].text.find("password"), std::string::npos) << told[0].text;
     EXPECT_EQ(ConnectionStatus, 1);
     EXPECT_EQ(StatusLineText(), "Failed to Connect - Retrying every 3 Minutes... - Refused: wrong password");
-    upkeep.Idle(now += 11.0f);
+    while (!upkeep.Searching()) upkeep.Idle(now += 1.0f);
     EXPECT_EQ(ConnectionStatus, 0);
     EXPECT_EQ(StatusLineText(), "Connecting to Skyfair Server... - Refused: wrong password");
 
     // The full server's configuration, seen on two connections: one message.
+    net.hostAnswers = true;
+    upkeep.Idle(now += 0.6f);
+    net.hostAnswers = false;
     upkeep.Refused(3);
     upkeep.Refused(3);
     ASSERT_EQ(told.size(), 2u);
@@ -318,6 +325,11 @@ TEST_F(ConnectionUpkeepTest, ARefusalIsLoggedEachTimeToldOnceAndNamedOnTheStatus
     EXPECT_EQ(told[1].title, "Sever Connection Error");
     EXPECT_EQ(net.Count("The server refused the connection: the server is full (reason 3)."), 2u);
     EXPECT_EQ(ConnectionRefusal, "the server is full");
+    net.disconnect = true;
+    upkeep.Idle(now += 0.1f);
+    net.sessionLost = true;
+    net.lostReason = 0;  // ended by this side
+    upkeep.Idle(now += 0.1f);
 
     // A server that goes (no reason) is no refusal: the last one stays named.
     connectAndEnd(0, false);
@@ -330,6 +342,95 @@ TEST_F(ConnectionUpkeepTest, ARefusalIsLoggedEachTimeToldOnceAndNamedOnTheStatus
     connectAndEnd(0, true);
     EXPECT_TRUE(ConnectionRefusal.empty());
     EXPECT_EQ(StatusLineText(), "Failed to Connect - Retrying every 3 Minutes...");
+}
+
+// A refused pilot flew on for ten seconds, then every retry put his aircraft back on the
+// runway: the offline switch and each connect attempt reset the scene, and the search came
+// back 10 s after each refusal. Now a connection that ends before the join leaves the scene
+// as it is, and after a server turned the pilot away (his password, name or version, a full
+// server, a crowded address; at the login, by the configuration or as the connection is
+// accepted) the next search comes a whole round later, as the status line says ("Retrying
+// every 3 Minutes"). A connection ended for its timing or its traffic is tried again 10 s
+// later, as a lost session; a joined session's end still takes the scene back.
+TEST_F(ConnectionUpkeepTest, ARefusedPilotFliesOnAndIsTriedAgainAsTheStatusLineSays) {
+    enum class Way { LostReason, FullConfiguration, AsAccepted };
+    const struct {
+        const char* name;
+        Way way;
+        uint32_t reason;
+        bool joined;         // the session had joined before it ended
+        float nextSearch;    // seconds from the end to the next search
+        const char* logged;  // a line of the client log
+    } cases[] = {
+        {"wrong password", Way::LostReason, 2, false, 180.0f, "The server refused the connection: wrong password (reason 2)."},
+        {"out of date", Way::LostReason, 1, false, 180.0f, "Disconnected because MazeClient is out of date."},
+        {"name", Way::LostReason, 7, false, 180.0f, "The server refused the connection: a player name with control characters (reason 7)."},
+        {"newer reason", Way::LostReason, 42, false, 180.0f, "The server refused the connection: reason 42 (reason 42)."},
+        {"full server", Way::FullConfiguration, 3, false, 180.0f, "Intentional disconnect."},
+        {"crowded address", Way::AsAccepted, 6, false, 180.0f,
+         "The server refused the connection: too many connections from this address (reason 6)."},
+        {"late login", Way::LostReason, 4, false, 10.0f, "The server refused the connection: no login within its time limit (reason 4)."},
+        {"flood", Way::LostReason, 5, true, 10.0f, "The server refused the connection: too many messages (a flood) (reason 5)."},
+        {"server gone", Way::LostReason, 0, true, 10.0f, "Disconnected from server"},
+    };
+    const std::string waiting = "Failed to Connect - Retrying every 3 Minutes...";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNet net;
+        int resets = 0;
+        std::vector<RefusalNotice> heard;
+        ConnectionUpkeep upkeep {net, [&] { ++resets; }, [&](const RefusalNotice& notice) { heard.push_back(notice); }};
+        ConnectionStatus = 0;
+        ConnectionRefusal.clear();
+        ASSERT_TRUE(upkeep.Start(false, "127.0.0.1"));
+        float now = 0.0f;
+        upkeep.Idle(now);
+        ASSERT_TRUE(upkeep.Searching());
+        float ended = 0.0f;
+        // Two rounds: the retry meets the same answer.
+        for (int round = 0; round < 2; ++round) {
+            if (c.way == Way::AsAccepted) {
+                net.attemptRefusal = c.reason;
+                upkeep.Idle(now += 0.6f);
+                EXPECT_FALSE(upkeep.Searching());
+                EXPECT_EQ(net.cancels, round + 1);
+            } else {
+                net.hostAnswers = true;
+                upkeep.Idle(now += 0.6f);
+                ASSERT_EQ(ConnectionStatus, 2);
+                net.hostAnswers = false;
+                if (c.joined) {
+                    net.loginAnswered = true;
+                    ConnectionStatus = 3;
+                    upkeep.Idle(now += 0.1f);
+                    net.loginAnswered = false;
+                }
+                if (c.way == Way::FullConfiguration) {
+                    upkeep.Refused(c.reason);  // the server's configuration says so
+                    net.disconnect = true;
+                    upkeep.Idle(now += 0.1f);
+                }
+                net.sessionLost = true;
+                // A connection this side ended carries no reason.
+                net.lostReason = c.way == Way::FullConfiguration ? 0 : static_cast<int>(c.reason);
+                upkeep.Idle(now += 0.1f);
+            }
+            ended = now;
+            EXPECT_EQ(resets, c.joined ? round + 1 : 0);
+            EXPECT_EQ(net.Count(c.logged), static_cast<size_t>(round + 1));
+            // While it waits, the status line says so, and why.
+            EXPECT_EQ(ConnectionStatus, 1);
+            EXPECT_EQ(StatusLineText(), c.reason == 0 ? waiting : waiting + " - Refused: " + DescribeRefusal(c.reason).cause);
+            while (!upkeep.Searching() && now < ended + 400.0f) upkeep.Idle(now += 0.25f);
+            EXPECT_GE(now - ended, c.nextSearch);
+            EXPECT_LE(now - ended, c.nextSearch + 0.5f);
+            EXPECT_EQ(ConnectionStatus, 0);
+        }
+        // Told once; a pilot admitted in between hears of the next refusal again.
+        EXPECT_EQ(heard.size(), c.reason == 0 ? 0u : (c.joined ? 2u : 1u));
+        EXPECT_EQ(net.Count("Will try again in 3 minutes."), c.nextSearch > 10.0f ? 2u : 0u);
+    }
+    ConnectionRefusal.clear();
 }
 
 // Each reason the server gives names its cause for the status line and the log, and has a

@@ -44,6 +44,7 @@ public:
     bool StartHostSearch(const NetSettings& settings) override { return inner_.StartHostSearch(settings); }
     void CancelHostSearch() override { inner_.CancelHostSearch(); }
     bool ConnectToFoundHost() override { return inner_.ConnectToFoundHost(); }
+    uint32_t TakeAttemptRefusal() override { return inner_.TakeAttemptRefusal(); }
     std::string StatsText() override { return inner_.StatsText(); }
     bool DisconnectRequested() const override { return inner_.DisconnectRequested(); }
     void ClearDisconnectRequest() override { inner_.ClearDisconnectRequest(); }
@@ -53,7 +54,6 @@ public:
     void DropAllThings() override { inner_.DropAllThings(); }
     void SetupLocalServer() override { inner_.SetupLocalServer(); }
     void ConnectLocalServer() override { inner_.ConnectLocalServer(); }
-    void SetSceneReset(std::function<void()> reset) override { inner_.SetSceneReset(std::move(reset)); }
     void DeliverReceived() override { inner_.DeliverReceived(); }
 
 private:
@@ -73,10 +73,10 @@ protected:
               return std::make_unique<EnetNetConnection>(queue, log, settings);
           }),
           loop(session),
-          upkeep(loop, [this] { ++sceneResets; }) {
+          upkeep(loop, [this] { ++sceneResets; }, [this](const RefusalNotice& notice) { told.push_back(notice); }) {
         JoiningPlayerName = "alice";
         JoiningPlayerPassword = "pw";
-        ConnectionStatus = 3;
+        ConnectionStatus = 0;
         OfflineMode = 1;
     }
 
@@ -123,6 +123,7 @@ protected:
     double now = 0.0;
     FakeNetwork net;
     int sceneResets = 0;
+    std::vector<RefusalNotice> told;  // what the pilot was told
     ClientNetSession session;
     QueuedLogSession loop;
     ConnectionUpkeep upkeep;
@@ -191,7 +192,6 @@ TEST_F(EnetUpkeepTest, AFoundServerIsJoinedAndALostSessionFallsBackToTheInProces
     EXPECT_EQ(session.Client().OwnDpnid(), 2u);
     EXPECT_EQ(OfflineMode, 1);
     EXPECT_EQ(ConnectionStatus, 0);
-    EXPECT_EQ(sceneResets, 1);
 
     // No answer yet: no connect attempt.
     Pass(0.7);
@@ -203,7 +203,6 @@ TEST_F(EnetUpkeepTest, AFoundServerIsJoinedAndALostSessionFallsBackToTheInProces
     Pass(1.3);
     ASSERT_EQ(net.connects.size(), 1u);
     EXPECT_EQ(net.connects[0], At("127.0.0.1", 4321));
-    EXPECT_EQ(sceneResets, 2);  // the attempt reset the scene
     EXPECT_EQ(session.Client().Outbound(), session.Connection().Outbound());
     const uint32_t peer = net.nextPeer - 1;
 
@@ -233,19 +232,69 @@ TEST_F(EnetUpkeepTest, AFoundServerIsJoinedAndALostSessionFallsBackToTheInProces
     EXPECT_EQ(Count("Disconnected because MazeClient is out of date."), 1u);
     EXPECT_EQ(Count("Please get updated version"), 1u);
     EXPECT_EQ(OfflineMode, 1);
-    EXPECT_EQ(sceneResets, 3);
     EXPECT_EQ(net.hostsMade, hostsMade + 1);  // shut down and made again
     Pass(50.1);
     Pass(50.2);
     EXPECT_EQ(session.Client().Outbound() != session.Connection().Outbound(), true);
     EXPECT_EQ(session.LocalServer().ParticipantsConnected(), 1);
-    // The next search 10 s after the loss.
+    // Refused, not lost: the next search a whole round later, as the status line says.
     EXPECT_FALSE(net.repeating);
-    Pass(59.9);
+    Pass(229.9);
     EXPECT_FALSE(net.repeating);
-    Pass(60.1);
+    Pass(230.1);
     EXPECT_TRUE(net.repeating);
     EXPECT_EQ(Count("Starting DirectPlaying host enumeration"), 2u);
+    // Neither the connect attempt nor the refused connection's end touched the scene.
+    EXPECT_EQ(sceneResets, 0);
+
+    // The next connection is admitted and joins; when that session is lost its things go
+    // back to their start, and the search comes 10 s later.
+    Answer(1, "127.0.0.1");
+    Pass(230.7);
+    ASSERT_EQ(net.connects.size(), 2u);
+    const uint32_t second = net.nextPeer - 1;
+    net.events->HostConnected(second);
+    SendConfiguration(second);
+    Pass(231.3);
+    ASSERT_EQ(ConnectionStatus, 2);
+    ConnectionStatus = 3;  // the join
+    net.events->HostDisconnected(second, 0);
+    Pass(240.0);
+    EXPECT_EQ(Count("Disconnected from server"), 2u);
+    EXPECT_EQ(sceneResets, 1);
+    Pass(249.9);
+    EXPECT_FALSE(net.repeating);
+    Pass(250.1);
+    EXPECT_TRUE(net.repeating);
+}
+
+// Two connections from the pilot's own address wait for their login at the server, which
+// then refuses every further one from that address as it accepts it. The simulator showed
+// "Connecting to Skyfair Server..." for as long as they lasted, trying again every half
+// second: the attempt failed and the reason was dropped. Now the pilot hears of it as of a
+// refusal after the login: the log names it, the pilot is told once, the status line names
+// it, and the search ends until a whole round later.
+TEST_F(EnetUpkeepTest, ARefusalAsTheConnectionIsAcceptedIsHeard) {
+    ConnectionRefusal.clear();
+    ASSERT_TRUE(upkeep.Start(true, ""));
+    Pass(0.0);
+    Answer(1, "127.0.0.1");
+    for (double t = 0.1; t < 2.0 && net.connects.empty(); t += 0.1) Pass(t);
+    ASSERT_EQ(net.connects.size(), 1u);
+    const uint32_t peer = net.nextPeer - 1;
+    net.events->HostConnected(peer);
+    net.events->HostDisconnected(peer, 6);
+    for (double t = 2.0; t < 3.0; t += 0.1) Pass(t);
+    EXPECT_EQ(Count("The server refused the connection: too many connections from this address (reason 6)."), 1u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].text.find("too many connections from this machine's address"), std::string::npos);
+    EXPECT_EQ(ConnectionStatus, 1);
+    EXPECT_EQ(ConnectionRefusal, "too many connections from this address");
+    EXPECT_FALSE(upkeep.Searching());
+    EXPECT_FALSE(net.repeating);
+    EXPECT_EQ(net.connects.size(), 1u);
+    EXPECT_EQ(sceneResets, 0);
+    ConnectionRefusal.clear();
 }
 
 // A server accepts the connection and sends its configuration, then answers the login with

@@ -12,9 +12,11 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/volserve_process.h"
 #include "tests/tools/session_server/pilot.h"
+#include "tests/tools/session_server/reconnecting_machine.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -24,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -114,7 +117,11 @@ TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
 
 // A second pilot tries a server that takes one: volsim is told the server is full, ends the
 // connection and says it is no longer connected (it used to show "Connected -
-// Initializing..." for ever). The test waits on the pilots' logs and status lines.
+// Initializing..." for ever), and when it tries again. The test waits on the pilots' logs
+// and status lines. Either the simulator sees the connection accepted and then ends it on
+// the full server's word (the log says "Intentional disconnect."), or, when its main loop
+// was held up, the server has ended it before the simulator saw it accepted (the search
+// ends there): both end with the wait for the next round.
 TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     TempFolder alice, bob, serverFolder, aliceLogs, bobLogs;
     for (TempFolder* program : {&alice, &bob}) {
@@ -162,17 +169,16 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     while (!aliceIn.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     setenv("TMPDIR", bobLogs.Path().c_str(), 1);
-    bool toldFull = false, connected = false, disconnected = false;
+    bool toldFull = false, disconnected = false;
     ProcessResult bobRun = RunProcess(
         VOLSIM_PATH,
         {"--root", bob.Path(), "--script", bobScript, "--frames", "1000000", "--fixed-step-ms", "16", "--trace"},
         [&](pid_t pid, const std::string& out) {
             const std::string log = ClientLogs(bobLogs.Path());
-            connected = connected || log.find("Connected to server.  Host enumeration stopped.") != std::string::npos;
             toldFull = toldFull || log.find("Server is full.") != std::string::npos;
             const size_t full = out.find("Failed to Connect - Retrying");
             if (disconnected) return;  // told to end once
-            disconnected = toldFull && full != std::string::npos && log.find("Intentional disconnect.") != std::string::npos;
+            disconnected = toldFull && full != std::string::npos && log.find("Will try again in 3 minutes.") != std::string::npos;
             if (disconnected) kill(pid, SIGTERM);
         },
         90);
@@ -184,8 +190,10 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     const ProcessResult& served = server.Join();
 
     const std::string bobLog = ClientLogs(bobLogs.Path());
-    EXPECT_TRUE(connected) << bobLog;
     EXPECT_TRUE(toldFull) << bobLog;
+    // Seen accepted, the connection was ended by the simulator.
+    if (bobLog.find("Connected to server.  Host enumeration stopped.") != std::string::npos)
+        EXPECT_NE(bobLog.find("Intentional disconnect."), std::string::npos) << bobLog;
     EXPECT_TRUE(disconnected) << bobLog << bobRun.err;
     EXPECT_EQ(bobRun.status, 0) << bobRun.err;
     EXPECT_FALSE(bobRun.timedOut);
@@ -602,94 +610,215 @@ std::vector<std::string> ShownMessages(const std::string& err) {
 
 }  // namespace
 
-// A server that refuses the pilot on every try: both passwords set and a wrong one given, or
-// its one place taken. The simulator used to say nothing of the wrong password (the status
-// line cycled through the search for ever, the log read "Disconnected from server") and
-// showed the full server's message box on every retry. Now the pilot is told once, in a
-// message that names the cause, the status line names it while the search goes on, and the
-// client log names it. The test waits until volserve has refused the pilot twice and the
-// client has come back to the search after each.
-TEST(VolsimSession, ARefusingServerIsSaidOnceAndNamedWhileTheSearchGoesOn) {
-    const struct {
-        const char* name;
-        const char* settings;     // VLMP.INI
-        bool placeTaken;          // another pilot holds the one place first
-        const char* password;     // the pilot's
-        const char* cause;        // named on the status line and in the log
-        const char* messageNeedle;
-        const char* refusedLine;  // volserve's line of each refusal
-    } cases[] = {
-        {"wrong password",
-         "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\nPlayerPassword=fly\r\nSpectatorPassword=watch\r\n", false,
-         "guess", "wrong password", "password", "alice gave a wrong password.  Rejecting client"},
-        {"full server", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=1\r\n", true, "", "the server is full",
-         "Cannot Connect - Server is Probably Full", "ERROR! Maximum Players Exceeded!"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempFolder program, serverFolder, logs;
-        const std::string script = PilotProgramFolder(program, "alice", c.password);
-        serverFolder.Write("VLMP.INI", c.settings);
-        serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
-        VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 150);
-        const uint16_t port = server.WaitForPort();
-        ASSERT_NE(port, 0) << server.Join().err;
+namespace {
 
-        std::unique_ptr<pilot_test::Pilot> holder;
-        if (c.placeTaken) {
-            holder = std::make_unique<pilot_test::Pilot>("bob", "", port);
-            ASSERT_EQ(holder->connection->Init(), kNetOk);
-            ASSERT_EQ(holder->connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
-            ASSERT_TRUE(pilot_test::WaitFor([&] { holder->Pump(); },
-                                            [&] { return holder->connection->ConnectToFoundHost() == 1; }, 60.0))
-                << server.Output();
-            ASSERT_TRUE(pilot_test::WaitFor([&] { holder->Pump(); }, [&] { return holder->client.Admitted(); }, 60.0))
-                << server.Output();
-        }
+// What a refused pilot sees: one case per refusal, the server's settings and the pilot's
+// password.
+struct RefusalCase {
+    const char* name;
+    const char* settings;     // VLMP.INI
+    bool placeTaken;          // another pilot holds the one place first
+    const char* password;     // the pilot's
+    const char* cause;        // named on the status line and in the log
+    const char* messageNeedle;
+    const char* refusedLine;  // volserve's line of the refusal
+};
 
-        bool refusedTwice = false;
-        ProcessResult run;
-        {
-            LoopbackRunEnvironment environment(logs.Path(), port);
-            run = RunProcess(
-                VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
-                [&](pid_t pid, const std::string&) {
-                    if (refusedTwice) return;
-                    // Back to the search after the second refusal: its loss is logged.
-                    refusedTwice = Occurrences(server.Output(), c.refusedLine) >= 2 &&
-                                   Occurrences(ClientLogs(logs.Path()), "Disconnected from server") >= 2;
-                    if (refusedTwice) kill(pid, SIGTERM);
-                },
-                150);
-        }
-        if (holder) holder.reset();
-        server.Stop();
-        const ProcessResult& served = server.Join();
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
-        const std::string log = ClientLogs(logs.Path());
-        EXPECT_TRUE(refusedTwice) << served.out << log;
-        EXPECT_EQ(run.status, 0) << run.err;
-        // One message of the refusal, naming its cause.
-        std::vector<std::string> refusals;
-        for (const std::string& shown : ShownMessages(run.err))
-            if (shown.rfind("Server Connection Refused\"", 0) == 0 || shown.rfind("Sever Connection Error\"", 0) == 0)
-                refusals.push_back(shown);
-        EXPECT_EQ(refusals.size(), 1u) << run.err;
-        for (const std::string& shown : refusals) EXPECT_NE(shown.find(c.messageNeedle), std::string::npos) << shown;
-        // The log names the cause of each refusal.
-        EXPECT_GE(Occurrences(log, std::string("The server refused the connection: ") + c.cause), 2u) << log;
-        // From the first refusal on, the status line names it while the search goes on.
-        const std::string named = std::string(" - Refused: ") + c.cause;
-        bool refused = false, searchingNamed = false;
-        size_t unnamed = 0;
-        for (const TraceRow& row : ParseTrace(run.out)) {
-            const bool names = row.status.size() > named.size() &&
-                               row.status.compare(row.status.size() - named.size(), named.size(), named) == 0;
-            refused = refused || names;
-            if (refused && !names) ++unnamed;
-            searchingNamed = searchingNamed || row.status == "Connecting to Skyfair Server..." + named;
-        }
-        EXPECT_TRUE(searchingNamed);
-        EXPECT_EQ(unnamed, 0u);
+class VolsimRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// The flown model's jumps of more than 20 m from one frame to the next that land it within
+// 3 m of where it started: the trainer put back on the runway (it flies under 3 m a frame).
+size_t JumpsBackToTheStart(const std::vector<TraceRow>& rows, const std::array<double, 3>& start) {
+    size_t jumps = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i - 1].hasModel && rows[i].hasModel && Distance(rows[i - 1].position, rows[i].position) > 20.0 &&
+            Distance(rows[i].position, start) < 3.0)
+            ++jumps;
+    return jumps;
+}
+
+}  // namespace
+
+// A server that refuses the pilot: both passwords set and a wrong one given (meant as the
+// flyer's or as the spectator's), or its one place taken. The pilot opens the trainer and
+// holds full throttle. Every retry used to put his aircraft back on the runway (the attempt
+// and the fall-back reset the scene), and the search came back about every 11 s though the
+// status line said "Retrying every 3 Minutes"; before that, he was not told of the wrong
+// password at all, and the full server's message came on every retry. Now his flight goes on
+// undisturbed for the 48 s after the refusal, he is told once, in a message that names the
+// cause, the status line names it from then on and the log names it; the next search comes
+// as the status line says, not within those 48 s. The test waits on the trace's flight time.
+TEST_P(VolsimRefusal, ARefusedPilotFliesOnUndisturbedIsToldOnceAndSeesWhy) {
+    constexpr double kFlightSeconds = 48.0;
+    const RefusalCase& c = GetParam();
+    TempFolder program, serverFolder, logs;
+    PilotProgramFolder(program, "alice", c.password);
+    const std::string script = program.Write(
+        "script.txt", std::string("answer dialog \"Join Skyfair\" ok name=alice password=") + c.password +
+                          " lan=0 address=127.0.0.1\n"
+                          "answer dialog \"Select Interface Port\" ok port=none\n"
+                          "answer message * ok repeat\n"
+                          "answer file Open ok path=trainer.3dm\n"
+                          "frame 2: command 40030\n"
+                          "frame 10: keydown Q\n");
+    serverFolder.Write("VLMP.INI", c.settings);
+    serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
+    VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 200);
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Join().err;
+
+    std::unique_ptr<pilot_test::Pilot> holder;
+    if (c.placeTaken) {
+        holder = std::make_unique<pilot_test::Pilot>("bob", "", port);
+        ASSERT_EQ(holder->connection->Init(), kNetOk);
+        ASSERT_EQ(holder->connection->StartHostSearch(false, true, "127.0.0.1"), kNetOk);
+        ASSERT_TRUE(pilot_test::WaitFor([&] { holder->Pump(); },
+                                        [&] { return holder->connection->ConnectToFoundHost() == 1; }, 60.0))
+            << server.Output();
+        ASSERT_TRUE(pilot_test::WaitFor([&] { holder->Pump(); }, [&] { return holder->client.Admitted(); }, 60.0))
+            << server.Output();
     }
+
+    const std::string named = std::string(" - Refused: ") + c.cause;
+    auto names = [&](const std::string& status) {
+        return status.size() > named.size() && status.compare(status.size() - named.size(), named.size(), named) == 0;
+    };
+    // The first row that names the refusal: its frame and flight time (-1 before). The rows
+    // before it may share its time (the message holds the flight).
+    long refusedFrame = -1;
+    double refusedAt = -1.0;
+    bool flown = false;
+    ProcessResult run;
+    {
+        LoopbackRunEnvironment environment(logs.Path(), port);
+        run = RunProcess(
+            VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
+            [&](pid_t pid, const std::string& out) {
+                if (flown) return;
+                const std::optional<TraceRow> last = LastTraceRow(out);
+                if (!last) return;
+                if (refusedAt < 0.0) {
+                    for (const TraceRow& row : ParseTrace(out))
+                        if (names(row.status)) {
+                            refusedFrame = row.frame;
+                            refusedAt = row.time;
+                            break;
+                        }
+                }
+                flown = refusedAt >= 0.0 && last->time >= refusedAt + kFlightSeconds;
+                if (flown) kill(pid, SIGTERM);
+            },
+            180);
+    }
+    if (holder) holder.reset();
+    server.Stop();
+    const ProcessResult& served = server.Join();
+
+    const std::string log = ClientLogs(logs.Path());
+    ASSERT_TRUE(flown) << served.out << log << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(served.out.find(c.refusedLine), std::string::npos) << served.out;
+
+    // From the refusal on, the trainer flies on: never put back where it started, and far
+    // from there at the end.
+    const std::vector<TraceRow> rows = ParseTrace(run.out);
+    std::vector<TraceRow> after;
+    std::optional<std::array<double, 3>> start;
+    for (const TraceRow& row : rows) {
+        if (!start && row.hasModel && row.time > 0.0) start = row.position;
+        if (row.frame >= refusedFrame) after.push_back(row);
+    }
+    ASSERT_TRUE(start.has_value());
+    ASSERT_FALSE(after.empty());
+    const size_t jumps = JumpsBackToTheStart(after, *start);
+    EXPECT_EQ(jumps, 0u) << "jumps back to the runway in " << kFlightSeconds << " s after the refusal";
+    RecordProperty("JumpsBackToTheRunway", static_cast<int>(jumps));
+    EXPECT_GT(Distance(after.back().position, *start), 100.0) << "flew on";
+
+    // One message of the refusal, naming its cause.
+    std::vector<std::string> refusals;
+    for (const std::string& shown : ShownMessages(run.err))
+        if (shown.rfind("Server Connection Refused\"", 0) == 0 || shown.rfind("Sever Connection Error\"", 0) == 0)
+            refusals.push_back(shown);
+    EXPECT_EQ(refusals.size(), 1u) << run.err;
+    for (const std::string& shown : refusals) EXPECT_NE(shown.find(c.messageNeedle), std::string::npos) << shown;
+    // The log names the cause, and the next search comes no sooner than the status line says.
+    EXPECT_GE(Occurrences(log, std::string("The server refused the connection: ") + c.cause), 1u) << log;
+    EXPECT_NE(log.find("Will try again in 3 minutes."), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "Starting DirectPlaying host enumeration"), 1u) << log;
+    // From the first refusal on, the status line names it; while the pilot waits it says so.
+    size_t unnamed = 0;
+    bool waitingNamed = false;
+    for (const TraceRow& row : after) {
+        if (!names(row.status)) ++unnamed;
+        waitingNamed = waitingNamed || row.status == "Failed to Connect - Retrying every 3 Minutes..." + named;
+    }
+    EXPECT_TRUE(waitingNamed);
+    EXPECT_EQ(unnamed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByRefusal, VolsimRefusal,
+    ::testing::Values(
+        RefusalCase {"WrongPassword",
+                     "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\nPlayerPassword=secret\r\nSpectatorPassword=watch\r\n",
+                     false, "wrong", "wrong password", "password", "alice gave a wrong password.  Rejecting client"},
+        RefusalCase {"WrongSpectatorPassword",
+                     "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\nPlayerPassword=secret\r\nSpectatorPassword=watch\r\n",
+                     false, "watcher", "wrong password", "password", "alice gave a wrong password.  Rejecting client"},
+        RefusalCase {"FullServer", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=1\r\n", true, "", "the server is full",
+                     "Cannot Connect - Server is Probably Full", "ERROR! Maximum Players Exceeded!"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Two connections from the pilot's own address (another program on his machine, or a
+// crashed run still retrying) wait for their login and are opened again as soon as they
+// end. The server refuses every other connection from that address as it accepts it. The
+// simulator showed "Connecting to Skyfair Server..." for as long as they lasted, with no
+// message, no log line and no cause. Now the pilot is told, the log names the refusal and
+// the status line says why. The test waits on the client log and the trace.
+TEST(VolsimSession, ARefusalAsTheConnectionIsAcceptedIsHeard) {
+    const std::string cause = "too many connections from this address";
+    TempFolder program, serverFolder, logs;
+    const std::string script = PilotProgramFolder(program, "alice", "");
+    serverFolder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\n");
+    serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
+    VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 150);
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Join().err;
+    pilot_test::ReconnectingMachine machine(LoopbackIpv4(), port, 2, 140.0);
+    ASSERT_TRUE(machine.Running());
+    ASSERT_TRUE(pilot_test::WaitFor([] {}, [&] { return machine.Established() >= 2; }, 30.0));
+
+    const std::string logged = "The server refused the connection: " + cause + " (reason 6).";
+    bool heard = false;
+    ProcessResult run;
+    {
+        LoopbackRunEnvironment environment(logs.Path(), port);
+        run = RunProcess(
+            VOLSIM_PATH, {"--root", program.Path(), "--script", script, "--frames", "1000000", "--trace"},
+            [&](pid_t pid, const std::string& out) {
+                if (heard) return;
+                const std::optional<TraceRow> last = LastTraceRow(out);
+                heard = last && last->status.find(" - Refused: " + cause) != std::string::npos &&
+                        ClientLogs(logs.Path()).find(logged) != std::string::npos;
+                if (heard) kill(pid, SIGTERM);
+            },
+            120);
+    }
+    server.Stop();
+    const ProcessResult& served = server.Join();
+
+    const std::string log = ClientLogs(logs.Path());
+    ASSERT_TRUE(heard) << log << served.out;
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t told = 0;
+    for (const std::string& shown : ShownMessages(run.err))
+        if (shown.rfind("Server Connection Refused\"", 0) == 0) {
+            ++told;
+            EXPECT_NE(shown.find("too many connections from this machine's address"), std::string::npos) << shown;
+        }
+    EXPECT_EQ(told, 1u) << run.err;
+    EXPECT_NE(log.find("Will try again in 3 minutes."), std::string::npos) << log;
 }

@@ -192,8 +192,9 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     const std::string bobLog = ClientLogs(bobLogs.Path());
     EXPECT_TRUE(toldFull) << bobLog;
     // Seen accepted, the connection was ended by the simulator.
-    if (bobLog.find("Connected to server.  Host enumeration stopped.") != std::string::npos)
+    if (bobLog.find("Connected to server.  Host enumeration stopped.") != std::string::npos) {
         EXPECT_NE(bobLog.find("Intentional disconnect."), std::string::npos) << bobLog;
+    }
     EXPECT_TRUE(disconnected) << bobLog << bobRun.err;
     EXPECT_EQ(bobRun.status, 0) << bobRun.err;
     EXPECT_FALSE(bobRun.timedOut);

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -46,4 +47,39 @@ ProcessResult RunTracedVolsim(const std::string& root, const std::string& script
                               onLine(pid, line);
                           }
                       });
+}
+
+// A traced run timed over its frames after the first `openingFrames` (those that start the
+// program and open what is measured).
+struct SimulatorRun {
+    bool ok = false;
+    double seconds = 0.0;     // the whole run, wall clock
+    double cpuSeconds = 0.0;  // the process's processor time over the measured frames
+    std::string error;
+};
+
+inline SimulatorRun TimeTracedVolsim(const std::string& root, const std::string& script, long openingFrames,
+                                     long frames, int stepMs) {
+    SimulatorRun result;
+    const long total = openingFrames + frames;
+    long rows = 0;
+    double startCpu = -1.0, endCpu = -1.0;
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult run = RunTracedVolsim(root, script, total, stepMs, [&](pid_t pid, std::string_view row) {
+        if (!IsTraceRow(row)) return;
+        ++rows;
+        // The last frame is read as its row arrives, before the program ends.
+        if (rows == openingFrames) startCpu = ProcessCpuSeconds(pid);
+        if (rows == total) endCpu = ProcessCpuSeconds(pid);
+    });
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = endCpu - startCpu;
+    if (run.status != 0)
+        result.error = "volsim ended with status " + std::to_string(run.status) + ": " + run.err;
+    else if (rows != total)
+        result.error = "volsim drew " + std::to_string(rows) + " frames of " + std::to_string(total);
+    else if (startCpu < 0.0 || endCpu < startCpu)
+        result.error = "the processor time of volsim could not be read";
+    result.ok = result.error.empty();
+    return result;
 }

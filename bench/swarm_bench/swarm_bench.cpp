@@ -164,17 +164,10 @@ StepFigures StepCase(const std::string& folder, const Case* c) {
 // The frames of a simulator run before the one that opens the file, and that one.
 constexpr long kOpeningFrames = 4;
 
-struct SimulatorRun {
-    bool ok = false;
-    double cpuSeconds = 0.0;  // the process's processor time over the 12 frames of the file
-    std::string error;
-};
-
 // One volsim run (16 ms steps) in a copy of the program folder that also holds the cases'
 // files: the script opens the case's model on the default field (the start scene), or its
 // scene; without a case, the trainer.
 SimulatorRun RunSimulator(const Case* c) {
-    SimulatorRun result;
     TempFolder root;
     std::filesystem::copy(VL_DATA_FOLDER, root.Path(), std::filesystem::copy_options::recursive);
     // No port dialog, no orbit of the camera around the model at rest.
@@ -188,26 +181,7 @@ SimulatorRun RunSimulator(const Case* c) {
     else
         script += "answer file Open ok path=\"" + (c ? folder + "/" + c->file : std::string("trainer.3dm")) +
                   "\"\nframe 2: command 40030\n";
-    const long total = kOpeningFrames + kFrames;
-    long rows = 0;
-    double startCpu = -1.0, endCpu = -1.0;
-    const ProcessResult run =
-        RunTracedVolsim(root.Path(), root.Write("swarm.txt", script), total, 16, [&](pid_t pid, std::string_view row) {
-            if (!IsTraceRow(row)) return;
-            ++rows;
-            // The last frame is read as its row arrives, before the program ends.
-            if (rows == kOpeningFrames) startCpu = ProcessCpuSeconds(pid);
-            if (rows == total) endCpu = ProcessCpuSeconds(pid);
-        });
-    result.cpuSeconds = endCpu - startCpu;
-    if (run.status != 0)
-        result.error = "volsim ended with status " + std::to_string(run.status) + ": " + run.err;
-    else if (rows != total)
-        result.error = "volsim drew " + std::to_string(rows) + " frames of " + std::to_string(total);
-    else if (startCpu < 0.0 || endCpu < startCpu)
-        result.error = "the processor time of volsim could not be read";
-    result.ok = result.error.empty();
-    return result;
+    return TimeTracedVolsim(root.Path(), root.Write("swarm.txt", script), kOpeningFrames, kFrames, 16);
 }
 
 }  // namespace

@@ -119,18 +119,10 @@ double SecondsForFrames(Scene& scene, int frames) {
 // The frames of a simulator run before the one that opens the scene, and that one.
 constexpr long kOpeningFrames = 4;
 
-struct SimulatorRun {
-    bool ok = false;
-    double seconds = 0.0;     // the whole run, wall clock
-    double cpuSeconds = 0.0;  // the process's processor time over the frames of the scene
-    std::string error;
-};
-
 // One volsim run (16 ms steps) in a copy of the program folder that also holds the spawning
 // scene: the script opens the trainer on the default field (the start scene) or the
 // spawning scene, which then runs the given frames.
 SimulatorRun RunSimulator(bool spawningScene, long frames) {
-    SimulatorRun result;
     TempFolder root;
     std::filesystem::copy(VL_DATA_FOLDER, root.Path(), std::filesystem::copy_options::recursive);
     // No port dialog, no orbit of the camera around the model at rest.
@@ -141,28 +133,7 @@ SimulatorRun RunSimulator(bool spawningScene, long frames) {
         "answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n" +
         (spawningScene ? "answer file Open ok path=\"" + scenePath + "\"\nanswer message * ok repeat\nframe 2: command 40029\n"
                        : std::string("answer file Open ok path=trainer.3dm\nframe 2: command 40030\n"));
-    const long total = kOpeningFrames + frames;
-    long rows = 0;
-    double startCpu = -1.0, endCpu = -1.0;
-    const auto start = std::chrono::steady_clock::now();
-    const ProcessResult run =
-        RunTracedVolsim(root.Path(), root.Write("wind.txt", script), total, 16, [&](pid_t pid, std::string_view row) {
-            if (!IsTraceRow(row)) return;
-            ++rows;
-            // The last frame is read as its row arrives, before the program ends.
-            if (rows == kOpeningFrames) startCpu = ProcessCpuSeconds(pid);
-            if (rows == total) endCpu = ProcessCpuSeconds(pid);
-        });
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.cpuSeconds = endCpu - startCpu;
-    if (run.status != 0)
-        result.error = "volsim ended with status " + std::to_string(run.status) + ": " + run.err;
-    else if (rows != total)
-        result.error = "volsim drew " + std::to_string(rows) + " frames of " + std::to_string(total);
-    else if (startCpu < 0.0 || endCpu < startCpu)
-        result.error = "the processor time of volsim could not be read";
-    result.ok = result.error.empty();
-    return result;
+    return TimeTracedVolsim(root.Path(), root.Write("wind.txt", script), kOpeningFrames, frames, 16);
 }
 
 }  // namespace

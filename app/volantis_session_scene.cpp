@@ -50,19 +50,15 @@ void Volantis::RenewSessionScene(int32_t flownAircraft) {
     ReleaseScene();
     flownAircraft_ = -1;
     LoadSessionScene();
-    const bool flies = flownAircraft >= 0 && scene_->SelectSessionAircraft(flownAircraft);
-    if (flies) {
-        flownAircraft_ = flownAircraft;
-        if (VolantisClient* client = net_->SessionClient()) client->SelectModel(flownAircraft);
-        SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle());
-    } else {
-        SetTitle("Volantis Multiplayer:" + scene_->ShortTitle());
-    }
+    SetTitle("Volantis Multiplayer:" + scene_->ShortTitle());
+    // Flown and announced as its Model-menu item (which also resets the device).
+    FlySessionAircraft(flownAircraft);
+    const bool flies = flownAircraft_ >= 0;
     if (RecordingState == 1)
         services_.recorder->WriteSceneHeader(sessionScenery_,
-                                             flies ? sessionAircraft_[static_cast<size_t>(flownAircraft)] : "");
+                                             flies ? sessionAircraft_[static_cast<size_t>(flownAircraft_)] : "");
     RebuildPlayers();
-    if (GetDevice()) ResetDevice();
+    if (!flies && GetDevice()) ResetDevice();
     SkipNextStep = 1;
     // The parsed scenery and aircraft files are not needed once they are loaded.
     FlushProfileCache();

@@ -213,8 +213,12 @@ void CMazeServer::PlayerConnected(uint32_t dpnid) {
         Log("Adding player DPNID %.8x without a slot: every slot is held; it takes one when it logs in", dpnid);
         return;
     }
-    HashInsert(dpnid, r);
     SendToPlayer(dpnid, ConfigPacket(false), 0);
+    GiveRecord(dpnid, r);
+}
+
+void CMazeServer::GiveRecord(uint32_t dpnid, int r) {
+    HashInsert(dpnid, r);
     ++participantsConnected_;
     Log("Adding player DPNID %.8x to Slot %i", dpnid, static_cast<int>(records_[r].id & 31u));
     Log("Players connected = %d", participantsConnected_);
@@ -273,10 +277,7 @@ int CMazeServer::RecordForLogin(uint32_t dpnid) {
         records_[r].connectionOrder = it->second.connectionOrder;
         waitingWithoutRecord_.erase(it);
     }
-    HashInsert(dpnid, r);
-    ++participantsConnected_;
-    Log("Adding player DPNID %.8x to Slot %i", dpnid, static_cast<int>(records_[r].id & 31u));
-    Log("Players connected = %d", participantsConnected_);
+    GiveRecord(dpnid, r);
     return r;
 }
 
@@ -532,22 +533,18 @@ void CMazeServer::GrantAnswer(int from, int to) {
 
 void CMazeServer::RelayPacket(uint32_t dpnid, const uint8_t* data, size_t size) {
     const int r = FindPlayer(dpnid);
-    if (r < 0 && waitingWithoutRecord_.count(dpnid) != 0) {
-        // Not logged in, as a record that is not accepted.
-        Log("DPNID %.8x: Got position packet from bad client.  Rejecting client", dpnid);
-        Close(dpnid, 1);
-        return;
-    }
-    if (r < 0) {
+    // A connection that waits for its login without a record is not accepted either.
+    const bool waitingWithoutRecord = r < 0 && waitingWithoutRecord_.count(dpnid) != 0;
+    if (r < 0 && !waitingWithoutRecord) {
         Log("DPNID %.8x: Could not find data structure for this player", dpnid);
         return;
     }
-    PlayerRecord& record = records_[r];
-    if (!record.accepted) {
+    if (waitingWithoutRecord || !records_[r].accepted) {
         Log("DPNID %.8x: Got position packet from bad client.  Rejecting client", dpnid);
         Close(dpnid, 1);
         return;
     }
+    PlayerRecord& record = records_[r];
     GameHeader header;
     if (!DecodeGameHeader(data, size, header)) {
         if (record.wrongSize.Count(clock_(), IntervalSeconds()))

@@ -178,6 +178,8 @@ private:
     // one of the longest-waiting connection that has not logged in, which waits on without
     // it. -1 when every record is admitted.
     int RecordForLogin(uint32_t dpnid);
+    // The connection holds record r from now on.
+    void GiveRecord(uint32_t dpnid, int r);
     int AllocPlayerRecord();
     void FreePlayerRecord(int record);
     void HashInsert(uint32_t dpnid, int record);

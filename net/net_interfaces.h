@@ -57,10 +57,4 @@ public:
     // The participant has been admitted (a transport that limits connections waiting for
     // admission stops counting it).
     virtual void Admitted(uint32_t participantId) { (void)participantId; }
-    // The IPv4 address (as the network host gives it) that the participant's connection
-    // comes from; 0 when unknown or not on the network.
-    virtual uint32_t ConnectionAddress(uint32_t participantId) {
-        (void)participantId;
-        return 0;
-    }
 };

@@ -134,16 +134,6 @@ void CServerHost::Admitted(uint32_t participantId) {
     pending_.Release(participantId);
 }
 
-uint32_t CServerHost::ConnectionAddress(uint32_t participantId) {
-    {
-        std::lock_guard<std::mutex> lock(eventsMutex_);
-        if (const uint32_t address = pending_.AddressOf(participantId); address != 0) return address;
-    }
-    NetAddress address;
-    if (!host_ || !host_->PeerAddress(participantId, address)) return 0;
-    return address.ipv4;
-}
-
 uint32_t CServerHost::HostNeedsRoom(const NetAddress& from, uint32_t& data) {
     std::lock_guard<std::mutex> lock(eventsMutex_);
     const std::optional<uint32_t> givingWay = pending_.GivingWay(from.ipv4, clock_());

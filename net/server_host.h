@@ -78,7 +78,6 @@ public:
     void Reject(uint32_t participantId, uint32_t flags) override;
     // The participant no longer counts against its address's connections not yet admitted.
     void Admitted(uint32_t participantId) override;
-    uint32_t ConnectionAddress(uint32_t participantId) override;
 
     uint64_t DroppedPackets() const { return droppedPackets_.load(); }
     uint64_t AnsweredQueries() const { return answeredQueries_.load(); }

@@ -22,10 +22,6 @@ public:
     std::string ConnectionInfo(uint32_t) override { return {}; }
     void Reject(uint32_t participantId, uint32_t flags) override { rejected.push_back({participantId, flags}); }
     void Admitted(uint32_t participantId) override { admitted.push_back(participantId); }
-    uint32_t ConnectionAddress(uint32_t participantId) override {
-        const auto it = addresses.find(participantId);
-        return it == addresses.end() ? 0 : it->second;
-    }
 
     std::vector<SentPacket> To(uint32_t dpnid) const {
         std::vector<SentPacket> out;
@@ -37,7 +33,6 @@ public:
     std::vector<SentPacket> sent;
     std::vector<std::pair<uint32_t, uint32_t>> rejected;
     std::vector<uint32_t> admitted;
-    std::map<uint32_t, uint32_t> addresses;  // by participant; the others are 0
 };
 
 class RecordingOutboundClient final : public IOutboundClient {

@@ -321,7 +321,8 @@ TEST_F(MeshFileTest, BytesWithoutAHeaderTextAreDamagedAndHeadersWithOneAreRead) 
         EXPECT_EQ(ImportMeshBytes(bytesOf(bytes), "dir/noise.3df", nullptr, "\nFile: m.3dm, line 4 ([Body] MeshFile)"),
                   0);
         EXPECT_EQ(MeshPartTable.Count, 0);
-        ASSERT_EQ(messages.Count(), 1u);
+        EXPECT_EQ(messages.Count(), 1u);
+        if (messages.Count() != 1u) continue;
         EXPECT_EQ(messages.Messages()[0].title, "Model Definition Error");
         EXPECT_EQ(messages.Messages()[0].text,
                   "3D MeshFile dir/noise.3df is damaged: it does not start with a mesh file's header text (such as "

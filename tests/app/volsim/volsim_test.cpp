@@ -399,8 +399,9 @@ TEST_F(VolsimTest, AModelOpenedFromTheFileMenuSaysWhatItsLoadFinds) {
             const size_t text = at + head.size();
             said.push_back(run.err.substr(text, run.err.find("\nscript: ", text) - text));
         }
-        ASSERT_EQ(said.size(), c.said.size()) << run.err;
-        for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(said[i].rfind(c.said[i], 0), 0u) << said[i];
+        EXPECT_EQ(said.size(), c.said.size()) << run.err;
+        for (size_t i = 0; i < said.size() && i < c.said.size(); ++i)
+            EXPECT_EQ(said[i].rfind(c.said[i], 0), 0u) << said[i];
     }
 }
 

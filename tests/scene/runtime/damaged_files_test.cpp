@@ -366,8 +366,8 @@ TEST_F(DamagedFilesTest, AChildSaysWhatItFindsUnderAParentCutShort) {
         const auto shown = messages.Messages();
         std::string all;
         for (const auto& m : shown) all += m.title + ": " + m.text + "\n---\n";
-        ASSERT_EQ(shown.size(), c.said.size()) << all;
-        for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown.size(), c.said.size()) << all;
+        for (size_t i = 0; i < shown.size() && i < c.said.size(); ++i) {
             EXPECT_EQ(shown[i].title, "Model Definition Error");
             EXPECT_EQ(shown[i].text.rfind(c.said[i], 0), 0u) << shown[i].text;
         }
@@ -443,14 +443,13 @@ TEST_F(DamagedFilesTest, AnAircraftWithNothingToDrawSaysSo) {
         if (c.lines.empty()) {
             EXPECT_TRUE(said.empty()) << all;
         } else {
-            ASSERT_EQ(said.size(), 1u) << all;
+            EXPECT_EQ(said.size(), 1u) << all;
+            if (said.size() != 1u) continue;
             EXPECT_EQ(said[0].title, "Model Definition Error");
             std::string expected = "Model " + folder.File("MODELS/" + std::string(c.file)) + invisible;
             for (size_t i = 0; i < c.lines.size(); ++i) expected += (i ? "\n" : "") + c.lines[i];
             EXPECT_EQ(said[0].text, expected);
         }
-        folder.Write("MODELS/glider.3dm", glider);
-        folder.Write("MODELS/trainer.3dm", trainer);
     }
 }
 

@@ -224,7 +224,8 @@ std::string Model::NothingToDraw() const {
     }
     if (!drawNothing.empty()) {
         std::string line = drawNothing.front();
-        for (size_t i = 1; i < drawNothing.size(); ++i) line += (i + 1 == drawNothing.size() ? " and " : ", ") + drawNothing[i];
+        for (size_t i = 1; i < drawNothing.size(); ++i)
+            line += (i + 1 == drawNothing.size() ? " and " : ", ") + drawNothing[i];
         causes.push_back(line + (drawNothing.size() == 1 ? " gives no triangles (its mesh file is"
                                                          : " give no triangles (their mesh files are") +
                          " missing, damaged or empty)");

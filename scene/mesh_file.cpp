@@ -28,8 +28,8 @@ constexpr size_t kHeaderTextLeast = 4;
 // The header's first 22 bytes hold a text: at least four printable characters first, then
 // characters of a text (printable ones, tab, line ends, the end-of-text mark 26) up to a NUL
 // byte or the end of the field; what follows the NUL is not read. Writers put their own
-// name there, so no one text is required; bytes that are no mesh file (random bytes, a
-// picture, a model file) fail here.
+// name there, so no one text is required; most bytes that are no mesh file (random bytes,
+// a picture, zeros) fail here.
 bool StartsWithHeaderText(const uint8_t* header) {
     auto printable = [](uint8_t c) { return c >= 0x20 && c < 0x7F; };
     auto ofText = [&](uint8_t c) { return printable(c) || c == '\t' || c == '\n' || c == '\r' || c == 26; };

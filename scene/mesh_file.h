@@ -16,8 +16,8 @@
 // What a file cannot do: a header whose first 22 bytes do not start with a text (at
 // least four printable characters, then text characters up to a NUL byte or the field's
 // end) is no mesh file, and nothing of it is read; a record cut short ends the reading
-// (the parts read whole so far stay); a face index at or past its part's vertex count, a 301st part, and a
-// material or map index of 300 or more drop that record. Each such file is reported
+// (the parts read whole so far stay); a face index at or past its part's vertex count, a
+// 301st part, and a material or map index of 300 or more drop that record. Each such file is reported
 // once ("3D MeshFile %s is damaged: ..."). Names are read within their fields, with or
 // without an end mark. A part whose material index names no material is untextured
 // white; a textured material whose map index names no map leaves its parts untextured.

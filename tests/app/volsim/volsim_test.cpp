@@ -357,7 +357,8 @@ TEST_F(VolsimTest, AModelOpenedFromTheFileMenuSaysWhatItsLoadFinds) {
     std::string withNoiseMesh = trainer;
     const std::string objects = "[3DObjects]\nAirframe\nPropeller\nFinRoundelRight\nFinRoundelLeft\n";
     ASSERT_NE(withNoiseMesh.find(objects), std::string::npos);
-    withNoiseMesh.replace(withNoiseMesh.find(objects), objects.size(), "[3DObjects]\nHull\n[Hull]\nMeshFile=noise.3df\n");
+    withNoiseMesh.replace(withNoiseMesh.find(objects), objects.size(),
+                          "[3DObjects]\nHull\n[Hull]\nMeshFile=noise.3df\n");
     std::string noise(2000, '\0');
     uint32_t x = 7;
     for (char& byte : noise) byte = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);

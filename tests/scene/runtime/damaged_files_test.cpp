@@ -349,7 +349,8 @@ TEST_F(DamagedFilesTest, AChildSaysWhatItFindsUnderAParentCutShort) {
         {"cut in the next header, a child without its mesh", parent.substr(0, parent.find("[Spare]") + 3),
          "[Main]\nModelNumber=9\n[3DObjects]\nHull\n[Hull]\nMeshFile=nothere.3df\n",
          {cut + "13 ([Kid]), inside a section header", kidMesh}},
-        {"cut before the \"=\" of the entry's last key, an empty child", parent.substr(0, parent.find("Static") + 4), "",
+        {"cut before the \"=\" of the entry's last key, an empty child", parent.substr(0, parent.find("Static") + 4),
+         "",
          {cut + "12 ([Kid] Stat)", emptyKid}},
         {"cut in the entry's header, an empty child", parent.substr(0, parent.find("[Kid]") + 3), "",
          {cut + "10 ([Models]), inside a section header\n- [Models] names Kid, but the file has no section [Kid]"}},
@@ -386,7 +387,8 @@ TEST_F(DamagedFilesTest, AnAircraftWithNothingToDrawSaysSo) {
     std::string withNoiseMesh = trainer;
     const std::string objects = "[3DObjects]\nAirframe\nPropeller\nFinRoundelRight\nFinRoundelLeft\n";
     ASSERT_NE(withNoiseMesh.find(objects), std::string::npos);
-    withNoiseMesh.replace(withNoiseMesh.find(objects), objects.size(), "[3DObjects]\nHull\n[Hull]\nMeshFile=noise.3df\n");
+    withNoiseMesh.replace(withNoiseMesh.find(objects), objects.size(),
+                          "[3DObjects]\nHull\n[Hull]\nMeshFile=noise.3df\n");
     folder.Write("MODELS/noise.3df", [] {
         std::string bytes(3000, '\0');
         uint32_t x = 12345;

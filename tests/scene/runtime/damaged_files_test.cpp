@@ -327,16 +327,19 @@ TEST_F(DamagedFilesTest, AnEmptyOrCutModelFileSaysSoInOneMessage) {
 
 // A child model says what it finds in its own file (empty, a mesh not found) even when its
 // parent is cut short: only what the parent's message already said is left out. A cut in
-// the header after the child's entry leaves that entry whole; a cut before the "=" of its
-// last key leaves its FileName; a cut that takes the entry's section takes the child with it.
+// the header after the child's entry leaves that entry whole (as it leaves a 3D object's
+// section whole, whose mesh is then said not to be found); a cut before the "=" of its last
+// key leaves its FileName; a cut that takes the entry's section takes the child with it.
 TEST_F(DamagedFilesTest, AChildSaysWhatItFindsUnderAParentCutShort) {
     const std::string parent =
         "[Main]\nShortTitle=Parent\nModelNumber=0\n[3DObjects]\nBody\n[Body]\nType=Box\n[Models]\nKid\n"
         "[Kid]\nFileName=kid.3dm\nStatic=0\n[Spare]\nNote=1\n";
+    const std::string meshParent =
+        "[Main]\nShortTitle=Parent\nModelNumber=0\n[3DObjects]\nBody\n[Body]\nMeshFile=nothere.3df\n[Spare]\nNote=1\n";
     const std::string kidPath = folder.File("MODELS/kid.3dm");
     const std::string parentPath = folder.File("MODELS/parent.3dm");
     const std::string emptyKid = "Model " + kidPath + " is incomplete (is the file cut short?):\n- the file is empty";
-    const std::string kidMesh = "3D MeshFile nothere.3df not found; looked for in:";
+    const std::string meshNotFound = "3D MeshFile nothere.3df not found; looked for in:";
     const std::string cut = "Model " + parentPath + " is incomplete (is the file cut short?):\n- it ends inside line ";
     const struct {
         const char* name;
@@ -348,13 +351,15 @@ TEST_F(DamagedFilesTest, AChildSaysWhatItFindsUnderAParentCutShort) {
          {cut + "13 ([Kid]), inside a section header", emptyKid}},
         {"cut in the next header, a child without its mesh", parent.substr(0, parent.find("[Spare]") + 3),
          "[Main]\nModelNumber=9\n[3DObjects]\nHull\n[Hull]\nMeshFile=nothere.3df\n",
-         {cut + "13 ([Kid]), inside a section header", kidMesh}},
+         {cut + "13 ([Kid]), inside a section header", meshNotFound}},
         {"cut before the \"=\" of the entry's last key, an empty child", parent.substr(0, parent.find("Static") + 4),
          "",
          {cut + "12 ([Kid] Stat)", emptyKid}},
         {"cut in the entry's header, an empty child", parent.substr(0, parent.find("[Kid]") + 3), "",
          {cut + "10 ([Models]), inside a section header\n- [Models] names Kid, but the file has no section [Kid]"}},
         {"whole, an empty child", parent, "", {emptyKid}},
+        {"cut in the header after a 3D object without its mesh", meshParent.substr(0, meshParent.find("[Spare]") + 3),
+         "", {cut + "8 ([Body]), inside a section header", meshNotFound}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

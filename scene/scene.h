@@ -63,6 +63,15 @@ constexpr float kNearPlaneDistance = 0.5f;
 // beyond that plane too. Nearer, the near plane would cut the model and the ground away and
 // leave a picture of the background alone.
 constexpr double kNearestEyeDistance = 2.0 * kNearPlaneDistance;
+// The farthest Zoom Out (F5) takes the ground viewer's eye from the point it looks at is the
+// flown model's MaxEyeDist (ZoomActiveDistanceDefault), the distance from which the
+// auto-zoom camera draws a farther eye: beyond it the picture would not change (auto zoom)
+// or the model would shrink out of sight (zoom window), and the eye, grown without end,
+// would leave single precision and the picture with it. A MaxEyeDist below
+// kNearestEyeDistance counts as that, one above kFarthestZoomOutDistance (or none that is
+// finite) as this. An eye farther out already (the model flew away from the pilot) stays
+// where it is.
+constexpr double kFarthestZoomOutDistance = 1000.0;
 // The lowest the ground viewer's eye, and the camera drawn from it, stand above the ground
 // (y = 0). The projection's near plane lies 0.5 m ahead of the camera: from this height the
 // lowest rows of a level view (the default field of view) meet the ground about 0.9 m ahead,
@@ -193,6 +202,8 @@ public:
     ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const;
     // The flown instance's next view; nothing without a flown instance.
     void NextView();
+    // Whether the flown instance has a view of its own to show (false without one).
+    bool FlownModelHasView() const;
 
     // --- queries of the models (scene_queries.cpp) ---------------------------------------
     Vector3 GetWind(const Vector3& point) override;

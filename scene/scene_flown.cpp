@@ -149,3 +149,9 @@ void Scene::NextView() {
             return;
         }
 }
+
+bool Scene::FlownModelHasView() const {
+    for (const ModelSpawn& instance : instances)
+        if (instance.isPlayer) return instance.HasView();
+    return false;
+}

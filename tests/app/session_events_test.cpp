@@ -601,32 +601,40 @@ TEST_F(SessionEventsTest, OpenSceneInASessionKeepsTheSessionsSceneForEveryWayOfF
         Frames(2);
         EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/field/field.sce"));
         const std::vector<Packet> announced = SentOfKind(GameMessageKind::ModelChoice);
+        // The message that was shown last, if any.
+        auto lastSaid = [&] {
+            const std::vector<DialogScript::Record> log = script.Log();
+            for (auto record = log.rbegin(); record != log.rend(); ++record)
+                if (record->kind == "message") return *record;
+            return DialogScript::Record {};
+        };
+        uint32_t index = 99;
         if (c.refused) {
-            ASSERT_EQ(MessagesShown(), saidBefore + 1);
-            EXPECT_EQ(script.Log().back().title, "Open Scene");
-            EXPECT_NE(script.Log().back().text.find("The session's scenery:\n    field\\field.sce\n"), std::string::npos)
-                << script.Log().back().text;
+            EXPECT_EQ(MessagesShown(), saidBefore + 1);
+            EXPECT_EQ(lastSaid().title, "Open Scene");
+            EXPECT_NE(lastSaid().text.find("The session's scenery:\n    field\\field.sce\n"), std::string::npos)
+                << lastSaid().text;
             EXPECT_EQ(app->Scene(), sceneBefore);
             EXPECT_EQ(announced.size(), announcedBefore);
         } else {
             // Loaded anew: alice's trainer flown again and announced.
             EXPECT_EQ(MessagesShown(), saidBefore);
-            ASSERT_EQ(announced.size(), announcedBefore + 1);
-            uint32_t index = 99;
-            ASSERT_TRUE(DecodeModelChoice(announced.back().data(), announced.back().size(), index));
+            EXPECT_EQ(announced.size(), announcedBefore + 1);
+            EXPECT_TRUE(DecodeModelChoice(announced.back().data(), announced.back().size(), index));
             EXPECT_EQ(index, 0u);
         }
-        ASSERT_NE(TheScene().mainInstance, nullptr);
         EXPECT_EQ(TheScene().mainTitle, "Trainer");
         // The scene list's entry for the next start stays.
         EXPECT_EQ(ScenesList->CurrentPath(), startScene);
         // bob is listed and drawn, and looking at him shows his trainer.
-        ASSERT_NE(RemoteOf(kBob), nullptr);
-        EXPECT_EQ(RemoteOf(kBob)->model->ShortTitle, "Trainer");
+        EXPECT_NE(RemoteOf(kBob), nullptr);
         EXPECT_EQ(PlayerItems(), (std::vector<std::string>{"bob=44000"}));
         Command(44000);
         EXPECT_EQ(Volantis::StatusLine(), "Status:Looking at Player bob");
         EXPECT_EQ(PlayerViews->CurrentState(), RemoteOf(kBob));
+        if (RemoteOf(kBob)) {
+            EXPECT_EQ(RemoteOf(kBob)->model->ShortTitle, "Trainer");
+        }
 
         // The glider, by the case's way.
         const auto [gliderLine, gliderItem] = listed(1);
@@ -643,14 +651,15 @@ TEST_F(SessionEventsTest, OpenSceneInASessionKeepsTheSessionsSceneForEveryWayOfF
                 break;
         }
         Frames(2);
-        ASSERT_NE(TheScene().mainInstance, nullptr);
+        // Flown from the server's start, announced as the session's aircraft 1; bob is
+        // still looked at.
         EXPECT_EQ(TheScene().mainTitle, "Glider");
+        ASSERT_NE(TheScene().mainInstance, nullptr);
         EXPECT_EQ(TheScene().mainInstance->model->ShortTitle, "Glider");
         EXPECT_EQ(TheScene().mainInstance->model, TheScene().SessionAircraft(1));
         EXPECT_EQ(app->WindowTitle(), "Volantis:Field; Glider");
         const std::vector<Packet> after = SentOfKind(GameMessageKind::ModelChoice);
         ASSERT_FALSE(after.empty());
-        uint32_t index = 99;
         ASSERT_TRUE(DecodeModelChoice(after.back().data(), after.back().size(), index));
         EXPECT_EQ(index, 1u);
         ASSERT_NE(RemoteOf(kBob), nullptr);

@@ -1,11 +1,12 @@
-// A pilot in a session takes a command that loads the scene anew (or, for Open Scene of
-// another scene, is refused), through the menu command
-// of a scripted volsim run against volserve on the loopback network, while bob, a second
-// pilot played by the test's own multiplayer client, flies the trainer at his start. After
-// the command the pilot still lists bob, follows him ("Status:Looking at Player bob") and
-// sees his trainer drawn where the camera looks; bob is told which aircraft the pilot flies
-// now and keeps getting the pilot's reports; the aircraft list file holds the session's
-// aircraft. The test waits on what the pilot's trace and bob's client say, never on time.
+// A pilot in a session takes a command that loads the scene anew (or, Open Scene of another
+// scene, is refused), through the menu command of a scripted volsim run against volserve on
+// the loopback network, while bob, a second pilot played by the test's own multiplayer
+// client, flies the trainer at his start. After the command (and for Open Scene the Model
+// menu's glider, flown from its launch height) the pilot still lists bob, follows him
+// ("Status:Looking at Player bob") and sees his trainer drawn where the camera looks; bob is
+// told which aircraft the pilot flies now and keeps getting the pilot's reports; the
+// aircraft list file holds the session's aircraft. The test waits on what the pilot's trace
+// and bob's client say, never on time.
 
 #include "tests/app/volsim/loopback_run_environment.h"
 #include "tests/app/volsim/trace_rows.h"

@@ -99,6 +99,6 @@ void Volantis::OpenSceneFileInSession(const std::string& file) {
     // Any other scene would hold none of the session's aircraft: the others could not be
     // shown in it, and an aircraft index would name one of its own models.
     Ui().ShowMessage("\"" + file + "\" is not the scenery of this Skyfair session.\nThe session's scenery:\n    " +
-                         sessionSceneryName_ + "\nReload loads it anew.",
+                         sessionSceneryName_ + "\nOpen that file to load it anew.",
                      "Open Scene", MessageBoxButtons::Ok, MessageBoxIcon::Error);
 }

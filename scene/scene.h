@@ -153,12 +153,14 @@ public:
     // its Static and NoPhysics taken from the entry ("1.0" each by default).
     void LoadModels();
     // The aircraft of a session: NUL-terminated names ended by an empty name (or by the
-    // end of the text). firstAircraftSlot = the next free slot; each is loaded into the
-    // next slot as "mmodel", with Static and NoPhysics cleared.
+    // end of the text). firstAircraftSlot = the next free slot, sessionAircraftCount = the
+    // number of names; each is loaded into the next slot as "mmodel", with Static and
+    // NoPhysics cleared.
     void AddModelFiles(std::string_view packedNames);
     void AddModelFiles(const std::vector<std::string>& names);
     // The model of the session's aircraft of that index (slot firstAircraftSlot + index);
-    // null when the slot is outside the table or empty.
+    // null for an index outside 0..sessionAircraftCount-1 (a scene that was given no
+    // session aircraft has none), or when the slot is outside the table or empty.
     Model* SessionAircraft(int32_t aircraftIndex) const;
 
     // --- lists (scene_lists.cpp) ---------------------------------------------------------
@@ -266,6 +268,7 @@ public:
     std::string mainTitle;
     std::string mainModelPath;
     int32_t firstAircraftSlot = kFirstSceneModelSlot;
+    int32_t sessionAircraftCount = 0;  // the session's aircraft given to AddModelFiles
 
 private:
     void ReadMainSection();

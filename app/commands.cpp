@@ -23,11 +23,16 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/window/key_map.h"
 #include "scene/globals.h"
+#include "scene/screen_text.h"
 
 namespace {
 
 // Frame steps a menu camera command holds its key after the first.
 constexpr int32_t kViewKeyPulseFrames = 9;
+
+// The status line after Cycle Aircraft Views on an aircraft without a view of its own: the
+// ground viewer stays.
+constexpr const char* kNoAircraftViewStatus = "Status:No Aircraft Views to Show";
 
 // A switch: inverted, then its item checked when the new value is on (or, for an item that
 // names the opposite, off).
@@ -117,8 +122,14 @@ bool Volantis::RunCommand(int command) {
 
         case cmd::CycleAircraftViews:
             // The first press shows the flown model's current view, each further press its
-            // next one.
+            // next one. An aircraft without a view keeps the ground viewer on it and says so,
+            // unless the status line tells of something the pilot must act on (a crash).
             if (scene_) {
+                if (!scene_->FlownModelHasView()) {
+                    scene_->SetGroundViewer(true);
+                    if (StatusText == kNormalStatus) StatusText = kNoAircraftViewStatus;
+                    return true;
+                }
                 if (!scene_->GroundViewer()) scene_->NextView();
                 scene_->SetGroundViewer(false);
             }

@@ -22,9 +22,10 @@ SceneAdapter::SceneAdapter(std::string path) : path_(path), scene_(std::move(pat
 double SceneAdapter::SoundRolloffFactor() const { return ::SoundRolloffFactor; }
 
 bool SceneAdapter::SelectSessionAircraft(int32_t index) {
-    const int64_t slot = static_cast<int64_t>(scene_.firstAircraftSlot) + index;
-    if (slot < 0 || slot >= kSceneSlotCount) return false;
-    return scene_.SelectMainModel(static_cast<int32_t>(slot));
+    // Only an aircraft the scene holds as the session's: a scene loaded without them keeps
+    // its own models in those slots.
+    if (!scene_.SessionAircraft(index)) return false;
+    return scene_.SelectMainModel(scene_.firstAircraftSlot + index);
 }
 
 void SceneAdapter::Trace(FrameTrace& row) const {

@@ -42,6 +42,7 @@ public:
     bool GroundViewer() const override { return scene_.groundViewer != 0; }
     void SetGroundViewer(bool groundViewer) override { scene_.groundViewer = groundViewer ? 1 : 0; }
     void NextView() override { scene_.NextView(); }
+    bool FlownModelHasView() const override { return scene_.FlownModelHasView(); }
 
     QParmObject* SceneQuickParameters() override { return &scene_; }
     QParmObject* ModelQuickParameters() override { return scene_.mainModel; }

@@ -65,9 +65,14 @@ void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool m
 void Volantis::OpenSceneFile() {
     if (RecordingState == 2) return;
     if (std::optional<std::string> file = ChooseFile(Ui(), "Scene Files", "*.sce", ProgramFolder)) {
-        ReplaceScene(*file, "", false);
-        // A scene that is cut short is not offered as the start scene of the next run.
-        if (ScenesList && scene_ && scene_->LoadedWhole()) ScenesList->UsePath(*file);
+        // In a session only its scenery is flown in (and the scene list is left as it is).
+        if (SessionJoined()) {
+            OpenSceneFileInSession(*file);
+        } else {
+            ReplaceScene(*file, "", false);
+            // A scene that is cut short is not offered as the start scene of the next run.
+            if (ScenesList && scene_ && scene_->LoadedWhole()) ScenesList->UsePath(*file);
+        }
     }
     SkipNextStep = 1;
 }

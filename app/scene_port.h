@@ -74,6 +74,8 @@ public:
     // Makes the next view of the flown model current (wrapping to the first); nothing
     // without a flown model.
     virtual void NextView() = 0;
+    // Whether the flown model has a view of its own to show (false without a flown model).
+    virtual bool FlownModelHasView() const { return true; }
 
     // The quick parameters of the scene file and of the flown model (none without one).
     virtual QParmObject* SceneQuickParameters() { return nullptr; }

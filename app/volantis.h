@@ -177,6 +177,12 @@ private:
     // Open Model in a session: an aircraft the session offers is flown and announced as its
     // Model-menu item; any other file is refused with a message naming what it offers.
     void FlyModelFileInSession(const std::string& file);
+    // Open Scene in a session: the session's scenery is loaded anew (as Reload); any other
+    // file is refused with a message naming the session's scenery.
+    void OpenSceneFileInSession(const std::string& file);
+    // A spectator's way of flying a session aircraft: the message (titled so) that he flies
+    // none in it.
+    void SaySpectatorFliesNothing(const char* title);
     void OpenChat();
     // False (nothing went out) before the server has answered the login.
     bool SendChatLine(const std::string& text);
@@ -231,9 +237,9 @@ private:
     std::unique_ptr<GhostView> playerViews_;
     std::vector<std::unique_ptr<ChatWindow>> chats_;  // closed ones go when the next opens
     void AddChatLine(const std::string& line);
-    // The session's files as the join found them: the scenery, each aircraft (in the
-    // session's order) with the name the server gave it, and the start it assigned.
-    std::string sessionScenery_;
+    // The session's files as the join found them: the scenery and each aircraft (in the
+    // session's order), each with the name the server gave it, and the start it assigned.
+    std::string sessionScenery_, sessionSceneryName_;
     std::vector<std::string> sessionAircraft_, sessionAircraftNames_;
     Vector3 sessionStart_;
     // The current scene is the session's (its aircraft loaded): the other participants'

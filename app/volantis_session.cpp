@@ -116,7 +116,16 @@ void Volantis::RunPlayersItem(int command) {
 void Volantis::FlySessionAircraft(int32_t index) {
     // An entry that is not one of the session's aircraft (a list rebuilt from its default
     // list) has nothing to fly.
-    if (!scene_ || index < 0 || !scene_->SelectSessionAircraft(index)) return;
+    if (!scene_ || index < 0) return;
+    // A spectator flies none: nobody else would see it (his grayed item, or the panel's
+    // Start, still sends the command).
+    if (joined_ && joinedSpectator_) {
+        SaySpectatorFliesNothing("Model");
+        return;
+    }
+    // Only the session's scene holds its aircraft (in a played recording's, those slots
+    // hold the recording's models or nothing).
+    if (!sessionScene_ || !scene_->SelectSessionAircraft(index)) return;
     flownAircraft_ = index;
     if (VolantisClient* client = net_->SessionClient()) client->SelectModel(index);
     SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle());
@@ -149,6 +158,7 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
     remoteAircraft_.clear();
     flownAircraft_ = -1;
 
+    sessionSceneryName_ = scenery;
     sessionScenery_ = FindSessionFile(scenery);
     if (sessionScenery_.empty()) {
         Ui().ShowMessage(MissingSceneryText(scenery), "Local Scenery File(s) Missing", MessageBoxButtons::Ok,

@@ -64,10 +64,14 @@ void Volantis::RenewSessionScene(int32_t flownAircraft) {
     FlushProfileCache();
 }
 
+void Volantis::SaySpectatorFliesNothing(const char* title) {
+    Ui().ShowMessage("You have joined this Skyfair session as Spectator: you fly no aircraft in it.", title,
+                     MessageBoxButtons::Ok, MessageBoxIcon::Information);
+}
+
 void Volantis::FlyModelFileInSession(const std::string& file) {
     if (joinedSpectator_) {
-        Ui().ShowMessage("You have joined this Skyfair session as Spectator: you fly no aircraft in it.", "Open Model",
-                         MessageBoxButtons::Ok, MessageBoxIcon::Information);
+        SaySpectatorFliesNothing("Open Model");
         return;
     }
     for (size_t index = 0; index < sessionAircraft_.size(); ++index) {
@@ -83,4 +87,18 @@ void Volantis::FlyModelFileInSession(const std::string& file) {
     Ui().ShowMessage("\"" + file + "\" is not an aircraft of this Skyfair session.\nThe session offers:" + offered +
                          "\nChoose one of them from the Model menu.",
                      "Open Model", MessageBoxButtons::Ok, MessageBoxIcon::Error);
+}
+
+void Volantis::OpenSceneFileInSession(const std::string& file) {
+    // The session's scenery: loaded anew with its aircraft and the other participants, the
+    // aircraft flown before flown again (as Reload, which flies nothing for none).
+    if (SameFile(file, sessionScenery_)) {
+        RenewSessionScene(flownAircraft_);
+        return;
+    }
+    // Any other scene would hold none of the session's aircraft: the others could not be
+    // shown in it, and an aircraft index would name one of its own models.
+    Ui().ShowMessage("\"" + file + "\" is not the scenery of this Skyfair session.\nThe session's scenery:\n    " +
+                         sessionSceneryName_ + "\nOpen that file to load it anew.",
+                     "Open Scene", MessageBoxButtons::Ok, MessageBoxIcon::Error);
 }

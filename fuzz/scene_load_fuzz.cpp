@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scene->AddModelFiles(std::vector<std::string>{"m.3dm"});
         ClientThing participant;
         participant.updated = 1;
-        const int32_t index = static_cast<int32_t>(size % 3) - 1;  // -1, 0 or 1: one of them is refused
+        const int32_t index = static_cast<int32_t>(size % 3) - 1;  // -1, 0 or 1: only 0 is a session aircraft
         scene->AddRemotePlayer(&participant, index);
         scene->SelectMainModel(scene->firstAircraftSlot + index);
         for (int step = 0; step < 4; ++step) {

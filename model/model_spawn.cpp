@@ -331,7 +331,11 @@ void ModelSpawn::NextView() {
     if (currentView >= count || currentView < 0) currentView = 0;
 }
 
+bool ModelSpawn::HasView() const {
+    return model && currentView >= 0 && currentView < static_cast<int32_t>(model->Views.size());
+}
+
 void ModelSpawn::ApplyView(Vector3& eye, Vector3& target, Vector3& up) {
-    if (currentView < 0 || currentView >= static_cast<int32_t>(model->Views.size())) return;
+    if (!HasView()) return;
     model->Views[static_cast<size_t>(currentView)]->GetView(WorldMatrix(), rotation, eye, target, up);
 }

@@ -93,9 +93,10 @@ public:
     // participant's aircraft that has not reported yet).
     bool HitTest(const Vector3& centre, double radius) const;
     // The next of the model's views (cycling), and the current view's camera (left alone
-    // when the model has no views).
+    // when the model has no views). HasView: whether there is a current view to apply.
     void NextView();
     void ApplyView(Vector3& eye, Vector3& target, Vector3& up);
+    bool HasView() const;
     ModelSpawn& Self() { return *this; }
 
     Matrix WorldMatrix() const { return PlacementMatrix(pivot, rotation, position); }

@@ -63,6 +63,15 @@ constexpr float kNearPlaneDistance = 0.5f;
 // beyond that plane too. Nearer, the near plane would cut the model and the ground away and
 // leave a picture of the background alone.
 constexpr double kNearestEyeDistance = 2.0 * kNearPlaneDistance;
+// The farthest Zoom Out (F5) takes the ground viewer's eye from the point it looks at is the
+// flown model's MaxEyeDist (ZoomActiveDistanceDefault), the distance from which the
+// auto-zoom camera draws a farther eye: beyond it the picture would not change (auto zoom)
+// or the model would shrink out of sight (zoom window), and the eye, grown without end,
+// would leave single precision and the picture with it. A MaxEyeDist below
+// kNearestEyeDistance counts as that, one above kFarthestZoomOutDistance (or none that is
+// finite) as this. An eye farther out already (the model flew away from the pilot) stays
+// where it is.
+constexpr double kFarthestZoomOutDistance = 1000.0;
 // The lowest the ground viewer's eye, and the camera drawn from it, stand above the ground
 // (y = 0). The projection's near plane lies 0.5 m ahead of the camera: from this height the
 // lowest rows of a level view (the default field of view) meet the ground about 0.9 m ahead,
@@ -144,12 +153,14 @@ public:
     // its Static and NoPhysics taken from the entry ("1.0" each by default).
     void LoadModels();
     // The aircraft of a session: NUL-terminated names ended by an empty name (or by the
-    // end of the text). firstAircraftSlot = the next free slot; each is loaded into the
-    // next slot as "mmodel", with Static and NoPhysics cleared.
+    // end of the text). firstAircraftSlot = the next free slot, sessionAircraftCount = the
+    // number of names; each is loaded into the next slot as "mmodel", with Static and
+    // NoPhysics cleared.
     void AddModelFiles(std::string_view packedNames);
     void AddModelFiles(const std::vector<std::string>& names);
     // The model of the session's aircraft of that index (slot firstAircraftSlot + index);
-    // null when the slot is outside the table or empty.
+    // null for an index outside 0..sessionAircraftCount-1 (a scene that was given no
+    // session aircraft has none), or when the slot is outside the table or empty.
     Model* SessionAircraft(int32_t aircraftIndex) const;
 
     // --- lists (scene_lists.cpp) ---------------------------------------------------------
@@ -193,6 +204,8 @@ public:
     ModelSpawn* RemoteInstanceOf(const ClientThing* participant) const;
     // The flown instance's next view; nothing without a flown instance.
     void NextView();
+    // Whether the flown instance has a view of its own to show (false without one).
+    bool FlownModelHasView() const;
 
     // --- queries of the models (scene_queries.cpp) ---------------------------------------
     Vector3 GetWind(const Vector3& point) override;
@@ -255,6 +268,7 @@ public:
     std::string mainTitle;
     std::string mainModelPath;
     int32_t firstAircraftSlot = kFirstSceneModelSlot;
+    int32_t sessionAircraftCount = 0;  // the session's aircraft given to AddModelFiles
 
 private:
     void ReadMainSection();

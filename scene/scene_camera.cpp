@@ -29,6 +29,12 @@ constexpr float kAutoOrbitSpeedLimit = 0.05f;  // m/s
 constexpr double kAutoOrbitThrottleLimit = 0.07;
 constexpr float kListenerVelocityFactor = 10.0f;
 
+// How far Zoom Out may take the eye (see kFarthestZoomOutDistance).
+double FarthestZoomOutDistance() {
+    const double maxEyeDist = ZoomActiveDistanceDefault;
+    if (!(maxEyeDist <= kFarthestZoomOutDistance)) return kFarthestZoomOutDistance;  // also NaN
+    return maxEyeDist < kNearestEyeDistance ? kNearestEyeDistance : maxEyeDist;
+}
 
 // The camera frame around the point looked at, and the eye in it.
 struct CameraFrame {
@@ -84,6 +90,14 @@ void Scene::MoveCamera(double dt) {
         if (frame.local.x < kNearestEyeDistance) frame.local.x = static_cast<float>(kNearestEyeDistance);
     };
 
+    // Zooming out stops at FarthestZoomOutDistance; an eye beyond it is left there.
+    auto zoomOut = [&] {
+        const double farthest = FarthestZoomOutDistance();
+        const double distance = frame.local.x;
+        const double out = distance / static_cast<double>(kZoomFactor);
+        frame.local.x = static_cast<float>(out <= farthest ? out : (distance > farthest ? distance : farthest));
+    };
+
     auto raise = [&](float angle) { frame.local = Vec3TransformCoord(frame.local, MatrixRotationZ(angle)); };
 
     for (const CameraKey& key : kCameraKeys) {
@@ -94,10 +108,7 @@ void Scene::MoveCamera(double dt) {
             case KeyAction::Raise: raise(a); place(EyeHeight::Follows); break;
             case KeyAction::Lower: raise(-a); place(EyeHeight::Follows); break;
             case KeyAction::ZoomIn: zoomIn(); place(EyeHeight::Follows); break;
-            case KeyAction::ZoomOut:
-                frame.local.x = static_cast<float>(static_cast<double>(frame.local.x) / static_cast<double>(kZoomFactor));
-                place(EyeHeight::Follows);
-                break;
+            case KeyAction::ZoomOut: zoomOut(); place(EyeHeight::Follows); break;
         }
         AutoOrbitPending = 0;
         CameraState = 3;
@@ -124,10 +135,15 @@ void Scene::MoveCamera(double dt) {
         }
     }
 
+    // The crash zoom ends nearer than the viewer stood from the flown model's start, or where
+    // Zoom In stops (a viewer that stood at the model, as at a hand launch, is never nearer
+    // than kNearestEyeDistance).
     if (CameraState == 1) {
         zoomIn();
         place(EyeHeight::Follows);
-        if (Vec3Length(eye - target) < Vec3Length(viewerStart - mainStart)) CameraState = 2;
+        if (Vec3Length(eye - target) < Vec3Length(viewerStart - mainStart) ||
+            static_cast<double>(frame.local.x) <= kNearestEyeDistance)
+            CameraState = 2;
     }
     if (CameraState == 2) {
         orbit(-a / 10.0f);

@@ -109,6 +109,9 @@ bool Scene::SelectMainModel(int32_t slot) {
 }
 
 Model* Scene::SessionAircraft(int32_t aircraftIndex) const {
+    // Only a scene that holds the session's aircraft maps an index to a slot: in any other
+    // the slot holds one of the scene's own models, or none.
+    if (aircraftIndex < 0 || aircraftIndex >= sessionAircraftCount) return nullptr;
     const int64_t slot = static_cast<int64_t>(firstAircraftSlot) + aircraftIndex;
     return slot >= 0 && slot < kSceneSlotCount ? ModelInSlot(static_cast<int32_t>(slot)) : nullptr;
 }
@@ -152,4 +155,10 @@ void Scene::NextView() {
             instance.NextView();
             return;
         }
+}
+
+bool Scene::FlownModelHasView() const {
+    for (const ModelSpawn& instance : instances)
+        if (instance.isPlayer) return instance.HasView();
+    return false;
 }

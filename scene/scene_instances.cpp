@@ -151,6 +151,9 @@ void Scene::StepInstances(double dt) {
 }
 
 void Scene::FollowFlownInstance(ModelSpawn& instance) {
+    // A flown model without a view of its own (one that took the place of a model whose view
+    // was shown) hands the camera back to the ground viewer, which keeps looking at it.
+    if (!groundViewer && !instance.HasView()) groundViewer = 1;
     if (groundViewer) {
         if (IsFiniteVector(instance.worldCg)) target = instance.worldCg;
     } else {

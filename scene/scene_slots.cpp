@@ -84,8 +84,10 @@ void Scene::LoadModels() {
 void Scene::AddModelFiles(const std::vector<std::string>& names) {
     MakeCurrent();
     firstAircraftSlot = nextFreeSlot;
+    sessionAircraftCount = 0;
     for (const std::string& name : names) {
         if (name.empty()) break;
+        ++sessionAircraftCount;
         Model* model = LoadModel(LocateDataFile(name, dataFilePath), "mmodel", true);
         if (!model) continue;
         model->SetStaticAtLoad(0);

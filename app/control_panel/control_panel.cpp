@@ -103,7 +103,7 @@ int32_t ControlPanelForm::Start(const PanelPathsInUse& inUse) {
     MenuAutoList* models = ListOf(PanelSide::Aircraft);
     const int32_t sceneId = scenes ? scenes->IdAtPosition(scene_.selection) : 0;
     const int32_t modelId = models ? models->IdAtPosition(aircraft_.selection) : 0;
-    if (inUse.session == PanelSession::Watching) return 0;
+    if (inUse.session == PanelSession::Watching) return modelId;
     if (inUse.session == PanelSession::Flying) {
         if (modelId == 0) return 0;
         models->SelectById(modelId);

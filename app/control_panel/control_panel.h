@@ -93,8 +93,9 @@ public:
     // entry at its selection (its list missing or empty) keeps what is in use. Flying in a
     // session: the chosen aircraft moves to the front of the session's list and the command
     // is its item's (the session's scenery stays, the scene list is left as it is); nothing
-    // when there is no aircraft at the selection. Watching a session: nothing, as the
-    // session's grayed aircraft items.
+    // when there is no aircraft at the selection. Watching a session: the chosen aircraft's
+    // item, its entry left where it is, for the main window to say that a spectator flies
+    // nothing (as its grayed item does when a command sends it); nothing without one.
     int32_t Start(const PanelPathsInUse& inUse);
 
     // Every text the panel paints, cut to its limit.

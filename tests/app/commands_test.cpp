@@ -51,6 +51,7 @@ std::string Stem(const std::string& path) {
 struct CallLog {
     std::vector<std::string> calls;
     int renders = 0;
+    bool flownModelHasView = true;  // what the scenes answer
     void Add(const std::string& call) { calls.push_back(call); }
 };
 
@@ -85,6 +86,7 @@ public:
     bool GroundViewer() const override { return groundViewer_; }
     void SetGroundViewer(bool groundViewer) override { groundViewer_ = groundViewer; }
     void NextView() override { log_.Add("next view"); }
+    bool FlownModelHasView() const override { return log_.flownModelHasView; }
     QParmObject* SceneQuickParameters() override { return &quick_; }
     QParmObject* ModelQuickParameters() override { return modelPath_.empty() ? nullptr : &quick_; }
 
@@ -1046,6 +1048,41 @@ TEST_F(CommandsTest, ListResetsAskAndTheListsAreRebuiltAtTheNextStart) {
     EXPECT_EQ(folder.Read("scene.lst"), field + "\n");
     EXPECT_EQ(ScenesList->ChosenPath, field);
     EXPECT_TRUE(script.Unexpected().empty());
+}
+
+// F11 on an aircraft without a view of its own (or without an aircraft) keeps the ground
+// viewer, which looks at the aircraft, and says so on the status line unless that tells of
+// something else (a crash). Further presses change nothing.
+TEST_F(CommandsTest, CycleAircraftViewsOnAnAircraftWithoutViewsKeepsTheGroundViewer) {
+    Start();
+    log.flownModelHasView = false;
+    SimScene& scene = *app->Scene();
+    StatusText = "Status:Normal";
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        InjectKey(app->MainWindow(), vk::F(11), true);
+        InjectKey(app->MainWindow(), vk::F(11), false);
+        Frames(1);
+        EXPECT_TRUE(scene.GroundViewer());
+        EXPECT_TRUE(Calls().empty());
+        EXPECT_EQ(StatusText, "Status:No Aircraft Views to Show");
+        EXPECT_EQ(app->StatusLine(), "Status:No Aircraft Views to Show");
+    }
+    const std::string crash = "Status:Collision-Dived into the ground - Press F12 to Reload";
+    StatusText = crash;
+    Command(cmd::CycleAircraftViews);
+    EXPECT_TRUE(scene.GroundViewer());
+    EXPECT_EQ(StatusText, crash);
+    // With a view shown, an aircraft without one (a session's choice) gets the ground viewer
+    // back at the next press.
+    log.flownModelHasView = true;
+    Command(cmd::CycleAircraftViews);
+    ASSERT_FALSE(scene.GroundViewer());
+    log.flownModelHasView = false;
+    Command(cmd::CycleAircraftViews);
+    EXPECT_TRUE(scene.GroundViewer());
+    EXPECT_TRUE(Calls().empty());
+    StatusText = "Status:Normal";
 }
 
 TEST_F(CommandsTest, LookAtMyModelReturnsToTheGroundViewerOffline) {

@@ -206,7 +206,8 @@ TEST_F(ControlPanelTest, FlyingAloneTheAircraftSideListsTheProgramFoldersAircraf
 // its first line, with the glider's strings and preview, and the program folder's list is
 // never written over the session's list file. Start then depends on the session: flying in
 // it, the command is the glider's item of the session's list (its scenery stays, nothing is
-// reloaded); watching it, nothing; with the session lost meanwhile, the stop command reloads
+// reloaded); watching it, the same item, for the main window to say that a spectator flies
+// nothing (its list is not reordered); with the session lost meanwhile, the stop command reloads
 // the first scene with the glider. Cancel starts nothing.
 TEST_F(ControlPanelTest, ASessionsAircraftListShownWhileOpenIsWhatStartFlies) {
     const std::vector<std::string> scenes = ThreeScenes();
@@ -228,7 +229,7 @@ TEST_F(ControlPanelTest, ASessionsAircraftListShownWhileOpenIsWhatStartFlies) {
     };
     const Case cases[] = {
         {"flying", PanelSession::Flying, true, Case::Posted::GliderItem, 0, "", ""},
-        {"watching", PanelSession::Watching, true, Case::Posted::Nothing, 0, "", ""},
+        {"watching", PanelSession::Watching, true, Case::Posted::GliderItem, 0, "", ""},
         {"session lost", PanelSession::None, true, Case::Posted::Stop, 2, scenes[0], glider},
         {"cancelled", PanelSession::Flying, false, Case::Posted::Nothing, 0, "", ""},
     };

@@ -36,6 +36,7 @@
 #include "scene/scene_hooks.h"
 #include "tests/app/run_frames.h"
 #include "tests/net/net_fakes.h"
+#include "tests/platform/render/bmp_writer.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/makedata/wave_writer.h"
@@ -239,6 +240,22 @@ protected:
             if (item.id > kModelsListBaseId && item.id < kModelsListBaseId + kListIdBlock)
                 items.push_back(item.caption + "=" + std::to_string(item.id) + (item.enabled ? "" : " grayed"));
         return items;
+    }
+    // The control panel as the application makes it, with its skin and the previews it
+    // falls back to in the program folder.
+    void UseControlPanel() {
+        BmpSpec picture;
+        picture.width = 2;
+        picture.pixels = std::string(8, '\x40');
+        folder.Write("cskin.bmp", BuildBmp(picture));
+        folder.Write("thumbn.bmp", BuildBmp(picture));
+        app->Services().controlPanel = MakeControlPanelWindow(*app);
+    }
+    // The message boxes shown so far (the script's log also records its other dialogs).
+    size_t MessagesShown() {
+        size_t count = 0;
+        for (const DialogScript::Record& record : script.Log()) count += record.kind == "message" ? 1 : 0;
+        return count;
     }
     std::vector<Packet> SentOfKind(GameMessageKind kind) {
         std::vector<Packet> found;
@@ -519,6 +536,190 @@ TEST_F(SessionEventsTest, OpenModelOfAnAircraftNotOfferedOrByASpectatorChangesNo
         EXPECT_EQ(AircraftItems().size(), 1u);
         EXPECT_EQ(AircraftItems()[0].substr(0, 7), "Glider=");
         Frames(1);
+        EXPECT_TRUE(script.Unexpected().empty());
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// File > Open Scene in a session of the trainer and the glider, while alice flies the trainer
+// and bob flies the trainer 30 m down the field; alice then takes the glider by one of the
+// ways a pilot has. Another scene (whose own models are a windsock and a hangar) is refused
+// with a message titled "Open Scene" that names the session's scenery, and nothing changes;
+// the session's own scenery is loaded anew with alice's trainer, as Reload does. Either way
+// the glider is then flown from the server's start and announced as the session's aircraft
+// 1, bob stays listed and drawn, and looking at him shows his trainer. Before, Open Scene
+// loaded the other scene alone: the glider's index flew the scene's hangar while the others
+// were told "glider", and bob stayed listed with nothing drawn.
+TEST_F(SessionEventsTest, OpenSceneInASessionKeepsTheSessionsSceneForEveryWayOfFlying) {
+    folder.Write("SCENES/other/other.sce", "[Main]\nShortTitle=Other\n[Models]\nWindsock\nHangar\n"
+                                           "[Windsock]\nFileName=windsock.3dm\n[Hangar]\nFileName=hangar.3dm\n");
+    folder.Write("SCENES/other/windsock.3dm", AircraftModel("Windsock"));
+    folder.Write("SCENES/other/hangar.3dm", AircraftModel("Hangar"));
+    enum class Fly { ModelItem, OpenModel, PanelStart };
+    const struct {
+        const char* name;
+        const char* scene;  // chosen in the Open Scene dialog
+        bool refused;
+        Fly fly;
+    } cases[] = {
+        {"another scene, then the Model menu's glider", "SCENES/other/other.sce", true, Fly::ModelItem},
+        {"another scene, then Open Model of the glider", "SCENES/other/other.sce", true, Fly::OpenModel},
+        {"another scene, then the control panel's Start on the glider", "SCENES/other/other.sce", true,
+         Fly::PanelStart},
+        {"the session's scenery, then the Model menu's glider", "SCENES/field/field.sce", false, Fly::ModelItem},
+        {"the session's scenery, then the control panel's Start on the glider", "SCENES/field/field.sce", false,
+         Fly::PanelStart},
+    };
+    // The position of the session's aircraft of that index in its list (and menu), and its item.
+    auto listed = [](int32_t index) {
+        int position = 0;
+        for (const MenuEntry& entry : ModelsList->Entries()) {
+            if (entry.listIndex == index) return std::pair(position, entry.commandId);
+            ++position;
+        }
+        return std::pair(-1, 0);
+    };
+    auto check = [&](const auto& c) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        ModelsList.reset();
+        Start();
+        UseControlPanel();
+        Answer(std::string("answer file Open ok path=") + c.scene);
+        Answer("answer message \"Open Scene\" ok");
+        JoinField();
+        Arrives(kBob, "bob");
+        Chooses(kBob, 0);
+        Reports(kBob, {30.0f, 5.0f, 40.0f}, 1.0);
+        Command(42001);
+        Frames(2);
+        const void* sceneBefore = app->Scene();
+        const std::string startScene = ScenesList->CurrentPath();
+        const size_t announcedBefore = SentOfKind(GameMessageKind::ModelChoice).size();
+        const size_t saidBefore = MessagesShown();
+
+        Command(cmd::OpenScene);
+        Frames(2);
+        EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/field/field.sce"));
+        const std::vector<Packet> announced = SentOfKind(GameMessageKind::ModelChoice);
+        // The message that was shown last, if any.
+        auto lastSaid = [&] {
+            const std::vector<DialogScript::Record> log = script.Log();
+            for (auto record = log.rbegin(); record != log.rend(); ++record)
+                if (record->kind == "message") return *record;
+            return DialogScript::Record {};
+        };
+        uint32_t index = 99;
+        if (c.refused) {
+            EXPECT_EQ(MessagesShown(), saidBefore + 1);
+            EXPECT_EQ(lastSaid().title, "Open Scene");
+            EXPECT_NE(lastSaid().text.find("The session's scenery:\n    field\\field.sce\n"), std::string::npos)
+                << lastSaid().text;
+            EXPECT_EQ(app->Scene(), sceneBefore);
+            EXPECT_EQ(announced.size(), announcedBefore);
+        } else {
+            // Loaded anew: alice's trainer flown again and announced.
+            EXPECT_EQ(MessagesShown(), saidBefore);
+            EXPECT_EQ(announced.size(), announcedBefore + 1);
+            EXPECT_TRUE(DecodeModelChoice(announced.back().data(), announced.back().size(), index));
+            EXPECT_EQ(index, 0u);
+        }
+        EXPECT_EQ(TheScene().mainTitle, "Trainer");
+        // The scene list's entry for the next start stays.
+        EXPECT_EQ(ScenesList->CurrentPath(), startScene);
+        // bob is listed and drawn, and looking at him shows his trainer.
+        EXPECT_NE(RemoteOf(kBob), nullptr);
+        EXPECT_EQ(PlayerItems(), (std::vector<std::string>{"bob=44000"}));
+        Command(44000);
+        EXPECT_EQ(Volantis::StatusLine(), "Status:Looking at Player bob");
+        EXPECT_EQ(PlayerViews->CurrentState(), RemoteOf(kBob));
+        if (RemoteOf(kBob)) {
+            EXPECT_EQ(RemoteOf(kBob)->model->ShortTitle, "Trainer");
+        }
+
+        // The glider, by the case's way.
+        const auto [gliderLine, gliderItem] = listed(1);
+        ASSERT_GE(gliderLine, 0);
+        switch (c.fly) {
+            case Fly::ModelItem: Command(gliderItem); break;
+            case Fly::OpenModel:
+                Answer("answer file Open ok path=glider/glider.3dm");
+                Command(cmd::OpenModel);
+                break;
+            case Fly::PanelStart:
+                Answer("answer dialog \"Control Panel\" ok aircraft=" + std::to_string(gliderLine));
+                Command(cmd::ControlPanel);
+                break;
+        }
+        Frames(2);
+        // Flown from the server's start, announced as the session's aircraft 1; bob is
+        // still looked at.
+        EXPECT_EQ(TheScene().mainTitle, "Glider");
+        ASSERT_NE(TheScene().mainInstance, nullptr);
+        EXPECT_EQ(TheScene().mainInstance->model->ShortTitle, "Glider");
+        EXPECT_EQ(TheScene().mainInstance->model, TheScene().SessionAircraft(1));
+        EXPECT_EQ(app->WindowTitle(), "Volantis:Field; Glider");
+        const std::vector<Packet> after = SentOfKind(GameMessageKind::ModelChoice);
+        ASSERT_FALSE(after.empty());
+        ASSERT_TRUE(DecodeModelChoice(after.back().data(), after.back().size(), index));
+        EXPECT_EQ(index, 1u);
+        ASSERT_NE(RemoteOf(kBob), nullptr);
+        EXPECT_EQ(PlayerViews->CurrentState(), RemoteOf(kBob));
+        EXPECT_EQ(RemoteOf(kBob)->model->ShortTitle, "Trainer");
+        Frames(2);
+        EXPECT_TRUE(script.Unexpected().empty());
+    };
+    for (const auto& c : cases) check(c);
+}
+
+// A spectator flies nothing by any way a pilot flies a session aircraft: the Model menu's
+// item (grayed, but a script or a repeated command still sends it), Open Model and the
+// control panel's Start each tell him that he flies no aircraft in the session; nothing is
+// flown, announced or moved in the list. Before, the Model menu's item flew the aircraft on
+// his own screen, which nobody else saw, and Start closed the panel without a word.
+TEST_F(SessionEventsTest, ASpectatorFliesNoSessionAircraftByAnyWay) {
+    enum class Fly { ModelItem, OpenModel, PanelStart };
+    const struct {
+        const char* name;
+        Fly fly;
+        const char* title;  // of the message that says so
+    } cases[] = {
+        {"the Model menu's item", Fly::ModelItem, "Model"},
+        {"Open Model", Fly::OpenModel, "Open Model"},
+        {"the control panel's Start", Fly::PanelStart, "Model"},
+    };
+    auto check = [&](const auto& c) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        ModelsList.reset();
+        Start();
+        UseControlPanel();
+        Answer("answer message \"Session is Passworded\" ok");
+        Login("field\\field.sce", {"trainer.3dm", "glider\\glider.3dm"}, false);
+        const std::vector<std::string> items = AircraftItems();
+        const void* scene = app->Scene();
+        const size_t said = MessagesShown();
+        Answer(std::string("answer message \"") + c.title + "\" ok");
+        switch (c.fly) {
+            case Fly::ModelItem: Command(42002); break;
+            case Fly::OpenModel:
+                Answer("answer file Open ok path=glider/glider.3dm");
+                Command(cmd::OpenModel);
+                break;
+            case Fly::PanelStart:
+                Answer("answer dialog \"Control Panel\" ok aircraft=1");
+                Command(cmd::ControlPanel);
+                break;
+        }
+        Frames(2);
+        ASSERT_EQ(MessagesShown(), said + 1);
+        EXPECT_EQ(script.Log().back().title, c.title);
+        EXPECT_EQ(script.Log().back().text,
+                  "You have joined this Skyfair session as Spectator: you fly no aircraft in it.");
+        EXPECT_EQ(app->Scene(), scene);
+        EXPECT_EQ(TheScene().mainInstance, nullptr);
+        EXPECT_TRUE(SentOfKind(GameMessageKind::ModelChoice).empty());
+        EXPECT_EQ(AircraftItems(), items);
         EXPECT_TRUE(script.Unexpected().empty());
     };
     for (const auto& c : cases) check(c);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,10 +21,13 @@
 
 namespace {
 
-constexpr const char* kStart =
-    "answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n"
-    "answer file Open ok path=trainer.3dm\n"
-    "frame 2: command 40030\n";
+// The script's first lines: join offline, then open the model file as the pilot does.
+std::string StartLines(const std::string& model) {
+    return "answer dialog \"Join Skyfair\" ok name=pilot password=pw lan=1\n"
+           "answer file Open ok path=" + model + "\n"
+           "frame 2: command 40030\n";
+}
+const std::string kStart = StartLines("trainer.3dm");
 
 // Throttle open, a pull on the elevator for the lift-off, a climb, then the stick pushed
 // forward and held: the trainer dives into the ground nose first.
@@ -81,7 +85,7 @@ protected:
     // rows and the pictures.
     std::vector<TraceRow> Run(const std::string& timedLines, int frames, const std::vector<int>& shots,
                               std::vector<Image>& pictures, int stepMs = 16) {
-        const std::string script = folder.Write("script.txt", std::string(kStart) + timedLines);
+        const std::string script = folder.Write("script.txt", start + timedLines);
         std::vector<TraceRow> rows;
         pictures.clear();
         for (int shot : shots) {
@@ -105,10 +109,12 @@ protected:
     }
     // The flown model's start in the folder's default scene: the lines of its [MainModel]
     // section.
-    void StartFlownModelAt(const std::string& lines) {
+    void StartFlownModelAt(const std::string& lines) { ReplaceSceneSection("MainModel", lines); }
+    // The lines of a section of the folder's default scene.
+    void ReplaceSceneSection(const std::string& name, const std::string& lines) {
         const std::string scene = "SCENES/default/default.sce";
         std::string text = folder.Read(scene);
-        const std::string section = "[MainModel]\n";
+        const std::string section = "[" + name + "]\n";
         const size_t begin = text.find(section);
         ASSERT_NE(begin, std::string::npos);
         const size_t end = text.find("\n[", begin + section.size());
@@ -124,6 +130,7 @@ protected:
     }
 
     TempFolder folder;
+    std::string start = kStart;  // the script's first lines
 };
 
 TEST_F(VolsimPictureTest, TheReadoutsShowJustBelowTheMenuBar) {
@@ -309,7 +316,8 @@ bool GroundColour(uint32_t rgb) {
 // The ground viewer's camera on the trainer parked on the runway, F4 held for 60 frames:
 // zoomed in as far as the keys go, the eye stops a metre from the trainer's centre, looking
 // down at it. Then as the pilot went on in a window: F8 held (the eye rises around the
-// trainer), and three holds of F5 (the eye goes out again). Each picture shows the trainer
+// trainer), and three holds of F5 (the eye goes out again). And F5 held for ten seconds, then
+// F4 for three: Zoom Out stops where auto zoom draws from. Each picture shows the trainer
 // at its centre and ground, never the sky's colour (the background, which fills a picture
 // whose near plane lies under the ground), in its lowest 60 rows.
 TEST_F(VolsimPictureTest, TheGroundViewerZoomedInOnTheParkedTrainerShowsItAndTheGround) {
@@ -319,6 +327,7 @@ TEST_F(VolsimPictureTest, TheGroundViewerZoomedInOnTheParkedTrainerShowsItAndThe
         std::string lines;
         int shot;
         double nearest, farthest;  // the eye's distance from the trainer's centre
+        uint32_t reach = 6;        // half the side of the square at the centre the trainer covers
     } cases[] = {
         {"zoomed in", "frame 10: keydown F4\n", 70, 0.99, 1.05},
         {"zoomed in, raised and out again",
@@ -326,6 +335,12 @@ TEST_F(VolsimPictureTest, TheGroundViewerZoomedInOnTheParkedTrainerShowsItAndThe
          "frame 100: keydown F5\nframe 110: keyup F5\nframe 115: keydown F5\nframe 125: keyup F5\n"
          "frame 130: keydown F5\nframe 140: keyup F5\n",
          145, 15.0, 30.0},
+        // Zoom Out held for 10 s (625 frames of 16 ms) stops at the trainer's MaxEyeDist (40 m),
+        // where auto zoom draws from; Zoom In held for 3 s then brings the eye back in.
+        {"held out for 10 s", "frame 10: keydown F5\n", 636, 39.9, 40.01, 20},
+        {"held out for 10 s then in for 3 s",
+         "frame 10: keydown F5\nframe 635: keyup F5\nframe 640: keydown F4\nframe 828: keyup F4\n", 835, 0.99,
+         1.05},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,12 +372,114 @@ TEST_F(VolsimPictureTest, TheGroundViewerZoomedInOnTheParkedTrainerShowsItAndThe
             if (GroundColour(Rgb(picture, x, picture.height - 1))) ++ground;
         EXPECT_GT(ground, 0u) << "no ground along the bottom row";
         uint32_t trainer = 0;
-        for (uint32_t y = picture.height / 2 - 6; y <= picture.height / 2 + 6; ++y)
-            for (uint32_t x = picture.width / 2 - 6; x <= picture.width / 2 + 6; ++x) {
+        for (uint32_t y = picture.height / 2 - c.reach; y <= picture.height / 2 + c.reach; ++y)
+            for (uint32_t x = picture.width / 2 - c.reach; x <= picture.width / 2 + c.reach; ++x) {
                 const uint32_t rgb = Rgb(picture, x, y);
                 if (!NearRgb(rgb, kSky) && !GroundColour(rgb)) ++trainer;
             }
         EXPECT_GT(trainer, 20u) << "the trainer at the picture's centre";
+    }
+}
+
+// Cycle Aircraft Views (F11) on the glider, which has no views of its own: the ground viewer
+// stays where the pilot stands and keeps looking at the glider as it flies, and the status
+// line says why the camera did not change; a second press changes nothing. The picture
+// shows the glider at its centre against the sky.
+TEST_F(VolsimPictureTest, CycleAircraftViewsOnTheGliderKeepsTheCameraOnIt) {
+    start = StartLines("glider.3dm");
+    constexpr int kPress = 20, kShot = kPress + 150;
+    std::vector<Image> pictures;
+    std::vector<TraceRow> rows = Run("frame 20: key F11\nframe 40: key F11\n", kShot + 1, {kShot}, pictures);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kShot + 1));
+    ASSERT_EQ(pictures.size(), 1u);
+    Keep("shot" + std::to_string(kShot) + ".png", "volsim_glider_f11.png");
+
+    const std::array<double, 3> pilot = rows[kPress - 1].eye;
+    EXPECT_LT(Distance(pilot, {-12.0, 1.7, 0.0}), 1e-3) << "the scene's viewer";
+    for (size_t i = kPress; i < rows.size(); ++i) {
+        const TraceRow& row = rows[i];
+        ASSERT_TRUE(row.hasCamera && row.hasModel) << "frame " << i;
+        ASSERT_LT(Distance(row.eye, pilot), 1e-3) << "frame " << i << ": the eye left the pilot's place";
+        ASSERT_LT(Distance(row.target, row.position), 1.0) << "frame " << i << ": not looking at the glider";
+    }
+    const TraceRow& shot = rows[kShot];
+    EXPECT_GT(Distance(shot.position, rows[kPress].position), 10.0) << "the glider flew on";
+    EXPECT_EQ(shot.status, "Status:No Aircraft Views to Show");
+
+    // The sky drawn behind it is a deep blue; the glider is white and grey.
+    const Image& picture = pictures[0];
+    uint32_t glider = 0, sky = 0;
+    for (uint32_t y = picture.height / 2 - 16; y <= picture.height / 2 + 16; ++y)
+        for (uint32_t x = picture.width / 2 - 16; x <= picture.width / 2 + 16; ++x) {
+            const uint32_t rgb = Rgb(picture, x, y);
+            const int r = (rgb >> 16) & 0xFF, b = rgb & 0xFF;
+            ++(b > r + 60 ? sky : glider);
+        }
+    std::printf("glider: %u pixels of the centre's %u\n", glider, glider + sky);
+    EXPECT_GT(glider, 20u) << "the glider at the picture's centre";
+    EXPECT_GT(sky, glider) << "the sky around it";
+}
+
+// The crash camera after the dive: it zooms in on the wreck, then circles it at 12 degrees a
+// second. From the scene's viewer 12 m from the trainer's start the circle lies nearer than
+// that; with the viewer 0.85 m from the start (as at a hand launch) it lies where Zoom In
+// stops, a metre out. Either way the picture shows the wreck at its centre.
+TEST_F(VolsimPictureTest, TheCrashCameraCirclesTheWreckWhereverTheViewerStood) {
+    constexpr uint32_t kSky = 0xB5B5FF;
+    const struct {
+        const char* name;
+        std::string viewer;  // the scene's [Viewer] lines
+        double nearest, farthest;  // the circle's distance from the wreck
+    } cases[] = {
+        {"viewer 12 m out", "PositionX=-12\nPositionY=1.7\nPositionZ=0\n\n", 10.0, 12.1},
+        {"viewer 0.85 m out", "PositionX=-0.8\nPositionY=0.5\nPositionZ=0\n\n", 0.99, 1.05},
+    };
+    constexpr int kFrames = 700;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplaceSceneSection("Viewer", c.viewer);
+        std::vector<Image> pictures;
+        std::vector<TraceRow> rows = Run(kDive, kFrames, {kFrames - 1}, pictures);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(kFrames));
+        ASSERT_EQ(pictures.size(), 1u);
+        std::string name = std::string("volsim_crash_camera_") + c.name + ".png";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        Keep("shot" + std::to_string(kFrames - 1) + ".png", name);
+
+        const std::string crash = "Status:Collision-Dived into the ground - Press F12 to Reload";
+        size_t crashed = 0;
+        while (crashed < rows.size() && rows[crashed].status != crash) ++crashed;
+        ASSERT_LT(crashed, rows.size()) << "no crash";
+        // The zoom: the eye comes nearer each frame until the circle begins.
+        size_t circling = crashed + 1;
+        while (circling < rows.size() &&
+               Distance(rows[circling].eye, rows[circling].target) <
+                   Distance(rows[circling - 1].eye, rows[circling - 1].target) - 1e-4)
+            ++circling;
+        ASSERT_LT(circling + 60, rows.size()) << "the zoom did not end";
+        // 60 frames of 16 ms later: 11.5 degrees further round, as far out and as high.
+        const TraceRow& from = rows[circling];
+        const TraceRow& to = rows[circling + 60];
+        EXPECT_LT(Distance(from.target, to.target), 1e-3) << "the wreck lies still";
+        const double out = Distance(from.eye, from.target);
+        EXPECT_GE(out, c.nearest);
+        EXPECT_LE(out, c.farthest);
+        EXPECT_NEAR(Distance(to.eye, to.target), out, 0.01 * out);
+        EXPECT_NEAR(to.eye[1], from.eye[1], 1e-3);
+        const double a = std::atan2(from.eye[2] - from.target[2], from.eye[0] - from.target[0]);
+        const double b = std::atan2(to.eye[2] - to.target[2], to.eye[0] - to.target[0]);
+        double turned = std::fabs(b - a) * 180.0 / 3.14159265358979;
+        if (turned > 180.0) turned = 360.0 - turned;
+        EXPECT_NEAR(turned, 60 * 0.016 * 12.0, 1.0) << "degrees round the wreck";
+
+        const Image& picture = pictures[0];
+        uint32_t wreck = 0;
+        for (uint32_t y = picture.height / 2 - 6; y <= picture.height / 2 + 6; ++y)
+            for (uint32_t x = picture.width / 2 - 6; x <= picture.width / 2 + 6; ++x) {
+                const uint32_t rgb = Rgb(picture, x, y);
+                if (!NearRgb(rgb, kSky) && !GroundColour(rgb)) ++wreck;
+            }
+        EXPECT_GT(wreck, 20u) << "the wreck at the picture's centre";
     }
 }
 

@@ -1,10 +1,12 @@
-// A pilot in a session takes a command that loads the scene anew, through the menu command
-// of a scripted volsim run against volserve on the loopback network, while bob, a second
-// pilot played by the test's own multiplayer client, flies the trainer at his start. After
-// the command the pilot still lists bob, follows him ("Status:Looking at Player bob") and
-// sees his trainer drawn where the camera looks; bob is told which aircraft the pilot flies
-// now and keeps getting the pilot's reports; the aircraft list file holds the session's
-// aircraft. The test waits on what the pilot's trace and bob's client say, never on time.
+// A pilot in a session takes a command that loads the scene anew (or, Open Scene of another
+// scene, is refused), through the menu command of a scripted volsim run against volserve on
+// the loopback network, while bob, a second pilot played by the test's own multiplayer
+// client, flies the trainer at his start. After the command (and for Open Scene the Model
+// menu's glider, flown from its launch height) the pilot still lists bob, follows him
+// ("Status:Looking at Player bob") and sees his trainer drawn where the camera looks; bob is
+// told which aircraft the pilot flies now and keeps getting the pilot's reports; the
+// aircraft list file holds the session's aircraft. The test waits on what the pilot's trace
+// and bob's client say, never on time.
 
 #include "tests/app/volsim/loopback_run_environment.h"
 #include "tests/app/volsim/trace_rows.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -33,6 +36,9 @@ struct CommandCase {
     const char* actions;   // the script's lines between flying the trainer and following bob
     const char* answers;   // the dialogs those ask
     std::vector<uint32_t> announced;  // what bob hears the pilot fly, in order
+    // The height (m) the pilot's flown aircraft reaches at some frame (0: not checked): the
+    // glider is launched at 40 m over the start, the trainer and the scenery stay on the ground.
+    double reaches = 0.0;
 };
 
 class VolsimSessionSceneCommands : public ::testing::TestWithParam<CommandCase> {};
@@ -57,6 +63,10 @@ TEST_P(VolsimSessionSceneCommands, KeepTheOtherPilotAndTellWhatIsFlown) {
                          bob.events.logins[0].start.z};
 
     std::filesystem::copy(VOLSIM_DATA, folder.Path(), std::filesystem::copy_options::recursive);
+    // A scene of its own beside the session's (the same scenery models, its own file).
+    std::filesystem::copy(folder.File("SCENES/default"), folder.File("SCENES/other"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::rename(folder.File("SCENES/other/default.sce"), folder.File("SCENES/other/other.sce"));
     folder.Write("VL.INI", "[Main]\nShowHintsOnStart=0\nShowControlPanelOnStart=0\nInterfaceComm=none\n");
     const std::string shot = folder.File("pilot.png");
     const std::string script = folder.Write(
@@ -126,6 +136,12 @@ TEST_P(VolsimSessionSceneCommands, KeepTheOtherPilotAndTellWhatIsFlown) {
     EXPECT_TRUE(atShot->hasModel);
     EXPECT_EQ(atShot->players, "bob");
     EXPECT_EQ(atShot->status, "Status:Looking at Player bob");
+    if (c.reaches > 0.0) {
+        double highest = -1e9;
+        for (const TraceRow& row : rows)
+            if (row.hasModel) highest = std::max(highest, row.position[1]);
+        EXPECT_GE(highest, c.reaches) << "the glider is flown from its launch height";
+    }
 
     // bob's trainer is drawn where the camera looks: its red and white around the centre.
     const std::string png = folder.Read("pilot.png");
@@ -146,8 +162,10 @@ TEST_P(VolsimSessionSceneCommands, KeepTheOtherPilotAndTellWhatIsFlown) {
     EXPECT_TRUE(list == trainer + glider || list == glider + trainer) << list;
 }
 
-// The Model menu's Open Model (the dialog opens in the models folder), Reload, and a flight
-// recorded and played back in the session, whose end brings the session's scene back.
+// The Model menu's Open Model (the dialog opens in the models folder), Reload, a flight
+// recorded and played back in the session, whose end brings the session's scene back, and
+// Open Scene of a scene that is not the session's (refused, with a message) followed by the
+// Model menu's glider, which is flown from its launch height.
 INSTANTIATE_TEST_SUITE_P(
     Commands, VolsimSessionSceneCommands,
     ::testing::Values(
@@ -157,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "frame 100 when listed: 40046\nframe 130: 40047\nframe 140: 40048\n",
                      "answer file * ok path=flight.rec\nanswer file * ok path=flight.rec\n"
                      "answer message \"Playback Finished\" ok\n",
-                     {0, 0}}),
+                     {0, 0}},
+        CommandCase {"OpenScene", "frame 100 when listed: 40029\nframe 150: 42002\n",
+                     "answer file * ok path=SCENES/other/other.sce\n", {0, 1}, 39.0}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

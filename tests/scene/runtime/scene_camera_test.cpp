@@ -5,6 +5,7 @@
 #include "platform/window/key_map.h"
 #include "tests/scene/runtime/scene_fixture.h"
 
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -96,12 +97,55 @@ TEST_F(SceneCameraTest, ZoomInIsNinetyPercentAStepDownToTheNearestEyeDistance) {
     }
 }
 
-TEST_F(SceneCameraTest, ZoomOutHasNoLimit) {
-    Place({10, 5, 0}, {0, 5, 0});
+// Each step of Zoom Out takes the eye to 1/0.9 of its distance along its line, but no
+// farther than the flown model's MaxEyeDist (ZoomActiveDistanceDefault), kept within
+// kNearestEyeDistance and kFarthestZoomOutDistance; an eye farther out already stays.
+TEST_F(SceneCameraTest, ZoomOutStopsAtTheFlownModelsMaxEyeDist) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        double maxEyeDist;
+        float from;  // the eye's distance
+        int steps;
+        double distance;
+    } cases[] = {
+        {"one step from 10 m", 15.0, 10.0f, 1, 10.0 / 0.9},
+        {"held from 10 m", 15.0, 10.0f, 100, 15.0},
+        {"held 10 s from the pilot's place, MaxEyeDist 40", 40.0, 12.0f, 625, 40.0},
+        {"one step from 300 m (the model flew away)", 40.0, 300.0f, 1, 300.0},
+        {"held from 0.5 m, MaxEyeDist under a metre", 0.2, 0.5f, 20, kNearestEyeDistance},
+        {"held from 0.5 m, MaxEyeDist 0", 0.0, 0.5f, 20, kNearestEyeDistance},
+        {"held from 10 m, MaxEyeDist 1e30", 1e30, 10.0f, 1000, kFarthestZoomOutDistance},
+        {"held from 10 m, MaxEyeDist not a number", nan, 10.0f, 1000, kFarthestZoomOutDistance},
+    };
+    const Vector3 target{0, 5, 0};
+    const Vector3 along = Vec3Normalize(Vector3{3, 1, -2});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoomActiveDistanceDefault = c.maxEyeDist;
+        Place(target + along * c.from, target);
+        CameraState = 0;
+        KeyStates[vk::F(5)] = 2;
+        Steps(c.steps);
+        KeyStates[vk::F(5)] = 0;
+        ASSERT_TRUE(IsFinite(scene->eye));
+        EXPECT_NEAR(Distance(), c.distance, 1e-4 * c.distance);
+        ExpectNear(Vec3Normalize(scene->eye - target), along, 1e-4f);
+        EXPECT_EQ(CameraState, 3);
+    }
+}
+
+// After Zoom Out held to its end, Zoom In held for 3 s at 60 steps a second brings the eye
+// back to its nearest.
+TEST_F(SceneCameraTest, ZoomInUndoesAZoomOutHeldLongWithinSeconds) {
+    ZoomActiveDistanceDefault = 40.0;
+    Place({-12, 1.7f, 0}, {0, 0.2f, 0});
     KeyStates[vk::F(5)] = 2;
-    Steps(100);
-    EXPECT_NEAR(Distance() / (10 * std::pow(1 / 0.9, 100)), 1.0, 1e-3);
-    EXPECT_TRUE(IsFinite(scene->eye));
+    Steps(625);
+    KeyStates[vk::F(5)] = 0;
+    KeyStates[vk::F(4)] = 2;
+    Steps(180);
+    EXPECT_NEAR(Distance(), kNearestEyeDistance, 1e-4);
 }
 
 TEST_F(SceneCameraTest, RotatingKeysTurnTheEyeAroundTheTargetAt120DegreesASecond) {
@@ -187,27 +231,53 @@ TEST_F(SceneCameraTest, AutomaticOrbitEndsWhenTheModelMovesOrAKeyIsPressed) {
     EXPECT_EQ(CameraState, 3);
 }
 
+// After a crash the eye zooms in on the wreck until it is nearer than the viewer stood from
+// the flown model's start, then orbits at -12 degrees a second keeping its distance and
+// height. A viewer that stood nearer than Zoom In can bring the eye (at a hand launch, or at
+// the start itself) has its orbit begin where the zoom stops.
 TEST_F(SceneCameraTest, ACrashIsExaminedByZoomingInThenOrbiting) {
-    // The viewer stood 12.1 m from the start point (the origin).
-    Place({-30, 5, 0}, {0, 0, 0});
-    CrashLatched = 1;
-    Steps(1);
-    EXPECT_EQ(CameraState, 1);
-    const float before = Distance();
-    Steps(1);
-    EXPECT_NEAR(Distance(), before * 0.9f, 1e-3);
-    int steps = 0;
-    while (CameraState == 1 && steps < 100) {
+    const struct {
+        const char* what;
+        Vector3 viewerStart;
+        double orbitFrom, orbitTo;  // the eye's distance in the orbit (a little over the nearest
+                                    // where the lowest eye height lifts it)
+    } cases[] = {
+        {"the viewer 12.1 m from the start", {-12, 1.7f, 0}, 10.0, 12.1},
+        {"the viewer 0.85 m from the start", {-0.8f, 0.5f, 0}, kNearestEyeDistance, kNearestEyeDistance + 0.01},
+        {"the viewer at the start", {0, 0.2f, 0}, kNearestEyeDistance, kNearestEyeDistance + 0.01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->viewerStart = c.viewerStart;
+        scene->mainStart = {0, 0.2f, 0};
+        const Vector3 wreck{30, 0.1f, 40};
+        Place({-30, 5, 0}, wreck);
+        CameraState = 0;
+        CrashLatched = 1;
         Steps(1);
-        ++steps;
+        EXPECT_EQ(CameraState, 1);
+        const float before = Distance();
+        Steps(1);
+        EXPECT_NEAR(Distance(), before * 0.9f, 1e-3);
+        int steps = 0;
+        while (CameraState == 1 && steps < 100) {
+            Steps(1);
+            ++steps;
+        }
+        ASSERT_EQ(CameraState, 2);
+        const Vector3 orbitStart = scene->eye;
+        const float distance = Distance();
+        EXPECT_GE(distance, c.orbitFrom - 1e-4);
+        EXPECT_LE(distance, c.orbitTo + 1e-4);
+        // One second: 12 degrees around the wreck.
+        Steps(60);
+        EXPECT_EQ(CameraState, 2);
+        EXPECT_NEAR(Distance(), distance, 0.01f * distance);
+        EXPECT_FLOAT_EQ(scene->eye.y, orbitStart.y);
+        const Vector3 a = orbitStart - wreck, b = scene->eye - wreck;
+        const double turned = std::atan2(double {a.x} * b.z - double {a.z} * b.x, double {a.x} * b.x + double {a.z} * b.z);
+        EXPECT_NEAR(turned * 180.0 / std::numbers::pi, 12.0, 0.5);
     }
-    EXPECT_EQ(CameraState, 2);
-    EXPECT_LT(Distance(), Vec3Length(scene->viewerStart - scene->mainStart));
-    const Vector3 orbitStart = scene->eye;
-    const float distance = Distance();
-    Steps(60);
-    EXPECT_NEAR(Distance(), distance, 0.05f);
-    EXPECT_GT(Vec3Length(scene->eye - orbitStart), 1.0f);
     // A camera key makes the camera manual; it stays manual.
     KeyStates[vk::F(7)] = 2;
     Steps(1);

@@ -217,4 +217,27 @@ TEST_F(SceneFlownTest, RemoteAircraftIndicesOutsideTheSessionAreRefused) {
     EXPECT_EQ(s.instances.size(), 2u);
 }
 
+// A scene loaded without the session's aircraft (its own [Models] in the slots where the
+// session's would follow them) maps no aircraft index to a model: no participant's aircraft
+// is placed and nothing is found to fly. Before, index 1 named the scene's hangar.
+TEST_F(SceneFlownTest, ASceneWithoutTheSessionsAircraftHasNoneOfThem) {
+    WriteFlyer("windsock.3dm", "Windsock");
+    WriteFlyer("hangar.3dm", "Hangar");
+    Scene& s = LoadFlown("[Models]\nWindsock\nHangar\n[Windsock]\nFileName=windsock.3dm\n"
+                         "[Hangar]\nFileName=hangar.3dm\n");
+    ASSERT_NE(s.ModelInSlot(s.firstAircraftSlot + 1), nullptr);
+    ClientThing anna;
+    for (int32_t index : {0, 1, 2, -1}) {
+        EXPECT_EQ(s.SessionAircraft(index), nullptr) << index;
+        EXPECT_EQ(s.AddRemotePlayer(&anna, index), nullptr) << index;
+        EXPECT_EQ(s.PlaceRemotePlayer(&anna, index), nullptr) << index;
+    }
+    EXPECT_EQ(s.RemoteInstanceOf(&anna), nullptr);
+    // Given the session's aircraft, the scene maps their indexes past its own models.
+    s.AddModelFiles(std::vector<std::string>{"plain.3dm", "glider.3dm"});
+    ASSERT_NE(s.SessionAircraft(1), nullptr);
+    EXPECT_EQ(s.SessionAircraft(1)->ShortTitle, "Glider");
+    EXPECT_EQ(s.SessionAircraft(2), nullptr);
+}
+
 }  // namespace

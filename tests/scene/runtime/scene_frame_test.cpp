@@ -81,6 +81,29 @@ TEST_F(SceneFrameTest, TheViewCameraFollowsTheFlownModelsCurrentView) {
     ExpectNear(s.viewTarget - s.viewEye, {0, 0, 1});
 }
 
+// A session's aircraft without a view of its own takes the place of one whose view is shown:
+// from the next step the ground viewer looks at it again, not the last picture of the view
+// that went (nor the origin, where a view camera starts).
+TEST_F(SceneFrameTest, AFlownModelWithoutAViewHandsTheCameraBackToTheGroundViewer) {
+    Scene& s = LoadFlyingScene();
+    WriteFlyer("plain.3dm", "Plain");
+    s.AddModelFiles(std::vector<std::string>{"plain.3dm"});
+    s.groundViewer = 0;
+    s.FrameMove(kStep);
+    EXPECT_TRUE(s.FlownModelHasView());
+    EXPECT_EQ(s.groundViewer, 0);
+    const Vector3 lastViewEye = s.viewEye;
+
+    s.serverStart = {20, 50, 0};
+    ASSERT_TRUE(s.SelectMainModel(s.firstAircraftSlot));
+    EXPECT_FALSE(s.FlownModelHasView());
+    s.FrameMove(kStep);
+    EXPECT_EQ(s.groundViewer, 1);
+    EXPECT_EQ(s.target, s.flownInstance->worldCg);
+    EXPECT_LT(Vec3Length(s.target - Vector3{20, 50, 0}), 2.0f);
+    EXPECT_EQ(s.viewEye, lastViewEye);
+}
+
 TEST_F(SceneFrameTest, InstancesSpawnedDuringTheStepAreSteppedInTheSameStep) {
     Scene& s = LoadFlyingScene();
     const size_t before = s.instances.size();

@@ -55,8 +55,12 @@ void Model::ReadChildModels() {
     // This model is on the chain while its children are read.
     ChainLink link(dataFilePath);
     for (const std::string& line : lines) {
-        const SaidAlready folded(SaidCut(line));
         const std::string fileName = ReadProfileString(dataFilePath, line, "FileName", "");
+        // An entry whose section the cut-short message named (gone, or the one the file ends
+        // in) and that lost its FileName with it loads a child of nothing: what that says only
+        // follows from the message. A child file that the entry names says what it finds, as
+        // any model file does.
+        const SaidAlready folded(fileName.empty() && SaidCut(line));
         const std::string childPath = LocateDataFile(fileName, dataFilePath);
         if (!fileName.empty())
             if (const std::string missing = ModelFileNotOpening(dataFilePath, line, fileName, childPath);

@@ -127,6 +127,15 @@ public:
     // The file had no bytes at all, and its load said so: what follows from that at the
     // first step (no mass) is not said again.
     bool FileSaidEmpty = false;
+    // The file's load said it is empty or cut short (ReportCutShort).
+    bool FileSaidIncomplete = false;
+
+    // What to tell the pilot when the model, flown, has nothing at all to draw: "Model PATH:
+    // the aircraft has nothing to draw, so it cannot be seen:" and one line for each cause
+    // (no [3DObjects] list, the sections it names that the file lacks, objects that give no
+    // triangles). "" when some 3D object draws, and without a 3D object maker (nothing is
+    // drawn then by design).
+    std::string NothingToDraw() const;
 
 private:
     // One message when the file is empty, or is cut short: it ends inside a line, and that

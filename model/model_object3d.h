@@ -34,6 +34,12 @@ public:
     virtual void Render(Device* device, const Matrix& world, uint8_t pass, uint8_t fogOff, const PartState* partState,
                         bool isPlayer) {}
 
+    // The object has something to draw once its device resources are made: false for a
+    // mesh from a binary mesh file that gave no triangles (not found, damaged, or without
+    // geometry). Kinds whose drawing is only known on the device (.x meshes) count as
+    // drawing; the Condition is not asked.
+    virtual bool HasSomethingToDraw() const { return true; }
+
     // The world box of the object as drawn last.
     virtual Vector3 DrawnBoundsMin() const { return {}; }
     virtual Vector3 DrawnBoundsMax() const { return {}; }

@@ -68,7 +68,7 @@ void Model::ReportCutShort() {
     std::vector<std::string> said;
     if (text->empty()) {
         said.push_back("the file is empty (0 bytes): the model has nothing in it");
-        FileSaidEmpty = true;
+        FileSaidEmpty = FileSaidIncomplete = true;
     } else {
         // Without its last line end the file may be whole (many editors end so), and so may
         // one whose lists name sections it lacks (their components take the defaults). It was
@@ -100,8 +100,10 @@ void Model::ReportCutShort() {
         said.push_back(DescribeEndOfText(end));
         said.insert(said.end(), missing.begin(), missing.end());
         // The section the file ends in lost its last keys: reading it says no more than that.
-        if (!end.section.empty()) missingSections.push_back(end.section);
+        // A cut inside a header lies in the next section; the one before it is whole.
+        if (!end.section.empty() && !end.insideHeader) missingSections.push_back(end.section);
         sectionsSaid_ = std::move(missingSections);
+        FileSaidIncomplete = true;
     }
     // A file that several entries of a scene name is said once for the load.
     if (LoadMessages::FirstTimeInLoad("cut short: " + dataFilePath))
@@ -202,6 +204,37 @@ void Model::Read3DObjects() {
         if (auto object = MakeObject3D(*this, Object3DSections[i], static_cast<int32_t>(i)))
             Objects3D.push_back(std::move(object));
     }
+}
+
+std::string Model::NothingToDraw() const {
+    if (!MakeObject3D) return {};  // a program that draws nothing
+    const auto draws = [](const std::unique_ptr<ModelObject3D>& object) { return object->HasSomethingToDraw(); };
+    if (std::any_of(Objects3D.begin(), Objects3D.end(), draws)) return {};
+    std::vector<std::string> causes;
+    if (Object3DSections.empty()) {
+        causes.push_back(ProfileSection(dataFilePath, "3DObjects").Exists() ? "its list [3DObjects] names nothing"
+                                                                             : "the file has no list [3DObjects]");
+    }
+    std::vector<std::string> drawNothing;
+    for (const std::string& section : Object3DSections) {
+        if (ProfileSection(dataFilePath, section).Exists())
+            drawNothing.push_back("[" + section + "]");
+        else
+            causes.push_back("[3DObjects] names " + section + ", but the file has no section [" + section + "]");
+    }
+    if (!drawNothing.empty()) {
+        std::string line = drawNothing.front();
+        for (size_t i = 1; i < drawNothing.size(); ++i)
+            line += (i + 1 == drawNothing.size() ? " and " : ", ") + drawNothing[i];
+        causes.push_back(line + (drawNothing.size() == 1 ? " gives no triangles (its mesh file is"
+                                                         : " give no triangles (their mesh files are") +
+                         " missing, damaged or empty)");
+    }
+    constexpr size_t kListed = 5;
+    std::string text = "Model " + dataFilePath + ": the aircraft has nothing to draw, so it cannot be seen:";
+    for (size_t i = 0; i < causes.size() && i < kListed; ++i) text += "\n- " + causes[i];
+    if (causes.size() > kListed) text += "\n- and " + std::to_string(causes.size() - kListed) + " more";
+    return text;
 }
 
 int Model::CreateDeviceObjects(Device& device) {

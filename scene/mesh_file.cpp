@@ -19,6 +19,27 @@ constexpr size_t kMapNameBytes = 65;
 constexpr size_t kMaterialRecordBytes = 113;
 constexpr size_t kIndexListCount = 32;
 
+constexpr size_t kHeaderTextBytes = 22;
+// What our own writer puts at the start of the header (tools/meshwriters/mesh3df_writer.cpp).
+constexpr const char* kHeaderText = "Volantis mesh file";
+// The least number of printable characters a header text starts with.
+constexpr size_t kHeaderTextLeast = 4;
+
+// The header's first 22 bytes hold a text: at least four printable characters first, then
+// characters of a text (printable ones, tab, line ends, the end-of-text mark 26) up to a NUL
+// byte or the end of the field; what follows the NUL is not read. Writers put their own
+// name there, so no one text is required; most bytes that are no mesh file (random bytes,
+// a picture, zeros) fail here.
+bool StartsWithHeaderText(const uint8_t* header) {
+    auto printable = [](uint8_t c) { return c >= 0x20 && c < 0x7F; };
+    auto ofText = [&](uint8_t c) { return printable(c) || c == '\t' || c == '\n' || c == '\r' || c == 26; };
+    for (size_t i = 0; i < kHeaderTextBytes; ++i) {
+        if (header[i] == 0) return i >= kHeaderTextLeast;
+        if (i < kHeaderTextLeast ? !printable(header[i]) : !ofText(header[i])) return false;
+    }
+    return true;
+}
+
 uint32_t GetU16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
 
 float GetF32(const uint8_t* p) {
@@ -63,6 +84,11 @@ public:
         const uint8_t* header = cursor_.Take(kHeaderBytes);
         if (!header) {
             Damage("shorter than its header");
+            return;
+        }
+        if (!StartsWithHeaderText(header)) {
+            Damage("it does not start with a mesh file's header text (such as \"" + std::string(kHeaderText) +
+                   "\"); nothing of it is read");
             return;
         }
         uint32_t records = GetU16(header + 22);

@@ -2,7 +2,8 @@
 // The binary mesh file (*.3df) importer. The file is read whole and parsed from memory
 // through a bounds-checked cursor:
 //
-//   header    24 bytes, the last two the record count (u16)
+//   header    24 bytes: a text naming the writer (ours writes "Volantis mesh file"), NUL
+//             bytes to byte 22, then the record count (u16)
 //   record    u16 type and a body: 0 part with geometry, 1 part without (discarded),
 //             10/20 skipped (89 bytes and two u16 lists), 30 map, 40 material,
 //             50/60/80/100 skipped (79, 12, 334, 256 bytes); any other type has no body
@@ -12,9 +13,11 @@
 // their index. After the last record each part takes its material's colour and flags
 // and, when the material maps a texture, the texture name and generated coordinates.
 //
-// What a file cannot do: a record cut short ends the reading (the parts read whole so
-// far stay); a face index at or past its part's vertex count, a 301st part, and a
-// material or map index of 300 or more drop that record. Each such file is reported
+// What a file cannot do: a header whose first 22 bytes do not start with a text (at
+// least four printable characters, then text characters up to a NUL byte or the field's
+// end) is no mesh file, and nothing of it is read; a record cut short ends the reading
+// (the parts read whole so far stay); a face index at or past its part's vertex count, a
+// 301st part, and a material or map index of 300 or more drop that record. Each such file is reported
 // once ("3D MeshFile %s is damaged: ..."). Names are read within their fields, with or
 // without an end mark. A part whose material index names no material is untextured
 // white; a textured material whose map index names no map leaves its parts untextured.

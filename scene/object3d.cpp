@@ -73,6 +73,11 @@ std::string Object3D::MeshFileNotFound() const {
     return NotFoundInSearchFolders("3D MeshFile", name, dataFilePath) + MeshFileAskedBy();
 }
 
+bool Object3D::HasSomethingToDraw() const {
+    if (Kind != Object3DKind::Mesh3D || IsXFile) return true;
+    return std::any_of(Parts.begin(), Parts.end(), [](const Object3DMesh& part) { return part.IndexCount > 0; });
+}
+
 void Object3D::Load(const std::string& section, const std::string& path, const SkipRenderLists* owner) {
     sectionName = section;
     dataFilePath = path;

@@ -108,6 +108,7 @@ public:
     int CreateDeviceObjects(Device& device) override;
     int ReleaseDeviceObjects() override;
     int32_t PartIndex() const override { return IndexInModel; }
+    bool HasSomethingToDraw() const override;
 
     // --- drawing -----------------------------------------------------------------------
     // One pass of one model instance: decides visibility (Condition, or the remote part

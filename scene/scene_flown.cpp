@@ -79,6 +79,10 @@ void Scene::LoadMainModel(std::string modelFileName) {
     // empty.
     Model* flown = ModelInSlot(0);
     if (!flown) flown = model;
+    // An aircraft that draws nothing is invisible: the pilot is told why, unless its file was
+    // already said to be empty or cut short.
+    if (flown && !flown->FileSaidIncomplete)
+        if (const std::string nothing = flown->NothingToDraw(); !nothing.empty()) ShowModelDefinitionError(nothing);
     if (flown) {
         const StartState s = WithOffsets(start, model ? *model : *flown);
         mainStart = s.position;

@@ -283,7 +283,8 @@ TEST_F(RecordingPlaybackTest, AHeaderNamingAMissingFileOrCutShortEndsThePlayback
 TEST_F(RecordingPlaybackTest, TheReadoutsOfThePlayedAircraftGoWhenThePlaybackEnds) {
     folder.Write("MODELS/kite.3dm",
                  "[Main]\nShortTitle=Kite\n[Masses]\nA\nB\nC\n[A]\nPositionX=0.5\nValue=5\n[B]\nPositionY=0.5\nValue=5\n"
-                 "[C]\nPositionZ=0.5\nValue=5\n[ScreenDisplays]\nHeight\n[Height]\nFormat=Height %5.1f m\nValue=_LocationY\n");
+                 "[C]\nPositionZ=0.5\nValue=5\n[ScreenDisplays]\nHeight\n[Height]\nFormat=Height %5.1f m\nValue=_LocationY\n"
+                 "[3DObjects]\nSail\n[Sail]\nType=Box\n");
     const std::string path = folder.File("kite.rec");
     {
         RecFile file(path);

@@ -114,7 +114,8 @@ std::string AircraftModel(const std::string& title) {
     return "[Main]\nShortTitle=" + title +
            "\n[Masses]\nFront\nBack\nLeft\nRight\n[Front]\nPositionZ=1\nValue=10\n[Back]\nPositionZ=-1\nValue=10\n"
            "[Left]\nPositionX=-1\nPositionY=0.5\nValue=10\n[Right]\nPositionX=1\nPositionY=-0.5\nValue=10\n"
-           "[Sounds]\nEngineSound\n[EngineSound]\nSoundFile=engine.wav\nLooping=1\nOn=1\nOff=0\n";
+           "[Sounds]\nEngineSound\n[EngineSound]\nSoundFile=engine.wav\nLooping=1\nOn=1\nOff=0\n"
+           "[3DObjects]\nBody\n[Body]\nType=Box\n";
 }
 
 ReceivedSoundState SoundAt(int32_t frequency) {

@@ -4,7 +4,9 @@
 #include "scene/mesh_mapping.h"
 #include "tests/scene/scene_test_support.h"
 
+#include <cctype>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -274,6 +276,75 @@ TEST_F(MeshFileTest, DamagedFilesKeepWhatIsWholeAndAreReportedOnce) {
         EXPECT_EQ(messages.Messages()[0].title, "Model Definition Error");
         EXPECT_EQ(messages.Messages()[0].text.rfind("3D MeshFile dir/bad.3df is damaged: ", 0), 0u);
         EXPECT_NE(messages.Messages()[0].text.find(c.reason), std::string::npos) << messages.Messages()[0].text;
+    }
+}
+
+// Bytes that are no mesh file (random bytes, zeros) are said to be damaged, in the form of
+// the other damaged meshes, and give no parts; the header of any writer that puts a text
+// there (ours, or one that fills the field or leaves bytes after the text's end) is read.
+TEST_F(MeshFileTest, BytesWithoutAHeaderTextAreDamagedAndHeadersWithOneAreRead) {
+    auto bytesOf = [](const std::string& text) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    const std::string whole = Write3df({{PlainMaterial(1), TrianglePart("A", 1), TrianglePart("B", 1)}});
+    auto withHeaderText = [&](const std::string& field) {
+        std::string bytes = whole;
+        bytes.replace(0, 22, field);
+        return bytes;
+    };
+    std::mt19937 random(20261216);
+    std::vector<std::pair<std::string, std::string>> notMeshes = {
+        {"zeros", std::string(4096, '\0')},
+        {"three letters", withHeaderText(std::string("Abc") + std::string(19, '\0'))},
+        {"a text after a NUL", withHeaderText(std::string(1, '\0') + "Volantis mesh file" + std::string(3, '\0'))},
+        {"a control character in the text", withHeaderText("Vol\x01" "antis mesh file" + std::string(3, '\0'))},
+    };
+    for (size_t size : {24u, 25u, 100u, 1000u, 5000u, 70000u})
+        for (int file = 0; file < 40; ++file) {
+            std::string bytes(size, '\0');
+            for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+            notMeshes.emplace_back("random bytes " + std::to_string(size) + " #" + std::to_string(file), bytes);
+        }
+    size_t startingWithText = 0;
+    for (const auto& [what, bytes] : notMeshes) {
+        SCOPED_TRACE(what);
+        ResetMeshTables();
+        messages.Clear();
+        // The random bytes may start with a text now and then; those are read on, as any file
+        // with a header text, and are not in this table.
+        if (what.rfind("random", 0) == 0 && std::isprint(static_cast<unsigned char>(bytes[0])) &&
+            std::isprint(static_cast<unsigned char>(bytes[1])) && std::isprint(static_cast<unsigned char>(bytes[2])) &&
+            std::isprint(static_cast<unsigned char>(bytes[3]))) {
+            ++startingWithText;
+            continue;
+        }
+        EXPECT_EQ(ImportMeshBytes(bytesOf(bytes), "dir/noise.3df", nullptr, "\nFile: m.3dm, line 4 ([Body] MeshFile)"),
+                  0);
+        EXPECT_EQ(MeshPartTable.Count, 0);
+        EXPECT_EQ(messages.Count(), 1u);
+        if (messages.Count() != 1u) continue;
+        EXPECT_EQ(messages.Messages()[0].title, "Model Definition Error");
+        EXPECT_EQ(messages.Messages()[0].text,
+                  "3D MeshFile dir/noise.3df is damaged: it does not start with a mesh file's header text (such as "
+                  "\"Volantis mesh file\"); nothing of it is read\nFile: m.3dm, line 4 ([Body] MeshFile)");
+    }
+    EXPECT_LT(startingWithText, notMeshes.size() / 20);  // about one in 50 starts with four printable bytes
+
+    const std::vector<std::pair<std::string, std::string>> meshes = {
+        {"our writer's", whole},
+        {"a text filling the field", withHeaderText("Another mesh file 1.0x")},
+        {"bytes after the text's end", withHeaderText(std::string("Mesh\0\x7f\x80\x01garbage\xff\xfe\x03XYZ!!", 22))},
+        {"tab, line ends and end-of-text mark", withHeaderText(std::string("Mesh\tfile\r\n\x1a", 13) +
+                                                               std::string(9, '\0'))},
+    };
+    for (const auto& [what, bytes] : meshes) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(bytes.size(), whole.size());
+        ResetMeshTables();
+        messages.Clear();
+        EXPECT_EQ(ImportMeshBytes(bytesOf(bytes), "dir/mesh.3df", nullptr), 0);
+        EXPECT_EQ(MeshPartTable.Count, 2);
+        EXPECT_TRUE(messages.Messages().empty()) << messages.Messages()[0].text;
     }
 }
 

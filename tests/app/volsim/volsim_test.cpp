@@ -348,6 +348,64 @@ TEST_F(VolsimTest, ADamagedModelFileSaysSoWhenItIsFlown) {
     }
 }
 
+// Models opened from the File menu whose loads said nothing, or hid what they found: an
+// aircraft left with nothing to draw, a mesh of random bytes, and a child that is empty under
+// a parent cut short. Each message box, in the order shown.
+TEST_F(VolsimTest, AModelOpenedFromTheFileMenuSaysWhatItsLoadFinds) {
+    const std::string trainer = folder.Read("MODELS/trainer.3dm");
+    // The trainer whose only 3D object is a mesh of random bytes.
+    std::string withNoiseMesh = trainer;
+    const std::string objects = "[3DObjects]\nAirframe\nPropeller\nFinRoundelRight\nFinRoundelLeft\n";
+    ASSERT_NE(withNoiseMesh.find(objects), std::string::npos);
+    withNoiseMesh.replace(withNoiseMesh.find(objects), objects.size(),
+                          "[3DObjects]\nHull\n[Hull]\nMeshFile=noise.3df\n");
+    std::string noise(2000, '\0');
+    uint32_t x = 7;
+    for (char& byte : noise) byte = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    noise[0] = '\x90';  // no text starts the header
+    folder.Write("MODELS/noise.3df", noise);
+    folder.Write("MODELS/kid.3dm", "");
+    // The glider with a child model.
+    const std::string parent =
+        folder.Read("MODELS/glider.3dm") + "\n[Models]\nKid\n[Kid]\nFileName=kid.3dm\n[Spare]\nNote=1\n";
+    const std::string invisible = ": the aircraft has nothing to draw, so it cannot be seen:\n- ";
+    const struct {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::vector<std::string> said;  // the beginnings of the messages, in order
+    } cases[] = {
+        {"the trainer cut at half its bytes", "trainer.3dm", trainer.substr(0, trainer.size() / 2),
+         {"Model " + folder.File("MODELS/trainer.3dm") + invisible + "the file has no list [3DObjects]"}},
+        {"a mesh of random bytes", "noise.3dm", withNoiseMesh,
+         {"3D MeshFile " + folder.File("MODELS/noise.3df") + " is damaged: it does not start with a mesh file's header",
+          "Model " + folder.File("MODELS/noise.3dm") + invisible + "[Hull] gives no triangles"}},
+        {"an empty child under a parent cut in the next header", "parent.3dm",
+         parent.substr(0, parent.find("[Spare]") + 3),
+         {"Model " + folder.File("MODELS/parent.3dm") + " is incomplete (is the file cut short?):",
+          "Model " + folder.File("MODELS/kid.3dm") + " is incomplete (is the file cut short?):\n- the file is empty"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write(std::string("MODELS/") + c.file, c.text);
+        ProcessResult run = Run({"--frames", "8", "--fixed-step-ms", "16"},
+                                std::string(kAnswers) + "answer file Open ok path=" + c.file +
+                                    "\n"
+                                    "answer message \"Model Definition Error\" ok repeat\n"
+                                    "frame 2: command 40030\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> said;
+        const std::string head = "script: message \"Model Definition Error\": ";
+        for (size_t at = run.err.find(head); at != std::string::npos; at = run.err.find(head, at + 1)) {
+            const size_t text = at + head.size();
+            said.push_back(run.err.substr(text, run.err.find("\nscript: ", text) - text));
+        }
+        EXPECT_EQ(said.size(), c.said.size()) << run.err;
+        for (size_t i = 0; i < said.size() && i < c.said.size(); ++i)
+            EXPECT_EQ(said[i].rfind(c.said[i], 0), 0u) << said[i];
+    }
+}
+
 TEST_F(VolsimTest, BadSettingsAndListsStillStartAndAreWrittenBackSane) {
     // A settings write that a second signal killed half-way left its temporary file.
     const pid_t child = fork();

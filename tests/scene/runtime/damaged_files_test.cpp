@@ -325,6 +325,141 @@ TEST_F(DamagedFilesTest, AnEmptyOrCutModelFileSaysSoInOneMessage) {
     }
 }
 
+// A child model says what it finds in its own file (empty, a mesh not found) even when its
+// parent is cut short: only what the parent's message already said is left out. A cut in
+// the header after the child's entry leaves that entry whole (as it leaves a 3D object's
+// section whole, whose mesh is then said not to be found); a cut before the "=" of its last
+// key leaves its FileName; a cut that takes the entry's section takes the child with it.
+TEST_F(DamagedFilesTest, AChildSaysWhatItFindsUnderAParentCutShort) {
+    const std::string parent =
+        "[Main]\nShortTitle=Parent\nModelNumber=0\n[3DObjects]\nBody\n[Body]\nType=Box\n[Models]\nKid\n"
+        "[Kid]\nFileName=kid.3dm\nStatic=0\n[Spare]\nNote=1\n";
+    const std::string meshParent =
+        "[Main]\nShortTitle=Parent\nModelNumber=0\n[3DObjects]\nBody\n[Body]\nMeshFile=nothere.3df\n[Spare]\nNote=1\n";
+    const std::string kidPath = folder.File("MODELS/kid.3dm");
+    const std::string parentPath = folder.File("MODELS/parent.3dm");
+    const std::string emptyKid = "Model " + kidPath + " is incomplete (is the file cut short?):\n- the file is empty";
+    const std::string meshNotFound = "3D MeshFile nothere.3df not found; looked for in:";
+    const std::string cut = "Model " + parentPath + " is incomplete (is the file cut short?):\n- it ends inside line ";
+    const struct {
+        const char* name;
+        std::string parent;
+        std::string kid;
+        std::vector<std::string> said;  // the beginnings of all messages, in order
+    } cases[] = {
+        {"cut in the next header, an empty child", parent.substr(0, parent.find("[Spare]") + 3), "",
+         {cut + "13 ([Kid]), inside a section header", emptyKid}},
+        {"cut in the next header, a child without its mesh", parent.substr(0, parent.find("[Spare]") + 3),
+         "[Main]\nModelNumber=9\n[3DObjects]\nHull\n[Hull]\nMeshFile=nothere.3df\n",
+         {cut + "13 ([Kid]), inside a section header", meshNotFound}},
+        {"cut before the \"=\" of the entry's last key, an empty child", parent.substr(0, parent.find("Static") + 4),
+         "",
+         {cut + "12 ([Kid] Stat)", emptyKid}},
+        {"cut in the entry's header, an empty child", parent.substr(0, parent.find("[Kid]") + 3), "",
+         {cut + "10 ([Models]), inside a section header\n- [Models] names Kid, but the file has no section [Kid]"}},
+        {"whole, an empty child", parent, "", {emptyKid}},
+        {"cut in the header after a 3D object without its mesh", meshParent.substr(0, meshParent.find("[Spare]") + 3),
+         "", {cut + "8 ([Body]), inside a section header", meshNotFound}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("MODELS/parent.3dm", c.parent);
+        folder.Write("MODELS/kid.3dm", c.kid);
+        FlushProfileCache();
+        messages.Clear();
+        LoadScene("[Main]\n");
+        scene->LoadMainModel("parent.3dm");
+        const auto shown = messages.Messages();
+        std::string all;
+        for (const auto& m : shown) all += m.title + ": " + m.text + "\n---\n";
+        EXPECT_EQ(shown.size(), c.said.size()) << all;
+        for (size_t i = 0; i < shown.size() && i < c.said.size(); ++i) {
+            EXPECT_EQ(shown[i].title, "Model Definition Error");
+            EXPECT_EQ(shown[i].text.rfind(c.said[i], 0), 0u) << shown[i].text;
+        }
+    }
+}
+
+// The flown aircraft with nothing at all to draw says so in one message, naming the sections
+// its [3DObjects] list names that the file lacks: the sample aircraft cut where no sign shows
+// the cut (after a whole line of a list or an expression, in a comment), and meshes that give
+// nothing. The sample aircraft whole, and a file already said to be cut short, say nothing
+// more.
+TEST_F(DamagedFilesTest, AnAircraftWithNothingToDrawSaysSo) {
+    const std::string glider = folder.Read("MODELS/glider.3dm");
+    const std::string trainer = folder.Read("MODELS/trainer.3dm");
+    // The trainer whose only 3D object is a mesh of random bytes.
+    std::string withNoiseMesh = trainer;
+    const std::string objects = "[3DObjects]\nAirframe\nPropeller\nFinRoundelRight\nFinRoundelLeft\n";
+    ASSERT_NE(withNoiseMesh.find(objects), std::string::npos);
+    withNoiseMesh.replace(withNoiseMesh.find(objects), objects.size(),
+                          "[3DObjects]\nHull\n[Hull]\nMeshFile=noise.3df\n");
+    folder.Write("MODELS/noise.3df", [] {
+        std::string bytes(3000, '\0');
+        uint32_t x = 12345;
+        for (char& byte : bytes) byte = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        bytes[0] = '\x90';  // no text starts the header
+        return bytes;
+    }());
+    const std::string invisible = ": the aircraft has nothing to draw, so it cannot be seen:\n";
+    auto named = [](const char* section) {
+        return "- [3DObjects] names " + std::string(section) + ", but the file has no section [" + section + "]";
+    };
+    const struct {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::vector<std::string> lines;  // the message's lines after its first; empty: nothing is said
+        size_t shown;                    // the messages shown in all
+    } cases[] = {
+        {"the trainer cut at 50 %", "trainer.3dm", trainer.substr(0, trainer.size() / 2),
+         {"- the file has no list [3DObjects]"}, 1},
+        {"the trainer cut at 75 %", "trainer.3dm", trainer.substr(0, trainer.size() * 3 / 4),
+         {"- the file has no list [3DObjects]"}, 1},
+        {"the glider cut at 75 %", "glider.3dm", glider.substr(0, glider.size() * 3 / 4),
+         {"- the file has no list [3DObjects]"}, 1},
+        // Each object's default mesh is not found either: three of those messages, this one,
+        // and, when the load ends, the one that counts the other two.
+        {"the glider cut after its [3DObjects] list", "glider.3dm", glider.substr(0, glider.find("[Airframe]")),
+         {named("Airframe"), named("Canopy"), named("Registration"), named("FinRoundelRight"), named("FinRoundelLeft")},
+         5},
+        {"a mesh of random bytes", "noise.3dm", withNoiseMesh,
+         {"- [Hull] gives no triangles (its mesh file is missing, damaged or empty)"}, 2},
+        {"an empty list", "empty.3dm", "[Main]\n[3DObjects]\n", {"- its list [3DObjects] names nothing"}, 1},
+        {"the trainer whole", "trainer.3dm", trainer, {}, 0},
+        {"the glider whole", "glider.3dm", glider, {}, 0},
+        {"the trainer cut inside the header of its 3D objects", "trainer.3dm",
+         trainer.substr(0, trainer.find("[3DObjects]") + 4), {}, 1},
+    };
+    std::filesystem::copy(std::string(VL_DATA_FOLDER) + "/SOUNDS", folder.File("SOUNDS"),
+                          std::filesystem::copy_options::recursive);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("MODELS/" + std::string(c.file), c.text);
+        FlushProfileCache();
+        NoMassWarningPending = NoInertiaWarningPending = 0;
+        messages.Clear();
+        LoadScene("[Main]\n");
+        scene->LoadMainModel(c.file);
+        scene->FrameMove(1.0 / 60.0);
+        const auto shown = messages.Messages();
+        std::string all;
+        for (const auto& m : shown) all += m.title + ": " + m.text + "\n---\n";
+        EXPECT_EQ(shown.size(), c.shown) << all;
+        const auto said = MessagesWith(invisible);
+        if (c.lines.empty()) {
+            EXPECT_TRUE(said.empty()) << all;
+        } else {
+            EXPECT_EQ(said.size(), 1u) << all;
+            if (said.size() != 1u) continue;
+            EXPECT_EQ(said[0].title, "Model Definition Error");
+            std::string expected = "Model " + folder.File("MODELS/" + std::string(c.file)) + invisible;
+            for (size_t i = 0; i < c.lines.size(); ++i) expected += (i ? "\n" : "") + c.lines[i];
+            EXPECT_EQ(said[0].text, expected);
+        }
+    }
+}
+
 // A cut model file that two entries of a scene name is said once for the scene's load.
 TEST_F(DamagedFilesTest, AModelFileCutShortIsSaidOnceForTheScenesLoad) {
     const std::string windsock = folder.Read("SCENES/default/windsock.3dm");

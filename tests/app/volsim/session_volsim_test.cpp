@@ -157,7 +157,7 @@ TEST(VolsimSession, APilotRefusedByAFullServerIsToldOnceAndAdmittedSoonAfterAPla
     ProcessResult aliceRun;
     std::thread first([&] {
         aliceRun = RunProcess(
-            VOLSIM_PATH, {"--root", alice.Path(), "--script", aliceScript, "--frames", "1000000", "--fixed-step-ms", "16"},
+            VOLSIM_PATH, {"--root", alice.Path(), "--script", aliceScript, "--frames", "1000000"},
             [&](pid_t pid, const std::string&) {
                 // In once the server has admitted her (a slow start may have its first
                 // connection closed for want of a login; her client connects again).
@@ -171,14 +171,16 @@ TEST(VolsimSession, APilotRefusedByAFullServerIsToldOnceAndAdmittedSoonAfterAPla
     while (!aliceAdmitted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     // bob is refused, told, and waits for the next try; then alice leaves, and the place she
-    // leaves is bob's once the server has it free.
+    // leaves is bob's once the server has it free. His run keeps the real clock (no fixed
+    // step), the clock a pilot's retry runs on: on a busy machine a fixed step per frame
+    // would stretch his 10 s.
     setenv("TMPDIR", bobLogs.Path().c_str(), 1);
     bool toldFull = false, disconnected = false, admitted = false;
     std::optional<std::chrono::steady_clock::time_point> freedAt;
     double secondsToAdmission = -1.0;
     ProcessResult bobRun = RunProcess(
         VOLSIM_PATH,
-        {"--root", bob.Path(), "--script", bobScript, "--frames", "1000000", "--fixed-step-ms", "16", "--trace"},
+        {"--root", bob.Path(), "--script", bobScript, "--frames", "1000000", "--trace"},
         [&](pid_t pid, const std::string& out) {
             if (admitted) return;  // told to end once
             const std::string log = ClientLogs(bobLogs.Path());

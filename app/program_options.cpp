@@ -77,6 +77,13 @@ bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptio
                 return false;
             }
             options.screenshotPath = value.substr(0, at);
+        } else if (name == "--hold-file") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = "--hold-file needs a file";
+                return false;
+            }
+            options.holdPath = value;
         } else {
             error = "unknown option " + name;
             return false;
@@ -96,6 +103,8 @@ Volantis, a flight simulator for radio-controlled model aircraft.
   --frames N             leave through the normal shutdown after N frames
   --fixed-step-ms N      every frame steps N milliseconds (1 to 1000), whatever the time taken
   --screenshot FILE@N    write the picture of frame N (0 is the first) to FILE (PNG)
+  --hold-file FILE       while FILE exists, no frame is drawn and the clock stands still;
+                         the window and the connection go on
   --trace                one CSV line per frame on stdout (columns below)
   --fail-device-creation test: the drawing device cannot be made
   --help                 this text

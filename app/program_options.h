@@ -12,6 +12,9 @@ struct ProgramOptions {
     int fixedStepMs = 0;         // 0: the real clock
     std::string screenshotPath;  // written at screenshotFrame (0 is the first frame)
     long screenshotFrame = -1;
+    // While this file exists no frame is drawn and the simulation's clock stands still; the
+    // window's messages and the connection go on (a run held to keep it in step with another).
+    std::string holdPath;
     bool trace = false;          // one CSV line per frame on stdout
     bool failDeviceCreation = false;  // test: the drawing device cannot be made
     bool help = false;

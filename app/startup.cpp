@@ -80,6 +80,7 @@ int RunSimulator(const ProgramOptions& options) {
     run.frames = options.frames;
     run.screenshotPath = options.screenshotPath;
     run.screenshotFrame = options.screenshotFrame;
+    run.holdPath = options.holdPath;
     run.trace = options.trace;
 
     int status = ExitNormal;

@@ -92,6 +92,7 @@ public:
         long frames = -1;
         std::string screenshotPath;
         long screenshotFrame = -1;
+        std::string holdPath;  // frames are held while this file exists
         bool trace = false;
         std::FILE* traceOut = stdout;
         std::vector<TimedAction> actions;
@@ -195,6 +196,8 @@ private:
     void TrackPlacement(WindowPlacementSettings& placement);
     void RunTimedActions(long frame);
     void RequestScreenshot();
+    // The run is held (RunOptions::holdPath exists).
+    bool FramesHeld() const;
     void WriteTrace();
     void SetTitle(const std::string& title);
     // The microphone's transmitter signal lost or back, said on the status line.

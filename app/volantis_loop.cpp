@@ -12,7 +12,10 @@
 #include "platform/window/screenshot.h"
 #include "scene/globals.h"
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -51,6 +54,11 @@ void Volantis::RunTimedActions(long frame) {
                 break;
         }
     }
+}
+
+bool Volantis::FramesHeld() const {
+    std::error_code error;
+    return !run_.holdPath.empty() && std::filesystem::exists(run_.holdPath, error);
 }
 
 void Volantis::RequestScreenshot() {
@@ -98,6 +106,12 @@ int Volantis::Run() {
         // in-process server), then the upkeep.
         net_->DeliverReceived();
         upkeep_.Idle(FrameClock(TimerCommand::ApplicationTime));
+        // A held run keeps its connection (the network thread answers the server, what
+        // arrives is delivered) while its frames and its clock stand still.
+        if (FramesHeld()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         clock_.Advance();
         if (!Active || !Ready) {
             IdleFrame();

@@ -74,6 +74,7 @@ void CDPlay8Client::Shutdown() {
         abandonedPeer_ = 0;
         sessionPeer_ = 0;
         attemptRefusal_ = 0;
+        refusedPeer_ = 0;
         nextHostIndex_ = 0;
     }
     sessionLost_.store(true);
@@ -173,12 +174,14 @@ int CDPlay8Client::ConnectToFoundHost() {
     uint32_t attempt = 0;
     bool accepted = false;
     bool failed = false;
+    bool refused = false;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         attempt = attemptPeer_;
         if (attempt != 0) {
             accepted = connectedPeer_ == attempt && failedPeer_ != attempt;
             failed = !accepted && (failedPeer_ == attempt || clock_() - attemptStart_ > options_.connectAttemptSeconds);
+            refused = failed && refusedPeer_ == attempt;
         }
         if (accepted) {
             // Decided and set under the lock: an end seen by the network thread from now
@@ -204,7 +207,10 @@ int CDPlay8Client::ConnectToFoundHost() {
         std::lock_guard<std::mutex> lock(stateMutex_);
         ++nextHostIndex_;
     }
-    StartAttempt();
+    // After a refusal the next attempt waits for the next call: the owner may take the
+    // refusal first (TakeAttemptRefusal) and end the search on it, and an attempt started
+    // now would be opened at the server for nothing.
+    if (!refused) StartAttempt();
     return 0;
 }
 
@@ -345,6 +351,7 @@ void CDPlay8Client::HostDisconnected(uint32_t peer, uint32_t data) {
         // Refused as it was accepted: the attempt fails as any other, and its reason is kept
         // for the owner, who tells the pilot.
         attemptRefusal_ = data;
+        refusedPeer_ = peer;
     }
 }
 

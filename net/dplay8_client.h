@@ -71,7 +71,9 @@ public:
     int32_t CancelEnumeration();
     // A search as the join choices say, with its log line.
     int32_t StartHostSearch(bool searchLocalSubnet, bool useRemoteAddress, const std::string& remoteAddress);
-    // 1 when a found host has accepted the connection, else 0 (see above).
+    // 1 when a found host has accepted the connection, else 0 (see above). A call that finds
+    // the attempt refused (its reason kept for TakeAttemptRefusal) starts no new one; the
+    // next call does: the owner may take the refusal between the two and end the search.
     int ConnectToFoundHost();
 
     // Who gets the received packets and the end of a session.
@@ -150,6 +152,7 @@ private:
     uint32_t sessionPeer_ = 0;    // the session's connection
     uint32_t abandonedPeer_ = 0;  // the last attempt given up (its packets are not the session's)
     uint32_t attemptRefusal_ = 0; // the reason the last attempt was ended with, not yet taken
+    uint32_t refusedPeer_ = 0;    // the last attempt ended with a reason
     bool lostPending_ = false;
     double attemptStart_ = 0.0;
     size_t nextHostIndex_ = 0;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,8 @@ bool CServerHost::Start(const ServerHostOptions& options, std::string& error) {
         queuedPackets_ = 0;
         queuedBy_.clear();
         pending_.Clear();
+        addressRefusals_.clear();
+        unlistedRefusals_ = 0;
     }
     instance_ = NewInstanceGuid();
     maxQueuedPackets_ = options.maxQueuedPackets == 0 ? 1 : options.maxQueuedPackets;
@@ -134,17 +137,41 @@ void CServerHost::Admitted(uint32_t participantId) {
     pending_.Release(participantId);
 }
 
+std::vector<AddressRefusal> CServerHost::TakeAddressRefusals(uint64_t& unlisted) {
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    unlisted = std::exchange(unlistedRefusals_, 0);
+    return std::exchange(addressRefusals_, {});
+}
+
+void CServerHost::NoteAddressRefusal(const AddressRefusal& refusal) {
+    if (addressRefusals_.size() < kAddressRefusalsKept) addressRefusals_.push_back(refusal);
+    else ++unlistedRefusals_;
+}
+
 uint32_t CServerHost::HostNeedsRoom(const NetAddress& from, uint32_t& data) {
     std::lock_guard<std::mutex> lock(eventsMutex_);
     const std::optional<uint32_t> givingWay = pending_.GivingWay(from.ipv4, clock_());
     if (!givingWay) return 0;
     data = PendingAdmissions::kRefusalReason;
+    AddressRefusal refusal;
+    refusal.connection = *givingWay;
+    refusal.gaveWay = true;
+    refusal.newcomer = from;
+    refusal.from.ipv4 = pending_.AddressOf(*givingWay);
+    refusal.waiting = pending_.PendingFrom(refusal.from.ipv4);
+    NoteAddressRefusal(refusal);
     return *givingWay;
 }
 
 uint32_t CServerHost::HostIncoming(uint32_t peer, const NetAddress& from) {
     std::lock_guard<std::mutex> lock(eventsMutex_);
-    return pending_.Open(peer, from.ipv4, clock_()) ? 0 : PendingAdmissions::kRefusalReason;
+    if (pending_.Open(peer, from.ipv4, clock_())) return 0;
+    AddressRefusal refusal;
+    refusal.connection = peer;
+    refusal.from = from;
+    refusal.waiting = pending_.PendingFrom(from.ipv4);
+    NoteAddressRefusal(refusal);
+    return PendingAdmissions::kRefusalReason;
 }
 
 void CServerHost::HostConnected(uint32_t peer) {

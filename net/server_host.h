@@ -30,6 +30,16 @@
 #include <unordered_map>
 #include <vector>
 
+// A connection ended on the network thread for its address (PendingAdmissions::kRefusalReason)
+// before the server heard of it, or that gave way to a newcomer: for the server's log.
+struct AddressRefusal {
+    uint32_t connection = 0;
+    NetAddress from;
+    bool gaveWay = false;  // it waited for its login and gave way to a connection from newcomer
+    NetAddress newcomer;
+    int waiting = 0;       // the connections of its address that wait for their login
+};
+
 struct ServerHostOptions {
     NetAddress bind {0, 2309};  // every interface, the session port
     size_t maxParticipants = 64;
@@ -79,6 +89,12 @@ public:
     // The participant no longer counts against its address's connections not yet admitted.
     void Admitted(uint32_t participantId) override;
 
+    // The refusals for the address since the last call, oldest first: at most
+    // kAddressRefusalsKept of them are kept, the others only counted (unlisted), so a
+    // machine that keeps reconnecting cannot flood the log.
+    std::vector<AddressRefusal> TakeAddressRefusals(uint64_t& unlisted);
+    static constexpr size_t kAddressRefusalsKept = 16;
+
     uint64_t DroppedPackets() const { return droppedPackets_.load(); }
     uint64_t AnsweredQueries() const { return answeredQueries_.load(); }
     uint64_t DroppedDatagrams() const;
@@ -94,6 +110,7 @@ private:
     void HostConnected(uint32_t peer) override;
     uint32_t HostIncoming(uint32_t peer, const NetAddress& from) override;
     uint32_t HostNeedsRoom(const NetAddress& from, uint32_t& data) override;
+    void NoteAddressRefusal(const AddressRefusal& refusal);  // eventsMutex_ held
     void HostReceived(uint32_t peer, const uint8_t* data, size_t size, bool reliable) override;
     void HostDisconnected(uint32_t peer, uint32_t data) override;
     bool HostDatagram(const NetAddress& from, const uint8_t* data, size_t size, std::vector<uint8_t>& reply) override;
@@ -113,6 +130,8 @@ private:
     size_t queuedPackets_ = 0;
     std::unordered_map<uint32_t, size_t> queuedBy_;  // queued packets per participant
     PendingAdmissions pending_;
+    std::vector<AddressRefusal> addressRefusals_;
+    uint64_t unlistedRefusals_ = 0;
     std::atomic<uint64_t> droppedPackets_ {0};
     std::atomic<uint64_t> answeredQueries_ {0};
 };

@@ -23,6 +23,7 @@ CD3DGlyphFont* ScreenFont = nullptr;
 
 int32_t ConnectionStatus = 0;
 std::string ConnectionRefusal;
+int32_t ConnectionRetrySeconds = 0;
 
 int32_t CameraState = 0;
 uint8_t AutoOrbitPending = 0;

@@ -52,6 +52,10 @@ extern int32_t ConnectionStatus;  // 0 searching, 1 no server found, 2 connected
 // Why the last server refused the connection ("wrong password", ...), empty when none did
 // since the last admission: the connection's text on the status line says it too.
 extern std::string ConnectionRefusal;
+// The seconds from a refusal to the next search when they are fewer than the round the
+// connection's text names (a refusal that passes by itself: a full server, a crowded
+// address); 0 otherwise. The status line says it after the refusal while no server is found.
+extern int32_t ConnectionRetrySeconds;
 
 // The camera of the frame step: 0 armed, 1 crash zoom-in, 2 slow orbit after the zoom,
 // 3 manual (a camera key was used).

@@ -39,10 +39,15 @@ std::string StatusLineText() {
             case 2: connecting = "Connected - Initializing..."; break;
             default: break;
         }
-        // While the search goes on after a refusal, the pilot keeps seeing why.
-        if (connecting)
-            return CutScreenText(ConnectionRefusal.empty() ? std::string(connecting)
-                                                           : std::string(connecting) + " - Refused: " + ConnectionRefusal);
+        // While the search goes on after a refusal, the pilot keeps seeing why, and while he
+        // waits for a try that comes sooner than the round, when it comes.
+        if (connecting) {
+            if (ConnectionRefusal.empty()) return CutScreenText(connecting);
+            std::string text = std::string(connecting) + " - Refused: " + ConnectionRefusal;
+            if (ConnectionStatus == 1 && ConnectionRetrySeconds > 0)
+                text += " - Retrying in " + std::to_string(ConnectionRetrySeconds) + " Seconds";
+            return CutScreenText(std::move(text));
+        }
     }
     std::string text = FollowParticipant && PlayerViews ? PlayerViews->StatusText() : StatusText;
     if (RecordingState == 1) {

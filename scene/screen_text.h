@@ -17,6 +17,8 @@ constexpr const char* kNormalStatus = "Status:Normal";
 // recording runs, it is the own status (the followed participant's while one is followed)
 // with the seconds of a running recording appended, whatever the connection state;
 // otherwise, until joined, the connection's text (searching, failed, waiting for the join),
-// with " - Refused: " and ConnectionRefusal after it while that is set.
+// with " - Refused: " and ConnectionRefusal after it while that is set, and, while no server
+// is found and the next try comes sooner than the round (ConnectionRetrySeconds), " -
+// Retrying in N Seconds".
 // Already cut.
 std::string StatusLineText();

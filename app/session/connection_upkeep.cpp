@@ -12,17 +12,38 @@ void ConnectionUpkeep::Refused(uint32_t reason) {
     net_.LogLine(2, "The server refused the connection: " + notice.cause + " (reason " + std::to_string(reason) + ").");
     ConnectionRefusal = notice.cause;
     if (notice.sameOnRetry) turnedAway_ = true;
+    else refusedForNow_ = true;
     // Each retry meets the same refusal: the pilot hears of it once.
     if (told_.insert(reason).second && tellPilot_) tellPilot_(notice);
 }
 
 void ConnectionUpkeep::WaitAfterRefusal(float now) {
+    const float retrySeconds = static_cast<float>(settings_.retryMinutes * 60);
+    if (turnedAway_) {
+        const int minutes = settings_.retryMinutes + static_cast<int>(kSearchSeconds / 60.0f);
+        net_.LogLine(2, "Will try again in " + std::to_string(minutes) + " minutes.");
+        // The search starts once now - nextSearchBase_ exceeds the retry interval.
+        nextSearchBase_ = now + kSearchSeconds;
+        ConnectionRetrySeconds = 0;
+    } else {
+        net_.LogLine(2, "Will try again in " + std::to_string(static_cast<int>(kLostRetrySeconds)) + " seconds.");
+        nextSearchBase_ = now - retrySeconds + kLostRetrySeconds;
+        ConnectionRetrySeconds = static_cast<int32_t>(kLostRetrySeconds);
+    }
     turnedAway_ = false;
-    const int minutes = settings_.retryMinutes + static_cast<int>(kSearchSeconds / 60.0f);
-    net_.LogLine(2, "Will try again in " + std::to_string(minutes) + " minutes.");
-    // The search starts once now - nextSearchBase_ exceeds the retry interval.
-    nextSearchBase_ = now + kSearchSeconds;
+    refusedForNow_ = false;
     ConnectionStatus = 1;
+}
+
+bool ConnectionUpkeep::TakeAttemptRefusal(float now) {
+    if (const uint32_t refusal = net_.TakeAttemptRefusal(); refusal != 0) Refused(refusal);
+    if (!turnedAway_ && !refusedForNow_) return false;
+    // The client starts no attempt after a refusal it has not handed over, so nothing of
+    // this search is left open at the server.
+    net_.CancelHostSearch();
+    hostSearchActive_ = 0.0f;
+    WaitAfterRefusal(now);
+    return true;
 }
 
 bool ConnectionUpkeep::Start(bool lanGame, const std::string& serverAddress) {
@@ -38,6 +59,7 @@ bool ConnectionUpkeep::Start(bool lanGame, const std::string& serverAddress) {
         settings_.remoteAddress = serverAddress.substr(0, 64);
     }
     ConnectionRefusal.clear();
+    ConnectionRetrySeconds = 0;
     told_.clear();
     net_.StartLog();
     net_.LogLine(3, "Volantis Client started.");
@@ -77,6 +99,7 @@ void ConnectionUpkeep::GoOffline(float now) {
             net_.LogLine(2, kUpdateAddress);
         }
         nextSearchBase_ = now - retrySeconds + kLostRetrySeconds;
+        ConnectionRetrySeconds = static_cast<int32_t>(kLostRetrySeconds);
         // No longer connected: the status line says so until the next search starts.
         if (ConnectionStatus >= 2) ConnectionStatus = 1;
     } else {
@@ -91,7 +114,7 @@ void ConnectionUpkeep::GoOffline(float now) {
     offlineActive_ = true;
     // Told once the switch is made: a message box holds the loop until the pilot answers it.
     if (reason > 0) Refused(static_cast<uint32_t>(reason));
-    if (turnedAway_) WaitAfterRefusal(now);
+    if (turnedAway_ || refusedForNow_) WaitAfterRefusal(now);
 }
 
 void ConnectionUpkeep::Disconnect() {
@@ -127,6 +150,7 @@ void ConnectionUpkeep::Idle(float now) {
         if (!offlineActive_) GoOffline(now);
         if (hostSearchActive_ == 0.0f && now - nextSearchBase_ > retrySeconds) {
             ConnectionStatus = 0;
+            ConnectionRetrySeconds = 0;
             if (net_.StartHostSearch(settings_)) {
                 net_.LogLine(2, "Starting DirectPlaying host enumeration");
                 searchStartTime_ = now;
@@ -145,24 +169,26 @@ void ConnectionUpkeep::Idle(float now) {
             nextSearchBase_ = now;
             hostSearchActive_ = 0.0f;
             ConnectionStatus = 1;
+            ConnectionRetrySeconds = 0;
         }
         if (hostSearchActive_ != 0.0f && now - lastConnectTry_ > kConnectTrySeconds) {
             // A server that refused the last attempt as it accepted it: the pilot hears of it
-            // as of a refusal after the login, and one that turned him away ends the search.
-            if (const uint32_t refusal = net_.TakeAttemptRefusal(); refusal != 0) Refused(refusal);
-            if (turnedAway_) {
-                net_.CancelHostSearch();
-                hostSearchActive_ = 0.0f;
-                WaitAfterRefusal(now);
-            } else if (net_.ConnectToFoundHost()) {
-                net_.LogLine(2, "Connected to server.  Host enumeration stopped.");
-                // The offline switch was the previous loss's: a session lost before any
-                // pass saw it falls back to the in-process server again.
-                offlineActive_ = false;
-                OfflineMode = 0;
-                hostSearchActive_ = 0.0f;
-                ConnectionStatus = 2;
-                connectedAt_ = now;
+            // as of a refusal after the login, and the search ends. Taken again after the try:
+            // a refusal that came meanwhile (the network thread does not wait for this pass)
+            // ends the search in this pass, and the client has started no attempt after it.
+            if (!TakeAttemptRefusal(now)) {
+                if (net_.ConnectToFoundHost()) {
+                    net_.LogLine(2, "Connected to server.  Host enumeration stopped.");
+                    // The offline switch was the previous loss's: a session lost before any
+                    // pass saw it falls back to the in-process server again.
+                    offlineActive_ = false;
+                    OfflineMode = 0;
+                    hostSearchActive_ = 0.0f;
+                    ConnectionStatus = 2;
+                    connectedAt_ = now;
+                } else {
+                    TakeAttemptRefusal(now);
+                }
             }
             lastConnectTry_ = now;
         }
@@ -174,7 +200,7 @@ void ConnectionUpkeep::Idle(float now) {
             told_.clear();
             ConnectionRefusal.clear();
         }
-        if (net_.LoginAnswered()) turnedAway_ = false;
+        if (net_.LoginAnswered()) turnedAway_ = refusedForNow_ = false;
         if (net_.DisconnectRequested()) {
             net_.ClearDisconnectRequest();
             Disconnect();

@@ -14,8 +14,10 @@
 // server's configuration), or ends it with a reason, is logged with the reason each time;
 // the pilot is told once per reason (until a server admits the client again), and the
 // status line names the last one (ConnectionRefusal). After a server turned the pilot away
-// the next search waits a whole round (the 60 s of a search and the 120 s between
-// searches: the 3 minutes the status line names), not the 10 s of a lost session.
+// (his password, name or version) the next search waits a whole round (the 60 s of a
+// search and the 120 s between searches: the 3 minutes the status line names). A refusal
+// that passes by itself (a full server, a crowded address), like a late login or a flood,
+// is tried again 10 s later, as a lost session is; the log and the status line say so.
 
 #include "app/session/net_session.h"
 #include "app/session/refusal_notice.h"
@@ -55,8 +57,12 @@ public:
 
 private:
     void GoOffline(float now);
-    // After a refusal that turned the pilot away: no search for a whole round from now.
+    // After a refusal: no search for a whole round from now when it turned the pilot away,
+    // else for 10 s.
     void WaitAfterRefusal(float now);
+    // Hands a refusal of a connect attempt to Refused; true (the search ended, the wait
+    // begun) when one came.
+    bool TakeAttemptRefusal(float now);
     void WireLocalServer();
     void LogStats();
     // Ends the connection on the client's side and flies on against the in-process server;
@@ -80,4 +86,5 @@ private:
     bool offlineActive_ = false;
     bool sessionLostBefore_ = false;
     bool turnedAway_ = false;  // a refusal that waits a whole round came on this connection
+    bool refusedForNow_ = false;  // a refusal tried again 10 s later came on this connection
 };

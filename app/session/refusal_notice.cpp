@@ -26,7 +26,7 @@ RefusalNotice DescribeRefusal(uint32_t reason) {
                                 "Volantis again.") +
                         kGoesOn,
                     kRefusedTitle};
-        case CMazeServer::kRejectServerFull: return {"the server is full", kServerFullText, kServerFullTitle};
+        case CMazeServer::kRejectServerFull: return {"the server is full", kServerFullText, kServerFullTitle, false};
         case CMazeServer::kRejectNoLogin:
             return {"no login within its time limit",
                     std::string("The server closed the connection: the login did not reach it in time.") + kGoesOn,
@@ -42,7 +42,7 @@ RefusalNotice DescribeRefusal(uint32_t reason) {
                     std::string("The server refused the connection: too many connections from this machine's "
                                 "address are waiting for their login.") +
                         kGoesOn,
-                    kRefusedTitle};
+                    kRefusedTitle, false};
         case CMazeServer::kRejectBadName:
             return {"a player name with control characters",
                     std::string("Cannot Connect - The server refused your player name: it holds control "

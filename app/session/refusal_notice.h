@@ -17,10 +17,12 @@ struct RefusalNotice {
     std::string cause;  // "wrong password", ...: follows "Refused: " on the status line
     std::string text;   // the message box
     std::string title;
-    // The server turned this pilot away as he is (his password, name or version, a full
-    // server, a crowded address): a try soon after meets the same answer, so the next one
-    // waits a whole retry round. False for a connection the server ended for its timing or
-    // its traffic (a late login, a flood), which is tried again soon, as after a lost session.
+    // The server turned this pilot away as he is (his password, name or version, a reason
+    // this client does not know): a try soon after meets the same answer, so the next one
+    // waits a whole retry round. False for a refusal that passes by itself (a full server
+    // frees a place, the waiting connections of the pilot's address end) and for a
+    // connection the server ended for its timing or its traffic (a late login, a flood):
+    // those are tried again 10 s later, as after a lost session.
     bool sameOnRetry = true;
 };
 

@@ -38,6 +38,10 @@ public:
     void CancelHostSearch() override { ++cancels; }
     bool ConnectToFoundHost() override {
         ++connectTries;
+        // The network thread hands over a refusal of the attempt while the try runs, after
+        // the pass took the refusals that had come before it (the client then starts no
+        // attempt after it).
+        if (refusalDuringTry != 0) attemptRefusal = std::exchange(refusalDuringTry, 0u);
         if (hostAnswers) sessionLost = false;
         return hostAnswers;
     }
@@ -57,7 +61,7 @@ public:
     bool initWorks = true, sessionLost = true, searchStarts = true, hostAnswers = false, disconnect = false,
          loginAnswered = false;
     int lostReason = 0;
-    uint32_t attemptRefusal = 0;
+    uint32_t attemptRefusal = 0, refusalDuringTry = 0;
     std::string stats;
     NetSettings lastSettings;
     std::vector<std::string> lines;
@@ -347,13 +351,17 @@ TEST_F(ConnectionUpkeepTest, ARefusalIsLoggedEachTimeToldOnceAndNamedOnTheStatus
 // A refused pilot flew on for ten seconds, then every retry put his aircraft back on the
 // runway: the offline switch and each connect attempt reset the scene, and the search came
 // back 10 s after each refusal. Now a connection that ends before the join leaves the scene
-// as it is, and after a server turned the pilot away (his password, name or version, a full
-// server, a crowded address; at the login, by the configuration or as the connection is
-// accepted) the next search comes a whole round later, as the status line says ("Retrying
-// every 3 Minutes"). A connection ended for its timing or its traffic is tried again 10 s
-// later, as a lost session; a joined session's end still takes the scene back.
+// as it is, and after a server turned the pilot away (his password, name or version; at the
+// login or as the connection is accepted) the next search comes a whole round later, as the
+// status line says ("Retrying every 3 Minutes"). A refusal that passes by itself (a full
+// server, by its configuration or as it ends the connection; a crowded address, as the
+// connection is accepted) waited that whole round too, so a place that freed up waited
+// three minutes for the pilot: now it is tried again 10 s later, as a connection ended for
+// its timing or its traffic is, and the log and the status line say so. A joined session's
+// end still takes the scene back.
 TEST_F(ConnectionUpkeepTest, ARefusedPilotFliesOnAndIsTriedAgainAsTheStatusLineSays) {
     enum class Way { LostReason, FullConfiguration, AsAccepted };
+    const std::string wholeRound = "Will try again in 3 minutes.", soon = "Will try again in 10 seconds.";
     const struct {
         const char* name;
         Way way;
@@ -366,8 +374,12 @@ TEST_F(ConnectionUpkeepTest, ARefusedPilotFliesOnAndIsTriedAgainAsTheStatusLineS
         {"out of date", Way::LostReason, 1, false, 180.0f, "Disconnected because MazeClient is out of date."},
         {"name", Way::LostReason, 7, false, 180.0f, "The server refused the connection: a player name with control characters (reason 7)."},
         {"newer reason", Way::LostReason, 42, false, 180.0f, "The server refused the connection: reason 42 (reason 42)."},
-        {"full server", Way::FullConfiguration, 3, false, 180.0f, "Intentional disconnect."},
-        {"crowded address", Way::AsAccepted, 6, false, 180.0f,
+        {"full server", Way::FullConfiguration, 3, false, 10.0f, "Intentional disconnect."},
+        {"full server, ended by the server", Way::LostReason, 3, false, 10.0f,
+         "The server refused the connection: the server is full (reason 3)."},
+        {"full server, as accepted", Way::AsAccepted, 3, false, 10.0f,
+         "The server refused the connection: the server is full (reason 3)."},
+        {"crowded address", Way::AsAccepted, 6, false, 10.0f,
          "The server refused the connection: too many connections from this address (reason 6)."},
         {"late login", Way::LostReason, 4, false, 10.0f, "The server refused the connection: no login within its time limit (reason 4)."},
         {"flood", Way::LostReason, 5, true, 10.0f, "The server refused the connection: too many messages (a flood) (reason 5)."},
@@ -420,7 +432,10 @@ TEST_F(ConnectionUpkeepTest, ARefusedPilotFliesOnAndIsTriedAgainAsTheStatusLineS
             EXPECT_EQ(net.Count(c.logged), static_cast<size_t>(round + 1));
             // While it waits, the status line says so, and why.
             EXPECT_EQ(ConnectionStatus, 1);
-            EXPECT_EQ(StatusLineText(), c.reason == 0 ? waiting : waiting + " - Refused: " + DescribeRefusal(c.reason).cause);
+            std::string shown = waiting;
+            if (c.reason != 0) shown += " - Refused: " + DescribeRefusal(c.reason).cause;
+            if (c.reason != 0 && c.nextSearch == 10.0f) shown += " - Retrying in 10 Seconds";
+            EXPECT_EQ(StatusLineText(), shown);
             while (!upkeep.Searching() && now < ended + 400.0f) upkeep.Idle(now += 0.25f);
             EXPECT_GE(now - ended, c.nextSearch);
             EXPECT_LE(now - ended, c.nextSearch + 0.5f);
@@ -428,7 +443,40 @@ TEST_F(ConnectionUpkeepTest, ARefusedPilotFliesOnAndIsTriedAgainAsTheStatusLineS
         }
         // Told once; a pilot admitted in between hears of the next refusal again.
         EXPECT_EQ(heard.size(), c.reason == 0 ? 0u : (c.joined ? 2u : 1u));
-        EXPECT_EQ(net.Count("Will try again in 3 minutes."), c.nextSearch > 10.0f ? 2u : 0u);
+        EXPECT_EQ(net.Count(wholeRound), c.nextSearch > 10.0f ? 2u : 0u);
+        EXPECT_EQ(net.Count(soon), c.reason != 0 && c.nextSearch == 10.0f ? 2u : 0u);
+    }
+    ConnectionRefusal.clear();
+}
+
+// The pass took the attempt's refusals before its try, and the network thread handed one over
+// during the try: it waited for the next pass, half a second on, and meanwhile the search
+// went on. Now the pass takes it once more after the try: the pilot is told and the search
+// ends in the pass in which it came, and nothing more is tried until the next search.
+TEST_F(ConnectionUpkeepTest, ARefusalThatComesDuringATryEndsTheSearchInThatPass) {
+    for (const uint32_t reason : {6u, 2u}) {
+        SCOPED_TRACE(reason);
+        FakeNet net;
+        std::vector<RefusalNotice> heard;
+        ConnectionUpkeep upkeep {net, nullptr, [&](const RefusalNotice& notice) { heard.push_back(notice); }};
+        ConnectionStatus = 0;
+        ConnectionRefusal.clear();
+        ASSERT_TRUE(upkeep.Start(false, "127.0.0.1"));
+        upkeep.Idle(0.0f);
+        ASSERT_TRUE(upkeep.Searching());
+        const int tries = net.connectTries;
+        net.refusalDuringTry = reason;
+        upkeep.Idle(0.6f);
+        EXPECT_EQ(net.connectTries, tries + 1);
+        EXPECT_FALSE(upkeep.Searching());
+        EXPECT_EQ(net.cancels, 1);
+        EXPECT_EQ(heard.size(), 1u);
+        EXPECT_EQ(ConnectionRefusal, DescribeRefusal(reason).cause);
+        EXPECT_EQ(ConnectionStatus, 1);
+        EXPECT_EQ(net.Count(reason == 6 ? "Will try again in 10 seconds." : "Will try again in 3 minutes."), 1u);
+        for (float now = 0.7f; now < 9.0f; now += 0.1f) upkeep.Idle(now);
+        EXPECT_EQ(net.connectTries, tries + 1);
+        EXPECT_EQ(net.searches, 1);
     }
     ConnectionRefusal.clear();
 }

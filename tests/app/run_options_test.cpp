@@ -14,7 +14,7 @@ TEST(ProgramOptionsTest, OptionsAndTheProgramsOwnCommandLine) {
     ProgramOptions options;
     std::string error;
     ASSERT_TRUE(ParseProgramOptions({"--root", "T", "--script=S", "--frames", "120", "--fixed-step-ms", "16",
-                                     "--screenshot", "T/f@x.png@119", "--trace", "/L", "more"},
+                                     "--screenshot", "T/f@x.png@119", "--trace", "--hold-file", "T/hold", "/L", "more"},
                                     options, error))
         << error;
     EXPECT_EQ(options.root, "T");
@@ -24,6 +24,7 @@ TEST(ProgramOptionsTest, OptionsAndTheProgramsOwnCommandLine) {
     EXPECT_EQ(options.screenshotPath, "T/f@x.png");
     EXPECT_EQ(options.screenshotFrame, 119);
     EXPECT_TRUE(options.trace);
+    EXPECT_EQ(options.holdPath, "T/hold");
     EXPECT_EQ(options.commandLine, "/L more");
     EXPECT_FALSE(options.failDeviceCreation);
 }
@@ -31,7 +32,7 @@ TEST(ProgramOptionsTest, OptionsAndTheProgramsOwnCommandLine) {
 TEST(ProgramOptionsTest, BadOptionsAreRefused) {
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"}, {"--frames", "-1"}, {"--frames", "12x"}, {"--fixed-step-ms", "0"}, {"--fixed-step-ms", "5000"},
-        {"--screenshot", "f.png"}, {"--screenshot", "@3"}, {"--screenshot", "f.png@"}, {"--root="}, {"--what"}};
+        {"--screenshot", "f.png"}, {"--screenshot", "@3"}, {"--screenshot", "f.png@"}, {"--root="}, {"--hold-file"}, {"--hold-file="}, {"--what"}};
     for (const auto& arguments : bad) {
         ProgramOptions options;
         std::string error;

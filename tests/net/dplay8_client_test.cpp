@@ -419,3 +419,43 @@ TEST_F(ClientFixture, CancellingTheSearchEndsAnOpenAttempt) {
     EXPECT_EQ(queue.Size(), 0u);
     EXPECT_TRUE(client.IsSessionLost());
 }
+
+// The owner takes the attempt's refusals, then tries the host; a refusal that the server
+// sends in between (as it accepts the connection) used to make that try start the next
+// attempt at once, opened at the server only to be dropped when the owner, half a second
+// later, took the refusal and ended the search. Now the try that finds the attempt refused
+// starts none: the owner takes the refusal after it and may end the search with nothing
+// open. An owner that takes no refusals still has the next attempt at its next try.
+TEST_F(ClientFixture, ATryThatFindsTheAttemptRefusedStartsNoOtherUntilTheNextTry) {
+    ASSERT_EQ(client.Init(), kNetOk);
+    ASSERT_EQ(client.EnumerateHosts(""), kNetOk);
+    Found(1, "127.0.0.1");
+    ASSERT_EQ(client.ConnectToFoundHost(), 0);
+    ASSERT_EQ(net.connects.size(), 1u);
+    const uint32_t first = net.nextPeer - 1;
+
+    EXPECT_EQ(client.TakeAttemptRefusal(), 0u);
+    net.events->HostConnected(first);
+    net.events->HostDisconnected(first, 6);
+    EXPECT_EQ(client.ConnectToFoundHost(), 0);
+    EXPECT_EQ(net.connects.size(), 1u) << "an attempt opened after the refusal";
+    EXPECT_EQ(client.TakeAttemptRefusal(), 6u);
+    ASSERT_EQ(client.CancelEnumeration(), kNetOk);
+    // Only the refused attempt is ended (a network host has forgotten it already).
+    for (const auto& [peer, value] : net.disconnects) EXPECT_EQ(peer, first) << "an attempt was open at the server";
+
+    // An attempt that only timed out is followed at once; the next refused one at the try
+    // after it, also when nobody took the refusal.
+    ASSERT_EQ(client.EnumerateHosts(""), kNetOk);
+    Found(1, "127.0.0.1");
+    ASSERT_EQ(client.ConnectToFoundHost(), 0);
+    ASSERT_EQ(net.connects.size(), 2u);
+    now += 3.0;
+    EXPECT_EQ(client.ConnectToFoundHost(), 0);
+    EXPECT_EQ(net.connects.size(), 3u);
+    net.events->HostDisconnected(net.nextPeer - 1, 6);
+    EXPECT_EQ(client.ConnectToFoundHost(), 0);
+    EXPECT_EQ(net.connects.size(), 3u);
+    EXPECT_EQ(client.ConnectToFoundHost(), 0);
+    EXPECT_EQ(net.connects.size(), 4u);
+}

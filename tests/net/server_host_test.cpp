@@ -154,14 +154,30 @@ TEST_F(ServerHostAdmissions, AConnectionThatOutlivedAPilotsLoginGivesWayWhatever
     EXPECT_EQ(net.events->HostNeedsRoom(pilot2, value), 10u);
     EXPECT_EQ(value, PendingAdmissions::kRefusalReason);
     EXPECT_EQ(net.events->HostNeedsRoom(machineAt(0), value), 0u) << "the machine's address holds one already";
-    // The pilot on 127.0.0.1 flies: its connection no longer waits, so it never gives way,
-    // however long it has been there.
     net.events->HostDisconnected(10, value);
+    now += 60.0;
     ASSERT_TRUE(Arrive(100, pilot2));
-    EXPECT_EQ(net.events->HostNeedsRoom(NetAddress {0x6500007Fu, 40003}, value), 11u);
+    // Newcomers from ever new addresses, each let in where the one named gave way (as the
+    // network host does): every machine's connection gives way, longest-waiting first, but
+    // never the connection of the pilot on 127.0.0.1, who flies, however long it has been
+    // there, nor that of the pilot just arrived, who has not outlived a pilot's login.
+    std::vector<uint32_t> gaveWay;
+    for (uint32_t i = 0; i < 100; ++i) {
+        const uint32_t named = net.events->HostNeedsRoom(NetAddress {0x0004007Fu | (i + 1) << 24, 40003}, value);
+        if (named == 0) break;
+        gaveWay.push_back(named);
+        net.events->HostDisconnected(named, value);
+    }
+    std::vector<uint32_t> machines;
+    for (uint32_t peer = 11; peer < 58; ++peer) machines.push_back(peer);
+    EXPECT_EQ(gaveWay, machines);
     host.Pump(server);
     EXPECT_EQ(server.ParticipantsAdmitted(), 1);
-    EXPECT_TRUE(net.disconnects.empty());
+    EXPECT_TRUE(server.ParticipantIdOf(1).has_value());
+    EXPECT_TRUE(server.ParticipantIdOf(100).has_value());
+    // Once it has outlived a pilot's login without logging in, the newest gives way too.
+    now += PendingAdmissions::kPilotLoginSeconds + 1.0;
+    EXPECT_EQ(net.events->HostNeedsRoom(NetAddress {0x6600007Fu, 40004}, value), 100u);
 }
 
 TEST_F(ServerHostAdmissions, AStartCountsAfresh) {

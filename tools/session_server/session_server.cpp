@@ -44,9 +44,28 @@ size_t SessionServer::Pump() {
     if (lastPump_ >= 0.0 && now - lastPump_ > kStallSeconds) server_.ServerStalled(now - lastPump_);
     lastPump_ = now;
     const size_t handled = host_.Running() ? host_.Pump(server_) : 0;
+    LogAddressRefusals();
     server_.Upkeep();
     FlushLog();
     return handled;
+}
+
+void SessionServer::LogAddressRefusals() {
+    uint64_t unlisted = 0;
+    for (const AddressRefusal& refusal : host_.TakeAddressRefusals(unlisted)) {
+        if (refusal.gaveWay) {
+            log_.LogLine(2, "DPNID %.8x: Gives way to a connection from %s: %d connections from %s wait for their login.  "
+                            "Closing the connection",
+                         refusal.connection, Ipv4Text(refusal.newcomer).c_str(), refusal.waiting,
+                         Ipv4Text(refusal.from).c_str());
+        } else {
+            log_.LogLine(2, "DPNID %.8x from %s: %d connections from its address wait for their login.  Rejecting client",
+                         refusal.connection, AddressText(refusal.from).c_str(), refusal.waiting);
+        }
+    }
+    if (unlisted > 0)
+        log_.LogLine(2, "%llu more connections were refused for their address or gave way",
+                     static_cast<unsigned long long>(unlisted));
 }
 
 void SessionServer::Stop() {

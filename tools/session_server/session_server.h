@@ -53,6 +53,9 @@ public:
 
 private:
     void FlushLog();
+    // One line for each connection the network host refused for its address, or that gave
+    // way (the server never heard of the first kind); a flood of them is counted in one.
+    void LogAddressRefusals();
 
     LineSink sink_;
     std::function<double()> clock_;

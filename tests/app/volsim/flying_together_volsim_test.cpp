@@ -6,12 +6,16 @@
 // person to look at.
 //
 // The two runs are kept in step where it matters: a run that reaches the meeting frame
-// first is held (SIGSTOP) until the other gets there too, so both have announced their
-// aircraft before either follows the other; and both fly on until the test has seen each
-// of them past its screenshot and its checks, then the test ends them (SIGTERM, the normal
-// shutdown).
+// first is held (its hold file, --hold-file) until the other gets there too, so both have
+// announced their aircraft before either follows the other; and both fly on until the test
+// has seen each of them past its screenshot and its checks, then the test ends them
+// (SIGTERM, the normal shutdown). A held run keeps its connection: it was stopped
+// (SIGSTOP) before, and on a busy machine the server, hearing nothing from it for some
+// 20 s, ended its session; it lost the session as it went on and showed "Failed to Connect
+// - Retrying every 3 Minutes..." where the other pilot should have been.
 
 #include "platform/render/png_codec.h"
+#include "tests/app/volsim/client_logs.h"
 #include "tests/app/volsim/trace_rows.h"
 #include "tests/app/volsim/trainer_colours.h"
 #include "tests/support/process.h"
@@ -76,7 +80,7 @@ std::vector<uint32_t> TrainerGroups(const Image& image) {
 struct Pilot {
     std::string name, other;
     TempFolder program, logs;
-    std::string script, shot;
+    std::string script, shot, hold;
     std::atomic<pid_t> pid {0};
     std::atomic<long> frame {-1};
     std::atomic<bool> held {false};
@@ -93,6 +97,12 @@ struct Pilot {
                           "frame " + std::to_string(kChooseFrame) + " when joined: 42001\n"
                           "frame " + std::to_string(kFollowFrame) + " when listed: 44000\n");
         shot = program.File(name + ".png");
+        hold = program.File("hold");
+    }
+    void Hold(bool on) {
+        if (on) program.Write("hold", "");
+        else std::filesystem::remove(hold);
+        held.store(on);
     }
 };
 
@@ -131,20 +141,11 @@ TEST(VolsimFlyingTogether, EachPilotListsFollowsAndSeesTheOther) {
         if (!ended && (me.finished.load() || peer.finished.load())) {
             ended = true;
             for (Pilot* pilot : {&me, &peer})
-                if (!pilot->finished.load() && pilot->pid.load() > 0) {
-                    kill(pilot->pid.load(), SIGTERM);
-                    kill(pilot->pid.load(), SIGCONT);
-                }
+                if (!pilot->finished.load() && pilot->pid.load() > 0) kill(pilot->pid.load(), SIGTERM);
             return;
         }
-        if (me.frame.load() >= kMeetFrame && peer.frame.load() < kMeetFrame && !me.held.load()) {
-            kill(me.pid.load(), SIGSTOP);
-            me.held.store(true);
-        }
-        if (peer.held.load() && me.frame.load() >= kMeetFrame) {
-            kill(peer.pid.load(), SIGCONT);
-            peer.held.store(false);
-        }
+        if (me.frame.load() >= kMeetFrame && peer.frame.load() < kMeetFrame && !me.held.load()) me.Hold(true);
+        if (peer.held.load() && me.frame.load() >= kMeetFrame) peer.Hold(false);
         if (!ended && me.frame.load() >= kDoneFrame && peer.frame.load() >= kDoneFrame) {
             ended = true;
             kill(me.pid.load(), SIGTERM);
@@ -161,7 +162,7 @@ TEST(VolsimFlyingTogether, EachPilotListsFollowsAndSeesTheOther) {
             self.run = RunProcess(
                 VOLSIM_PATH,
                 {"--root", self.program.Path(), "--script", self.script, "--frames", "100000", "--fixed-step-ms", "16",
-                 "--trace", "--screenshot", self.shot + "@" + std::to_string(kShotFrame)},
+                 "--trace", "--screenshot", self.shot + "@" + std::to_string(kShotFrame), "--hold-file", self.hold},
                 [&self, &keepInStep, i](pid_t pid, const std::string& out) {
                     if (self.pid.exchange(pid) == 0) self.launched.store(true);
                     self.frame.store(std::max(self.frame.load(), LastFrame(out)));
@@ -180,6 +181,18 @@ TEST(VolsimFlyingTogether, EachPilotListsFollowsAndSeesTheOther) {
     unsetenv("VOLANTIS_SESSION_PORT");
     server.Stop();
     const ProcessResult& served = server.Join();
+
+    // What went on, for a failure: the server's lines and each pilot's client log.
+    struct ShowOnFailure {
+        const std::string& served;
+        Pilot* const* pilots;
+        ~ShowOnFailure() {
+            if (!::testing::Test::HasFailure()) return;
+            std::printf("volserve:\n%s\n", served.c_str());
+            for (int i = 0; i < 2; ++i)
+                std::printf("client log of %s:\n%s\n", pilots[i]->name.c_str(), ClientLogs(pilots[i]->logs.Path()).c_str());
+        }
+    } showOnFailure {served.out, pilots};
 
     EXPECT_EQ(served.status, 0) << served.err;
     EXPECT_NE(served.out.find("alice has been admitted as a Flyer."), std::string::npos) << served.out;

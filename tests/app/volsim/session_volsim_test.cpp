@@ -6,6 +6,7 @@
 
 #include "net/protocol.h"
 #include "net/server_host.h"
+#include "tests/app/volsim/client_logs.h"
 #include "tests/app/volsim/loopback_run_environment.h"
 #include "tests/app/volsim/trace_rows.h"
 #include "tests/support/process.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,20 +35,6 @@
 
 namespace {
 
-// Every client log file below folder, read whole.
-std::string ClientLogs(const std::string& folder) {
-    std::string all;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        all += text.str();
-    }
-    return all;
-}
-
 // A pilot's program folder for a run against the server at 127.0.0.1: the settings and the
 // script, which joins with name and password and answers every message; returns the script.
 std::string PilotProgramFolder(TempFolder& program, const std::string& name, const std::string& password) {
@@ -58,6 +46,18 @@ std::string PilotProgramFolder(TempFolder& program, const std::string& name, con
                                            "answer message * ok repeat\n");
 }
 
+// What a scripted run showed: its dialog records on the error output, one
+// "script: message "TITLE": TEXT" each (a text may hold line ends).
+std::vector<std::string> ShownMessages(const std::string& err) {
+    const std::string mark = "script: message \"";
+    std::vector<std::string> shown;
+    for (size_t at = err.find(mark); at != std::string::npos;) {
+        const size_t next = err.find(mark, at + mark.size());
+        shown.push_back(err.substr(at + mark.size(), next == std::string::npos ? std::string::npos : next - at - mark.size()));
+        at = next;
+    }
+    return shown;
+}
 
 }  // namespace
 
@@ -117,12 +117,16 @@ TEST(VolsimSession, FindsTheSessionServerLogsInAndFallsBackWhenItGoes) {
 
 // A second pilot tries a server that takes one: volsim is told the server is full, ends the
 // connection and says it is no longer connected (it used to show "Connected -
-// Initializing..." for ever), and when it tries again. The test waits on the pilots' logs
-// and status lines. Either the simulator sees the connection accepted and then ends it on
-// the full server's word (the log says "Intentional disconnect."), or, when its main loop
-// was held up, the server has ended it before the simulator saw it accepted (the search
-// ends there): both end with the wait for the next round.
-TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
+// Initializing..." for ever), and when it tries again. Either the simulator sees the
+// connection accepted and then ends it on the full server's word (the log says "Intentional
+// disconnect."), or, when its main loop was held up, the server has ended it before the
+// simulator saw it accepted (the search ends there). A full server frees a place by itself:
+// the pilot tried again only after three minutes (admitted 44 s and 86 s after the place
+// freed, in two runs). Now he tries again 10 s later, as the log says, is told only once
+// however often he meets the full server, and is admitted within 20 s of the first pilot's
+// leaving. The test waits on the pilots' logs, bob's status line and the server's lines.
+TEST(VolsimSession, APilotRefusedByAFullServerIsToldOnceAndAdmittedSoonAfterAPlaceFrees) {
+    constexpr double kAdmittedWithinSeconds = 20.0;
     TempFolder alice, bob, serverFolder, aliceLogs, bobLogs;
     for (TempFolder* program : {&alice, &bob}) {
         std::filesystem::copy(VOLSIM_DATA, program->Path(), std::filesystem::copy_options::recursive);
@@ -130,7 +134,7 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
     }
     serverFolder.Write("VLMP.INI", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=1\r\n");
     serverFolder.Write("server.ctl", "default\\default.sce\ntrainer.3dm\n");
-    VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 150);
+    VolserveRun server(VOLSERVE_PATH, serverFolder.Path(), 200);
     const uint16_t port = server.WaitForPort();
     ASSERT_NE(port, 0) << server.Join().err;
 
@@ -145,44 +149,61 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
                                                "answer message * ok repeat\n");
     };
     const std::string aliceScript = scriptFor(alice, "alice"), bobScript = scriptFor(bob, "bob");
+    const std::string aliceIn = "alice has been admitted as a Flyer.", bobIn = "bob has been admitted as a Flyer.";
 
-    // alice takes the one place and flies on until bob is done.
-    std::atomic<bool> aliceIn {false}, bobDone {false}, aliceTold {false};
-    std::atomic<pid_t> alicePid {0};
+    // alice takes the one place and flies on until bob has been refused.
+    std::atomic<bool> aliceAdmitted {false}, aliceLeaves {false}, aliceTold {false};
     setenv("TMPDIR", aliceLogs.Path().c_str(), 1);
     ProcessResult aliceRun;
     std::thread first([&] {
         aliceRun = RunProcess(
-            VOLSIM_PATH, {"--root", alice.Path(), "--script", aliceScript, "--frames", "1000000", "--fixed-step-ms", "16"},
+            VOLSIM_PATH, {"--root", alice.Path(), "--script", aliceScript, "--frames", "1000000"},
             [&](pid_t pid, const std::string&) {
-                alicePid.store(pid);
                 // In once the server has admitted her (a slow start may have its first
                 // connection closed for want of a login; her client connects again).
-                if (!aliceIn.load() && server.Output().find("alice has been admitted as a Flyer.") != std::string::npos)
-                    aliceIn.store(true);
+                if (!aliceAdmitted.load() && server.Output().find(aliceIn) != std::string::npos) aliceAdmitted.store(true);
                 // Once: a second signal ends the run at once.
-                if (bobDone.load() && !aliceTold.exchange(true)) kill(pid, SIGTERM);
+                if (aliceLeaves.load() && !aliceTold.exchange(true)) kill(pid, SIGTERM);
             },
-            120);
-        aliceIn.store(true);  // ended: bob goes on either way
+            150);
+        aliceAdmitted.store(true);  // ended: bob goes on either way
     });
-    while (!aliceIn.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!aliceAdmitted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
+    // bob is refused, told, and waits for the next try; then alice leaves, and the place she
+    // leaves is bob's once the server has it free. His run keeps the real clock (no fixed
+    // step), the clock a pilot's retry runs on: on a busy machine a fixed step per frame
+    // would stretch his 10 s.
     setenv("TMPDIR", bobLogs.Path().c_str(), 1);
-    bool toldFull = false, disconnected = false;
+    bool toldFull = false, disconnected = false, admitted = false;
+    std::optional<std::chrono::steady_clock::time_point> freedAt;
+    double secondsToAdmission = -1.0;
     ProcessResult bobRun = RunProcess(
         VOLSIM_PATH,
-        {"--root", bob.Path(), "--script", bobScript, "--frames", "1000000", "--fixed-step-ms", "16", "--trace"},
+        {"--root", bob.Path(), "--script", bobScript, "--frames", "1000000", "--trace"},
         [&](pid_t pid, const std::string& out) {
+            if (admitted) return;  // told to end once
             const std::string log = ClientLogs(bobLogs.Path());
-            toldFull = toldFull || log.find("Server is full.") != std::string::npos;
-            const size_t full = out.find("Failed to Connect - Retrying");
-            if (disconnected) return;  // told to end once
-            disconnected = toldFull && full != std::string::npos && log.find("Will try again in 3 minutes.") != std::string::npos;
-            if (disconnected) kill(pid, SIGTERM);
+            toldFull = toldFull || log.find("The server refused the connection: the server is full (reason 3).") !=
+                                       std::string::npos;
+            if (!disconnected) {
+                disconnected = toldFull && out.find("Failed to Connect - Retrying") != std::string::npos &&
+                               log.find("Will try again in 10 seconds.") != std::string::npos;
+                if (disconnected) aliceLeaves.store(true);
+                return;
+            }
+            const std::string served = server.Output();
+            const size_t in = served.find(aliceIn);
+            if (!freedAt && in != std::string::npos && served.find("Removing player DPNID", in) != std::string::npos)
+                freedAt = std::chrono::steady_clock::now();
+            if (freedAt && served.find(bobIn) != std::string::npos) {
+                admitted = true;
+                secondsToAdmission = std::chrono::duration<double>(std::chrono::steady_clock::now() - *freedAt).count();
+                kill(pid, SIGTERM);
+            }
         },
-        90);
-    bobDone.store(true);
+        150);
+    aliceLeaves.store(true);
     first.join();
     unsetenv("VOLANTIS_SESSION_PORT");
     if (before) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
@@ -191,14 +212,24 @@ TEST(VolsimSession, APilotWhoTriesAFullServerIsToldAndDisconnects) {
 
     const std::string bobLog = ClientLogs(bobLogs.Path());
     EXPECT_TRUE(toldFull) << bobLog;
+    EXPECT_TRUE(disconnected) << bobLog << bobRun.err;
     // Seen accepted, the connection was ended by the simulator.
-    if (bobLog.find("Connected to server.  Host enumeration stopped.") != std::string::npos) {
+    if (const size_t connected = bobLog.find("Connected to server.  Host enumeration stopped.");
+        connected != std::string::npos && connected < bobLog.find("The server refused the connection: the server is full")) {
         EXPECT_NE(bobLog.find("Intentional disconnect."), std::string::npos) << bobLog;
     }
-    EXPECT_TRUE(disconnected) << bobLog << bobRun.err;
+    EXPECT_EQ(bobLog.find("Will try again in 3 minutes."), std::string::npos) << bobLog;
+    ASSERT_TRUE(admitted) << bobLog << served.out;
+    EXPECT_LE(secondsToAdmission, kAdmittedWithinSeconds) << bobLog << served.out;
+    RecordProperty("SecondsFromTheFreedPlaceToTheAdmission", static_cast<int>(secondsToAdmission));
+    std::printf("bob was admitted %.1f s after alice's place freed\n", secondsToAdmission);
+    // Told once, however often the full server was met.
+    size_t told = 0;
+    for (const std::string& shown : ShownMessages(bobRun.err))
+        if (shown.rfind("Sever Connection Error\"", 0) == 0) ++told;
+    EXPECT_EQ(told, 1u) << bobRun.err;
     EXPECT_EQ(bobRun.status, 0) << bobRun.err;
     EXPECT_FALSE(bobRun.timedOut);
-    EXPECT_NE(served.out.find("alice has been admitted as a Flyer."), std::string::npos) << served.out;
     EXPECT_NE(served.out.find("Maximum Players Exceeded"), std::string::npos) << served.out;
 }
 
@@ -594,22 +625,6 @@ TEST(VolsimSession, ALoginReplyThatCannotBeReadEndsTheConnectionAndTheSearchGoes
     EXPECT_TRUE(leftIt);
 }
 
-namespace {
-
-// What a scripted run showed: its dialog records on the error output, one
-// "script: message "TITLE": TEXT" each (a text may hold line ends).
-std::vector<std::string> ShownMessages(const std::string& err) {
-    const std::string mark = "script: message \"";
-    std::vector<std::string> shown;
-    for (size_t at = err.find(mark); at != std::string::npos;) {
-        const size_t next = err.find(mark, at + mark.size());
-        shown.push_back(err.substr(at + mark.size(), next == std::string::npos ? std::string::npos : next - at - mark.size()));
-        at = next;
-    }
-    return shown;
-}
-
-}  // namespace
 
 namespace {
 
@@ -623,6 +638,7 @@ struct RefusalCase {
     const char* cause;        // named on the status line and in the log
     const char* messageNeedle;
     const char* refusedLine;  // volserve's line of the refusal
+    bool passesByItself;      // tried again 10 s later (else a whole round, 3 minutes, later)
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -649,8 +665,10 @@ size_t JumpsBackToTheStart(const std::vector<TraceRow>& rows, const std::array<d
 // status line said "Retrying every 3 Minutes"; before that, he was not told of the wrong
 // password at all, and the full server's message came on every retry. Now his flight goes on
 // undisturbed for the 48 s after the refusal, he is told once, in a message that names the
-// cause, the status line names it from then on and the log names it; the next search comes
-// as the status line says, not within those 48 s. The test waits on the trace's flight time.
+// cause, the status line names it from then on and the log names it. After the wrong
+// password the next search comes as the status line says, not within those 48 s; the full
+// server, which passes by itself, is tried again every 10 s, as the log and the status line
+// say, and still told once and without a jump. The test waits on the trace's flight time.
 TEST_P(VolsimRefusal, ARefusedPilotFliesOnUndisturbedIsToldOnceAndSeesWhy) {
     constexpr double kFlightSeconds = 48.0;
     const RefusalCase& c = GetParam();
@@ -683,8 +701,12 @@ TEST_P(VolsimRefusal, ARefusedPilotFliesOnUndisturbedIsToldOnceAndSeesWhy) {
     }
 
     const std::string named = std::string(" - Refused: ") + c.cause;
+    const std::string soon = " - Retrying in 10 Seconds";
     auto names = [&](const std::string& status) {
-        return status.size() > named.size() && status.compare(status.size() - named.size(), named.size(), named) == 0;
+        std::string rest = status;
+        if (c.passesByItself && rest.size() > soon.size() && rest.compare(rest.size() - soon.size(), soon.size(), soon) == 0)
+            rest.resize(rest.size() - soon.size());
+        return rest.size() > named.size() && rest.compare(rest.size() - named.size(), named.size(), named) == 0;
     };
     // The first row that names the refusal: its frame and flight time (-1 before). The rows
     // before it may share its time (the message holds the flight).
@@ -747,14 +769,21 @@ TEST_P(VolsimRefusal, ARefusedPilotFliesOnUndisturbedIsToldOnceAndSeesWhy) {
     for (const std::string& shown : refusals) EXPECT_NE(shown.find(c.messageNeedle), std::string::npos) << shown;
     // The log names the cause, and the next search comes no sooner than the status line says.
     EXPECT_GE(Occurrences(log, std::string("The server refused the connection: ") + c.cause), 1u) << log;
-    EXPECT_NE(log.find("Will try again in 3 minutes."), std::string::npos) << log;
-    EXPECT_EQ(Occurrences(log, "Starting DirectPlaying host enumeration"), 1u) << log;
+    if (c.passesByItself) {
+        EXPECT_NE(log.find("Will try again in 10 seconds."), std::string::npos) << log;
+        EXPECT_EQ(log.find("Will try again in 3 minutes."), std::string::npos) << log;
+        EXPECT_GE(Occurrences(log, "Starting DirectPlaying host enumeration"), 2u) << log;
+    } else {
+        EXPECT_NE(log.find("Will try again in 3 minutes."), std::string::npos) << log;
+        EXPECT_EQ(Occurrences(log, "Starting DirectPlaying host enumeration"), 1u) << log;
+    }
     // From the first refusal on, the status line names it; while the pilot waits it says so.
     size_t unnamed = 0;
     bool waitingNamed = false;
     for (const TraceRow& row : after) {
         if (!names(row.status)) ++unnamed;
-        waitingNamed = waitingNamed || row.status == "Failed to Connect - Retrying every 3 Minutes..." + named;
+        waitingNamed = waitingNamed || row.status == "Failed to Connect - Retrying every 3 Minutes..." + named +
+                                           (c.passesByItself ? soon : std::string());
     }
     EXPECT_TRUE(waitingNamed);
     EXPECT_EQ(unnamed, 0u);
@@ -765,12 +794,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase {"WrongPassword",
                      "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\nPlayerPassword=secret\r\nSpectatorPassword=watch\r\n",
-                     false, "wrong", "wrong password", "password", "alice gave a wrong password.  Rejecting client"},
+                     false, "wrong", "wrong password", "password", "alice gave a wrong password.  Rejecting client", false},
         RefusalCase {"WrongSpectatorPassword",
                      "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=4\r\nPlayerPassword=secret\r\nSpectatorPassword=watch\r\n",
-                     false, "watcher", "wrong password", "password", "alice gave a wrong password.  Rejecting client"},
+                     false, "watcher", "wrong password", "password", "alice gave a wrong password.  Rejecting client", false},
         RefusalCase {"FullServer", "[Main]\r\nUpdateFrequency=150\r\nNumberPlayers=1\r\n", true, "", "the server is full",
-                     "Cannot Connect - Server is Probably Full", "ERROR! Maximum Players Exceeded!"}),
+                     "Cannot Connect - Server is Probably Full", "ERROR! Maximum Players Exceeded!", true}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // Two connections from the pilot's own address (another program on his machine, or a
@@ -802,8 +831,10 @@ TEST(VolsimSession, ARefusalAsTheConnectionIsAcceptedIsHeard) {
             [&](pid_t pid, const std::string& out) {
                 if (heard) return;
                 const std::optional<TraceRow> last = LastTraceRow(out);
+                const std::string log = ClientLogs(logs.Path());
                 heard = last && last->status.find(" - Refused: " + cause) != std::string::npos &&
-                        ClientLogs(logs.Path()).find(logged) != std::string::npos;
+                        log.find(logged) != std::string::npos &&
+                        log.find("Will try again in 10 seconds.") != std::string::npos;
                 if (heard) kill(pid, SIGTERM);
             },
             120);
@@ -821,5 +852,9 @@ TEST(VolsimSession, ARefusalAsTheConnectionIsAcceptedIsHeard) {
             EXPECT_NE(shown.find("too many connections from this machine's address"), std::string::npos) << shown;
         }
     EXPECT_EQ(told, 1u) << run.err;
-    EXPECT_NE(log.find("Will try again in 3 minutes."), std::string::npos) << log;
+    // The address's waiting connections end by themselves: tried again 10 s later.
+    EXPECT_NE(log.find("Will try again in 10 seconds."), std::string::npos) << log;
+    // volserve says so too.
+    EXPECT_NE(served.out.find("connections from its address wait for their login.  Rejecting client"), std::string::npos)
+        << served.out;
 }

@@ -34,6 +34,13 @@ void Scene::MakeCurrent() {
 
 bool SceneSpawnTarget::HasModelInSlot(int32_t slot) const { return scene_.ModelInSlot(slot) != nullptr; }
 
+bool SceneSpawnTarget::SpawnsMore() const {
+    // Once said: past the budget for good, or at the limit while the scene is full (spawns
+    // asked while an instance is made are queued and checked after it).
+    if (!refusalReported_ || scene_.MakingInstance()) return true;
+    return !queryBudgetSpent_ && scene_.instances.size() < kMaxSpawnedInstances;
+}
+
 void SceneSpawnTarget::SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed,
                                   const SpawnVector& rotation, const SpawnVector& rotationSpeed) {
     // Inside an instance being made: made once that one is (and checked then).

@@ -106,6 +106,7 @@ class SceneSpawnTarget final : public SpawnTarget {
 public:
     explicit SceneSpawnTarget(Scene& scene) : scene_(scene) {}
     bool HasModelInSlot(int32_t slot) const override;
+    bool SpawnsMore() const override;
     void SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed, const SpawnVector& rotation,
                     const SpawnVector& rotationSpeed) override;
 

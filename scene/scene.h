@@ -91,7 +91,7 @@ constexpr size_t kMaxSpawnedInstances = 4096;
 // after every frame step whose work passed it the newest copies are removed until the work
 // that the rest did comes within it: some 300 copies with a zone and a surface each heaped on
 // one point. A busy scene that spawns, such as a column of 4096 copies a metre apart with a
-// zone and a surface each, does about half of it. A scene that asks every instance
+// zone and a surface each, does about a quarter of it. A scene that asks every instance
 // (broadPhase false, to compare answers) does not apply it.
 constexpr uint64_t kSpawnQueryBudget = 100000;
 

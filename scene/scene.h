@@ -89,8 +89,8 @@ constexpr size_t kMaxSpawnedInstances = 4096;
 // more for the rest of its life (the first refusal gives one message, as the instance limit
 // does), the copies spawned in that frame step that it has not stepped yet are removed, and
 // after every frame step whose work passed it the newest copies are removed until the work
-// that the rest did comes within it: some 300 copies with a zone and a surface each heaped on
-// one point. A busy scene that spawns, such as a column of 4096 copies a metre apart with a
+// that the rest did comes within half of it: some 300 copies with a zone and a surface each
+// heaped on one point. A busy scene that spawns, such as a column of 4096 copies a metre apart with a
 // zone and a surface each, does about a quarter of it. A scene that asks every instance
 // (broadPhase false, to compare answers) does not apply it.
 constexpr uint64_t kSpawnQueryBudget = 100000;
@@ -115,7 +115,6 @@ public:
     // file of the copy asked for when a spawn found it out (askedFor), else that of the
     // instance whose update it was found after (workedFor), if any.
     void SpendQueryBudget(double work, const std::string& askedFor, const std::string& workedFor);
-    bool QueryBudgetSpent() const { return queryBudgetSpent_; }
 
 private:
     // Shows the refusal's message, the first time the scene refuses a spawn.
@@ -312,7 +311,7 @@ private:
     // the newer of the asking instance's and the asked one's copy numbers; once the work
     // passes the budget, spawning stops and the copies the step made and has not stepped
     // yet (after `stepped`) go. After it: the newest copies go until what the rest did comes
-    // within the budget.
+    // within half the budget.
     void NumberCopies();
     void CountWork(const ModelSpawn& asked, double work);
     void RemoveUnsteppedCopies(std::list<ModelSpawn>::iterator stepped);

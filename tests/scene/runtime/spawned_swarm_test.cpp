@@ -1,9 +1,11 @@
 // Models whose copies spawn copies of themselves on one point: each copy's wind surfaces and
 // crash tests ask about every other copy's zones and spheres there, so the queries' work grows
-// with the square of the copies. Once a frame step has tested more zones and spheres than the
-// spawn budget, the scene spawns no more and says so once; every later frame then tests a
-// bounded number. A column of copies a metre apart, which the wind grid answers cheaply,
-// still fills the scene.
+// with the square of the copies. Once a frame step's work (a physics step's) passes the spawn
+// budget, the scene spawns no more and says so once, and the newest copies go until the rest
+// do within it; every later frame then does a bounded work, whatever the frame's length, also
+// for copies spawned several at a time. A column of copies a metre apart, which the wind grid
+// answers cheaply, still fills the scene. Copies that spawn the next as they are made are
+// made one after the other up to the scene's limit.
 
 #include "tests/scene/runtime/scene_fixture.h"
 

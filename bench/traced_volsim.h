@@ -8,9 +8,18 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// The simulator the benchmarks run: this build's, or the one that VOLANTIS_VOLSIM names (to
+// compare builds).
+inline std::string VolsimProgram() {
+    const char* other = std::getenv("VOLANTIS_VOLSIM");
+    return other && *other ? std::string(other) : std::string(VOLSIM_PATH);
+}
 
 // Whether a line of the trace is a frame's row (not the header).
 inline bool IsTraceRow(std::string_view row) { return !row.empty() && row[0] >= '0' && row[0] <= '9'; }
@@ -34,9 +43,9 @@ inline double ProcessCpuSeconds(pid_t pid) {
 
 template <typename OnLine>
 ProcessResult RunTracedVolsim(const std::string& root, const std::string& script, long frames, int stepMs,
-                              OnLine onLine) {
+                              OnLine onLine, int timeoutSeconds = 240) {
     size_t scanned = 0;
-    return RunProcess(VOLSIM_PATH,
+    return RunProcess(VolsimProgram(),
                       {"--root", root, "--script", script, "--frames", std::to_string(frames), "--fixed-step-ms",
                        std::to_string(stepMs), "--trace"},
                       [&](pid_t pid, const std::string& out) {
@@ -46,7 +55,8 @@ ProcessResult RunTracedVolsim(const std::string& root, const std::string& script
                               scanned = end + 1;
                               onLine(pid, line);
                           }
-                      });
+                      },
+                      timeoutSeconds);
 }
 
 // A traced run timed over its frames after the first `openingFrames` (those that start the
@@ -80,6 +90,44 @@ inline SimulatorRun TimeTracedVolsim(const std::string& root, const std::string&
         result.error = "volsim drew " + std::to_string(rows) + " frames of " + std::to_string(total);
     else if (startCpu < 0.0 || endCpu < startCpu)
         result.error = "the processor time of volsim could not be read";
+    result.ok = result.error.empty();
+    return result;
+}
+
+// A traced run with the process's processor time read as the trace reaches given frames.
+struct MarkedSimulatorRun {
+    bool ok = false;
+    bool timedOut = false;
+    long frames = 0;                // the frames drawn
+    double seconds = 0.0;           // the whole run, wall clock
+    std::vector<double> cpuSeconds; // at each mark, or -1 where the run did not reach it
+    std::string error;
+};
+
+inline MarkedSimulatorRun MarkTracedVolsim(const std::string& root, const std::string& script,
+                                           const std::vector<long>& marks, int stepMs, int timeoutSeconds) {
+    MarkedSimulatorRun result;
+    result.cpuSeconds.assign(marks.size(), -1.0);
+    const long total = marks.empty() ? 0 : marks.back();
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult run = RunTracedVolsim(
+        root, script, total, stepMs,
+        [&](pid_t pid, std::string_view row) {
+            if (!IsTraceRow(row)) return;
+            ++result.frames;
+            for (size_t i = 0; i < marks.size(); ++i)
+                if (marks[i] == result.frames) result.cpuSeconds[i] = ProcessCpuSeconds(pid);
+        },
+        timeoutSeconds);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.timedOut = run.timedOut;
+    if (run.timedOut)
+        result.error = "volsim did not end within " + std::to_string(timeoutSeconds) + " s (frame " +
+                       std::to_string(result.frames) + " of " + std::to_string(total) + ")";
+    else if (run.status != 0)
+        result.error = "volsim ended with status " + std::to_string(run.status) + ": " + run.err;
+    else if (result.frames != total)
+        result.error = "volsim drew " + std::to_string(result.frames) + " frames of " + std::to_string(total);
     result.ok = result.error.empty();
     return result;
 }

@@ -62,6 +62,7 @@ double SpawnFromExpression(const double (&a)[kSpawnArgumentCount]) {
     if (IfBranchSuppressed) return 1.0;
     if (slot < 0 || slot >= kModelSlotCount) return 1.0;
     if (!CurrentModelInstance || !CurrentSpawnTarget || !CurrentSpawnTarget->HasModelInSlot(slot)) return 1.0;
+    if (!CurrentSpawnTarget->SpawnsMore()) return 1.0;
 
     const InstancePlacement placement = CurrentModelInstance->Placement();
     float world[4][4];

@@ -23,6 +23,9 @@ class SpawnTarget {
 public:
     virtual ~SpawnTarget() = default;
     virtual bool HasModelInSlot(int32_t slot) const = 0;
+    // False once the target refuses every further spawn and has said so: a spawn then does
+    // nothing, and its placement is not worked out.
+    virtual bool SpawnsMore() const { return true; }
     // A new instance, not the flown one, of the model in the slot.
     virtual void SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed,
                             const SpawnVector& rotation, const SpawnVector& rotationSpeed) = 0;

@@ -178,6 +178,10 @@ public:
     uint8_t isRemote = 0;
     uint8_t remoteUpdated = 0;
     ClientThing* participant = nullptr;  // the slot that poses a remote instance; not owned
+    // Set by the scene for an instance that the "spawn" built-in made: its place among the
+    // scene's copies (1 the oldest), which the scene renews at every frame step; 0 for every
+    // other instance. The scene removes the newest copies first when their work is too much.
+    uint32_t copyNumber = 0;
 
     // Sub-steps whose contact state machine reached its re-entry limit.
     uint32_t reentryCapHits = 0;

@@ -34,8 +34,20 @@ void Scene::MakeCurrent() {
 
 bool SceneSpawnTarget::HasModelInSlot(int32_t slot) const { return scene_.ModelInSlot(slot) != nullptr; }
 
+bool SceneSpawnTarget::SpawnsMore() const {
+    // Once said: past the budget for good, or at the limit while the scene is full (spawns
+    // asked while an instance is made are queued and checked after it).
+    if (!refusalReported_ || scene_.MakingInstance()) return true;
+    return !queryBudgetSpent_ && scene_.instances.size() < kMaxSpawnedInstances;
+}
+
 void SceneSpawnTarget::SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed,
                                   const SpawnVector& rotation, const SpawnVector& rotationSpeed) {
+    // Inside an instance being made: made once that one is (and checked then).
+    if (scene_.MakingInstance()) {
+        scene_.QueueSpawn(slot, position, speed, rotation, rotationSpeed);
+        return;
+    }
     Model* const model = scene_.ModelInSlot(slot);
     if (scene_.instances.size() >= kMaxSpawnedInstances) {
         Refuse("Scene " + scene_.dataFilePath + ": the scene holds " + std::to_string(kMaxSpawnedInstances) +
@@ -43,20 +55,29 @@ void SceneSpawnTarget::SpawnModel(int32_t slot, const SpawnVector& position, con
         return;
     }
     // The work of the queries grows with the square of the copies heaped on one point: past
-    // the budget, the copies there are left as they are. The budget is that of the broad
-    // phase: asking every instance (to compare answers) tests far more in scenes that the
-    // broad phase answers cheaply, and the two ways must spawn alike.
-    const uint64_t tests = scene_.FrameQueryTests();
-    if (!queryBudgetSpent_ && scene_.broadPhase && tests > kSpawnQueryBudget) {
-        queryBudgetSpent_ = true;
-        Refuse("Scene " + scene_.dataFilePath + ": the model instances tested " + std::to_string(tests) +
-               " wind zones and collider spheres in one frame step, more than the " +
-               std::to_string(kSpawnQueryBudget) + " that spawning allows; no further model is spawned (a copy of " +
-               (model ? model->dataFilePath : std::string()) + " was asked for)");
-    }
+    // the budget, no more copies are made. The budget is that of the broad phase: asking
+    // every instance (to compare answers) tests far more in scenes that the broad phase
+    // answers cheaply, and the two ways must spawn alike.
+    const double work = scene_.FrameStepWork();
+    if (!queryBudgetSpent_ && scene_.broadPhase && work > static_cast<double>(kSpawnQueryBudget))
+        SpendQueryBudget(work, model ? model->dataFilePath : std::string(), std::string());
     if (queryBudgetSpent_) return;
     auto vector = [](const SpawnVector& v) { return Vector3{v.x, v.y, v.z}; };
-    scene_.SpawnModel(model, vector(position), vector(speed), vector(rotation), vector(rotationSpeed), false);
+    scene_.SpawnCopy(model, vector(position), vector(speed), vector(rotation), vector(rotationSpeed));
+}
+
+void SceneSpawnTarget::SpendQueryBudget(double work, const std::string& askedFor, const std::string& workedFor) {
+    if (queryBudgetSpent_) return;
+    queryBudgetSpent_ = true;
+    const auto count = [](double value) { return std::to_string(static_cast<uint64_t>(value)); };
+    Refuse("Scene " + scene_.dataFilePath + ": the model instances tested " +
+           std::to_string(scene_.FrameQueryTests()) + " wind zones and collider spheres in one frame step (" +
+           count(work) + " a physics step), more than the " + std::to_string(kSpawnQueryBudget) +
+           " a physics step that spawning allows; no further model is spawned" +
+           (!askedFor.empty()    ? " (a copy of " + askedFor + " was asked for)"
+            : !workedFor.empty() ? " (an instance of " + workedFor + " was stepped)"
+                                 : std::string()) +
+           ", and the newest copies are removed until their work is within it");
 }
 
 void SceneSpawnTarget::Refuse(const std::string& text) {

@@ -89,17 +89,20 @@ constexpr float kNearPlaneGroundClearance = 0.02f;
 // expression that spawns in every step cannot use up the memory. The first refusal of a
 // scene gives one message.
 constexpr size_t kMaxSpawnedInstances = 4096;
-// The most wind zones and collider spheres that the wind and collision queries of one frame
-// step may test while "spawn" still adds instances. Copies heaped on one point each ask
-// about every other copy's zones and spheres, so their work grows with the square of their
-// number: once a frame step has tested more than this, the scene spawns nothing more for the
-// rest of its life (the first refusal gives one message, as the instance limit does), and the
-// copies it has go on with the work they had: about twice this a frame for copies that each
-// spawn one a frame (some 1000 copies with a zone and a surface each, 0.1 s a frame). A busy
-// scene that spawns, such as a column of 4096 copies a metre apart with a zone and a surface
-// each, tests a tenth of it. A scene that asks every instance (broadPhase false, to compare
-// answers) does not apply it.
-constexpr uint64_t kSpawnQueryBudget = 1000000;
+// The most work the wind and collision queries of the scene's instances may do for one
+// physics step while "spawn" still adds instances, counted in wind zones and collider spheres
+// tested (Scene::FrameStepWork): a wind query's zones count once for every physics step of
+// the update that asked, so the figure is the same whatever the frame's length. Copies heaped
+// on one point each ask about every other copy's zones and spheres, so their work grows with
+// the square of their number. Once a frame step's work passes this, the scene spawns nothing
+// more for the rest of its life (the first refusal gives one message, as the instance limit
+// does), the copies spawned in that frame step that it has not stepped yet are removed, and
+// after every frame step whose work passed it the newest copies are removed until the work
+// that the rest did comes within half of it: some 300 copies with a zone and a surface each
+// heaped on one point. A busy scene that spawns, such as a column of 4096 copies a metre apart with a
+// zone and a surface each, does about a quarter of it. A scene that asks every instance
+// (broadPhase false, to compare answers) does not apply it.
+constexpr uint64_t kSpawnQueryBudget = 100000;
 
 // A wind zone of the scene with where it stands now (placed by every frame step).
 struct SceneWind {
@@ -112,8 +115,15 @@ class SceneSpawnTarget final : public SpawnTarget {
 public:
     explicit SceneSpawnTarget(Scene& scene) : scene_(scene) {}
     bool HasModelInSlot(int32_t slot) const override;
+    bool SpawnsMore() const override;
     void SpawnModel(int32_t slot, const SpawnVector& position, const SpawnVector& speed, const SpawnVector& rotation,
                     const SpawnVector& rotationSpeed) override;
+
+    // The work of a frame step passed kSpawnQueryBudget: nothing more is spawned, and the
+    // first time this is said (unless a refusal was said before). The message names the model
+    // file of the copy asked for when a spawn found it out (askedFor), else that of the
+    // instance whose update it was found after (workedFor), if any.
+    void SpendQueryBudget(double work, const std::string& askedFor, const std::string& workedFor);
 
 private:
     // Shows the refusal's message, the first time the scene refuses a spawn.
@@ -121,7 +131,7 @@ private:
 
     Scene& scene_;
     bool refusalReported_ = false;
-    bool queryBudgetSpent_ = false;  // a frame step's queries passed kSpawnQueryBudget
+    bool queryBudgetSpent_ = false;  // a frame step's work passed kSpawnQueryBudget
 };
 
 class Scene : public QParmObject, public ModelScene {
@@ -180,6 +190,18 @@ public:
     // flag to the application-wide settings. Null without a model.
     ModelSpawn* SpawnModel(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
                            const Vector3& rotationSpeed, bool flown);
+    // The same for a copy that the "spawn" built-in asks for (SceneSpawnTarget, after its
+    // checks): a copy is numbered (ModelSpawn::copyNumber) and may be removed again when the
+    // work of the copies passes kSpawnQueryBudget.
+    ModelSpawn* SpawnCopy(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
+                          const Vector3& rotationSpeed);
+    // While an instance is being made (its user variables take their initial values, which
+    // may spawn), a spawn cannot be made at once: it would be made inside the one being made,
+    // which no limit has counted yet. Such spawns wait (QueueSpawn) and are made, each with
+    // the checks of any spawn, once the instance is made, one after the other.
+    bool MakingInstance() const { return makingInstance_; }
+    void QueueSpawn(int32_t slot, const SpawnVector& position, const SpawnVector& speed, const SpawnVector& rotation,
+                    const SpawnVector& rotationSpeed);
 
     // --- the flown model and the other participants (scene_flown.cpp) --------------------
     // Loads the flown model ("MAINMODEL", into the slot of its ModelNumber, with Static and
@@ -260,6 +282,13 @@ public:
     uint64_t colliderSphereTests = 0;     // spheres of the instances the collision queries have tested
     // The zones and spheres the queries have tested since the last frame step began.
     uint64_t FrameQueryTests() const { return windZoneTests + colliderSphereTests - frameStartQueryTests_; }
+    // The same work for one physics step: the zones a wind query tested divided by the physics
+    // steps of the update that asked (a wind surface asks once a physics step), the spheres a
+    // collision query tested (an instance's crash test asks once a frame) as they are. The
+    // spawn budget (kSpawnQueryBudget) bounds it.
+    double FrameStepWork() const { return frameStepWork_; }
+    // Copies of the "spawn" built-in removed because their work passed the spawn budget.
+    size_t copiesRemoved = 0;
 
     Model* mainModel = nullptr;
     ModelSpawn* mainInstance = nullptr;   // the flown instance, or null
@@ -291,6 +320,19 @@ private:
     bool InstanceHit(const Vector3& centre, double radius, bool includeRemote);
     void UpdateInstanceColliders();
     void StepInstances(double dt);
+    // The spawn budget (kSpawnQueryBudget). Before the frame step: the copies are numbered
+    // in list order and the work starts from 0. During it: the work of each query goes to
+    // the newer of the asking instance's and the asked one's copy numbers; once the work
+    // passes the budget, spawning stops and the copies the step made and has not stepped
+    // yet (after `stepped`) go. After it: the newest copies go until what the rest did comes
+    // within half the budget.
+    void NumberCopies();
+    void CountWork(const ModelSpawn& asked, double work);
+    void RemoveUnsteppedCopies(std::list<ModelSpawn>::iterator stepped);
+    void RemoveCopiesPastTheBudget();
+    void MakeQueuedSpawns();
+    ModelSpawn* MakeInstance(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
+                             const Vector3& rotationSpeed, bool flown, bool copy);
     void ResetInstances();
     bool FlownModelDefersLaunch() const;
     void RemoveAllInstances();
@@ -309,6 +351,21 @@ private:
 
     bool slotOverflowReported_ = false;
     uint64_t frameStartQueryTests_ = 0;  // windZoneTests + colliderSphereTests as the frame step began
+    // The spawn budget's count (NumberCopies, CountWork): the frame step's work, and that work
+    // by the newer copy number of the two instances of each test (0: neither is a copy).
+    double frameStepWork_ = 0.0;
+    std::vector<double> workByCopy_ = std::vector<double>(1, 0.0);
+    uint32_t copiesAtStepStart_ = 0;          // the copies numbered as the frame step began
+    ModelSpawn* steppingInstance_ = nullptr;  // the instance whose update runs, asking the queries
+    bool unsteppedCopiesRemoved_ = false;
+    // Spawns asked while an instance was being made (MakingInstance), made after it.
+    struct QueuedSpawn {
+        int32_t slot;
+        SpawnVector position, speed, rotation, rotationSpeed;
+    };
+    std::vector<QueuedSpawn> queuedSpawns_;
+    bool makingInstance_ = false;
+    bool makingQueuedSpawns_ = false;
     // The messages of the last LoadMainModel, until the next FrameMove has ended.
     std::unique_ptr<LoadMessages> flownModelLoad_;
 

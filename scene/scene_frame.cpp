@@ -17,7 +17,8 @@ double ThrottleChannelValue() {
 }
 
 bool Scene::FrameMove(double dt) {
-    frameStartQueryTests_ = windZoneTests + colliderSphereTests;  // spawning's budget is per frame step
+    frameStartQueryTests_ = windZoneTests + colliderSphereTests;
+    NumberCopies();  // spawning's budget is per frame step
     // The flown model waits at its start until the throttle passes the threshold: above a
     // positive threshold, or (negative threshold) below 1 + threshold.
     if (LaunchDeferred) {
@@ -36,6 +37,7 @@ bool Scene::FrameMove(double dt) {
     CameraDistance = std::sqrt(Vec3LengthSq(target - eye));
 
     StepInstances(dt);
+    RemoveCopiesPastTheBudget();
     MoveCamera(dt);
     flownModelLoad_.reset();  // the flown model's first step belonged to its load
     return true;

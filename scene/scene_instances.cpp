@@ -20,8 +20,22 @@ bool IsFiniteVector(const Vector3& v) { return IsFinite(v); }
 
 ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
                               const Vector3& rotationSpeed, bool flown) {
+    return MakeInstance(model, position, speed, rotation, rotationSpeed, flown, false);
+}
+
+ModelSpawn* Scene::SpawnCopy(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
+                             const Vector3& rotationSpeed) {
+    return MakeInstance(model, position, speed, rotation, rotationSpeed, false, true);
+}
+
+ModelSpawn* Scene::MakeInstance(Model* model, const Vector3& position, const Vector3& speed, const Vector3& rotation,
+                                const Vector3& rotationSpeed, bool flown, bool copy) {
     if (!model) return nullptr;
+    // The instance's user variables take their initial values as it is made: what they
+    // spawn waits until it is in the list (MakeQueuedSpawns).
+    makingInstance_ = true;
     ModelSpawn& e = instances.emplace_back(model);
+    makingInstance_ = false;
     e.position = e.startPosition = position;
     e.velocity = e.startVelocity = speed;
     e.isPlayer = flown ? 1 : 0;
@@ -33,7 +47,10 @@ ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vecto
         ShowAux1AsThrottleFlag = model->ShowAux1AsThrottle;
         LaunchThrottleThreshold = model->DeferLaunchUntilThrottleOver;
     }
-    lastSpawned = &e;
+    if (copy) {
+        e.copyNumber = static_cast<uint32_t>(workByCopy_.size());
+        workByCopy_.push_back(0.0);
+    }
     if (!e.windPlacements.empty()) AddWindyInstance(e);
     spawnedSincePlacing_.push_back(&e);
     // Turned about x first, then y, then z (row vectors: body axes into world axes).
@@ -41,7 +58,79 @@ ModelSpawn* Scene::SpawnModel(Model* model, const Vector3& position, const Vecto
     e.startRotation = rotation;
     e.angularVelocity = e.startAngularVelocity = rotationSpeed;
     e.isRemote = 0;
+    MakeQueuedSpawns();
+    lastSpawned = &e;
     return &e;
+}
+
+void Scene::QueueSpawn(int32_t slot, const SpawnVector& position, const SpawnVector& speed,
+                       const SpawnVector& rotation, const SpawnVector& rotationSpeed) {
+    queuedSpawns_.push_back({slot, position, speed, rotation, rotationSpeed});
+}
+
+void Scene::MakeQueuedSpawns() {
+    if (makingQueuedSpawns_ || queuedSpawns_.empty()) return;
+    makingQueuedSpawns_ = true;
+    // One after the other, each through the checks of a spawn; an instance made here queues
+    // its own spawns behind the others (by index: the queue grows meanwhile). Once the limit
+    // or the budget refuses, nothing more is made, so nothing more is queued.
+    for (size_t i = 0; i < queuedSpawns_.size(); ++i) {
+        const QueuedSpawn spawn = queuedSpawns_[i];
+        spawnTarget_.SpawnModel(spawn.slot, spawn.position, spawn.speed, spawn.rotation, spawn.rotationSpeed);
+    }
+    queuedSpawns_.clear();
+    makingQueuedSpawns_ = false;
+}
+
+void Scene::NumberCopies() {
+    uint32_t number = 0;
+    for (ModelSpawn& instance : instances)
+        if (instance.copyNumber != 0) instance.copyNumber = ++number;
+    copiesAtStepStart_ = number;
+    workByCopy_.assign(number + 1, 0.0);
+    frameStepWork_ = 0.0;
+    unsteppedCopiesRemoved_ = false;
+}
+
+void Scene::CountWork(const ModelSpawn& asked, double work) {
+    const uint32_t asking = steppingInstance_ ? steppingInstance_->copyNumber : 0;
+    workByCopy_[std::max(asking, asked.copyNumber)] += work;
+    frameStepWork_ += work;
+}
+
+void Scene::RemoveUnsteppedCopies(std::list<ModelSpawn>::iterator stepped) {
+    unsteppedCopiesRemoved_ = true;
+    for (auto it = std::next(stepped); it != instances.end();) {
+        if (it->copyNumber > copiesAtStepStart_) {
+            it = EraseInstance(it);
+            ++copiesRemoved;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Scene::RemoveCopiesPastTheBudget() {
+    if (!broadPhase || !(frameStepWork_ > static_cast<double>(kSpawnQueryBudget))) return;
+    // A test's work went to the newer of its two instances' numbers: without the copies from
+    // number `first` on, the rest would have done the work of the numbers below it. They are
+    // kept to half the budget, so that their next frames, in which they move on (and in
+    // which copies made during this one ask about all the others from the start), stay
+    // within it.
+    constexpr double kKept = static_cast<double>(kSpawnQueryBudget) / 2.0;
+    size_t first = 1;
+    double kept = workByCopy_[0];
+    while (first < workByCopy_.size() && kept + workByCopy_[first] <= kKept) kept += workByCopy_[first++];
+    if (first >= workByCopy_.size()) return;  // no copy did any of it
+    spawnTarget_.SpendQueryBudget(frameStepWork_, std::string(), std::string());
+    for (auto it = instances.begin(); it != instances.end();) {
+        if (it->copyNumber >= first) {
+            it = EraseInstance(it);
+            ++copiesRemoved;
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool Scene::TestInstance(ModelSpawn& instance, const Vector3& centre, double radius, bool includeRemote) {
@@ -50,6 +139,7 @@ bool Scene::TestInstance(ModelSpawn& instance, const Vector3& centre, double rad
     if (instance.isRemote && !includeRemote) return false;
     instance.PlaceCollidersIfNew();  // spawned during this frame step
     colliderSphereTests += instance.colliders.size();
+    CountWork(instance, static_cast<double>(instance.colliders.size()));
     return instance.HitTest(centre, radius);
 }
 
@@ -137,15 +227,23 @@ void Scene::StepInstances(double dt) {
     for (auto it = instances.begin(); it != instances.end();) {
         ModelSpawn& instance = *it;
         CurrentModelInstance = &instance;
+        steppingInstance_ = &instance;
         movingWindRank_ = WindRankOf(instance);
         const bool alive = instance.Update(dt);
         if (movingWindRank_ != kNoWindRank) MoveWindZoneBounds(movingWindRank_);
         movingWindRank_ = kNoWindRank;
+        steppingInstance_ = nullptr;
         if (!alive) {
             it = EraseInstance(it);
             continue;
         }
         if (instance.isPlayer) FollowFlownInstance(instance);
+        // Past the spawn budget the copies that this step made and has not stepped yet go
+        // before they add their work.
+        if (!unsteppedCopiesRemoved_ && broadPhase && frameStepWork_ > static_cast<double>(kSpawnQueryBudget)) {
+            spawnTarget_.SpendQueryBudget(frameStepWork_, std::string(), instance.model->dataFilePath);
+            RemoveUnsteppedCopies(it);
+        }
         ++it;
     }
 }
@@ -184,6 +282,7 @@ std::list<ModelSpawn>::iterator Scene::EraseInstance(std::list<ModelSpawn>::iter
     if (mainInstance == instance) mainInstance = nullptr;
     if (flownInstance == instance) flownInstance = nullptr;
     if (lastSpawned == instance) lastSpawned = nullptr;
+    if (steppingInstance_ == instance) steppingInstance_ = nullptr;
     if (CurrentModelInstance == instance) CurrentModelInstance = nullptr;
     for (auto remote = remotePlayers_.begin(); remote != remotePlayers_.end();)
         remote = remote->second == instance ? remotePlayers_.erase(remote) : std::next(remote);

@@ -36,10 +36,15 @@ Vector3 Scene::InstanceWindAt(const Vector3& point) {
     // bit, and evaluates the same zones' winds in the same order. A zone's expression may
     // spawn an instance, which is appended to the list: its zones are not placed yet.
     Vector3 wind;
+    // The spawn budget counts a query's zones once for each physics step of the asking update.
+    const int32_t steps = steppingInstance_ ? std::max(steppingInstance_->lastSubSteps, 1) : 1;
+    const double perStep = 1.0 / steps;
     auto ask = [&](ModelSpawn& instance) {
         CurrentModelInstance = &instance;
         instance.AddWindAt(point, wind);
-        windZoneTests += std::min(instance.windPlacements.size(), instance.model->Winds.size());
+        const size_t zones = std::min(instance.windPlacements.size(), instance.model->Winds.size());
+        windZoneTests += zones;
+        CountWork(instance, static_cast<double>(zones) * perStep);
     };
     if (!broadPhase) {
         for (size_t rank = 0; rank < windyInstances_.size(); ++rank)

@@ -1,30 +1,43 @@
-// Spawned swarms: four model files whose copies spawn copies of themselves on one point (or
+// Spawned swarms: model files whose copies spawn copies of themselves on one point (or
 // within a few metres of it), against the shipped default field with the trainer:
 //   tiny      a 62-byte flown model: a user variable that spawns the model itself, one wind
 //             zone and one lifting surface with every key left out
+//   ten       the same with ten spawns in the one expression
+//   windexpr  a flown model whose wind zone's wind spawns the model itself, with a surface:
+//             a copy at every query that asks the zone
+//   mutual    two models (the flown one in slot 0 and its child in slot 1), each with a zone
+//             and a surface, that spawn four copies of the other every frame
 //   trainer   the shipped trainer, flown, with a propeller-wash zone and a user variable that
 //             spawns slot 0 (the trainer itself) where a child model was meant
+//   smoke     the same with a Smoke user variable of four spawns of slot 0 instead
 //   column    a scene whose spawn list places one model that spawns itself at offset 0 (the
 //             wind benchmark's column model, its 1-m offset set to 0)
 //   colliders a flown model with a collider at its origin and one 50 m ahead (both of no
 //             size) that spawns copies of itself up to 1 m to either side (and 1 cm higher,
 //             so that no two touch)
-// Each runs its first 12 frames at fixed 16-ms steps, with collisions off (as the Physics
-// menu turns them off: heaped trainers touch, and the first touch would freeze them all).
-// Prints, for each,
+// Each runs at fixed 16-ms steps, with collisions off (as the Physics menu turns them off:
+// heaped trainers touch, and the first touch would freeze them all). Prints, for each,
 //   swarm: NAME: frame steps S s (field F s), I instances, Z zones and C collider spheres
 //   tested in the last frame
-//   swarm: the simulator, 12 frames: default field V s, tiny T s, trainer R s, column L s,
-//   colliders K s; the most / max(default field, 1 s) M
+//   swarm: NAME: after spawning stopped: frame steps of frames 13-60 M ms a frame at most
+//   (field G ms), W work a physics step at most
+// of the first 12 frames and then of frames 13-60 (spawning has stopped by the 12th), and
+//   swarm: the simulator, 12 frames: default field V s, tiny T s, ...; the most / max(default
+//   field, 1 s) M
+//   swarm: the simulator, frames 13-60: default field V ms a frame, tiny T ms a frame
+//   (R x the field), ...
+//   swarm: the simulator, a 60-s flight: default field V s, tiny T s (R x the field), ...
 // The frame steps are measured here, in processor time; the simulator is volsim on the
 // offscreen driver, each file opened from a script as a pilot would (its messages
-// answered), its processor time (every thread) over the 12 frames read from the kernel as
-// the trace reaches them.
-//   swarm_bench [--check]
+// answered), its processor time (every thread) over the frames read from the kernel as
+// the trace reaches them; the 60-s flight (3750 frames) is timed on the wall clock and
+// stopped at 3 x the field's time plus 60 s.
+//   swarm_bench [--check] [--no-flight]
 // --check: the frame steps, and one simulator run of the tiny model, which must reach its
-// last frame and end cleanly; fails when a swarm's frame tests more than three times the
-// scene's spawn budget of zones and collider spheres, or when the default field shows a
-// message.
+// last frame and end cleanly; fails when a swarm's frame does more than 2.5 times the
+// scene's spawn budget a physics step, a frame after spawning stopped more than twice it,
+// or when the default field shows a message.
+// VOLANTIS_VOLSIM names another volsim to run (to compare builds).
 
 #include "bench/bench_support.h"
 #include "bench/traced_volsim.h"
@@ -57,14 +70,29 @@
 namespace {
 
 constexpr int kFrames = 12;
+constexpr int kSteadyFrames = 60;     // frames 13 to 60: after spawning stopped
+constexpr long kFlightFrames = 3750;  // a 60-s flight
 constexpr double kStep = 0.016;
-// The most zones and spheres a swarm's frame may test in the check: copies that each spawn
-// one copy a frame stop at about twice the spawn budget.
-constexpr uint64_t kMostTestsAFrame = 3 * kSpawnQueryBudget;
+// The most work a physics step (Scene::FrameStepWork) a swarm's frame may do in the check:
+// the frame after spawning stopped may do about twice the budget.
+constexpr double kMostWorkAFrame = 2.5 * kSpawnQueryBudget;
+// After it, the copies left do at most the budget, and up to twice it in a frame in which
+// they close in on one another (the newest then go).
+constexpr double kMostWorkAfterSpawning = 2.0 * kSpawnQueryBudget;
 
 // The four files, by the names the cases use.
 const char* const kTinyModel =
     "[UserVariables]\nU\n[U]\nValue=spawn(0)\n[Winds]\nW\n[WindForces]\nF\n";
+const char* const kTenModel =
+    "[UserVariables]\nU\n[U]\nValue=spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)"
+    "+spawn(0)\n[Winds]\nW\n[WindForces]\nF\n";
+const char* const kWindSpawnModel = "[Winds]\nW\n[W]\nWindVectorX=spawn(0)\n[WindForces]\nF\n";
+const char* const kMutualModel =
+    "[Models]\nB\n[B]\nFileName=mutual_b.3dm\nStatic=0\nNoPhysics=0\n[UserVariables]\nU\n[U]\n"
+    "Value=spawn(1)+spawn(1)+spawn(1)+spawn(1)\n[Winds]\nW\n[WindForces]\nF\n";
+const char* const kMutualChild =
+    "[Main]\nModelNumber=1\n[UserVariables]\nU\n[U]\nValue=spawn(0)+spawn(0)+spawn(0)+spawn(0)\n"
+    "[Winds]\nW\n[WindForces]\nF\n";
 const char* const kColumnModel =
     "[Main]\n[UserVariables]\nU\n[U]\nValue=spawn(500,0,0,0,0,0,0,0,0,0,0,0,0)\n"
     "[Winds]\nW\n[W]\nRadius=5\nLength=10\nWindVectorX=3\n"
@@ -82,15 +110,15 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The shipped trainer with a propeller-wash zone behind its propeller, and a user variable
-// that spawns slot 0, its own, every frame.
-std::string TrainerSlip() {
+// of that name whose value spawns slot 0, its own, every frame.
+std::string TrainerSlip(const char* name = "Child", const char* value = "spawn(0,0,0,0,0,0,0,0,0,0,0,0,0)") {
     std::string text = ReadFile(std::string(VL_DATA_FOLDER) + "/MODELS/trainer.3dm");
     const std::string list = "[UserVariables]\nSmoothThrottle\n";
     const size_t at = text.find(list);
     if (at == std::string::npos) return {};
-    text.insert(at + list.size(), "Child\n");
-    text += "\n[Child]\nValue=spawn(0,0,0,0,0,0,0,0,0,0,0,0,0)\n"
-            "[Winds]\nPropWash\n[PropWash]\nPositionZ=0.4\nOrientationZ=-1\nRadius=0.2\nLength=1.5\n"
+    text.insert(at + list.size(), std::string(name) + "\n");
+    text += "\n[" + std::string(name) + "]\nValue=" + value +
+            "\n[Winds]\nPropWash\n[PropWash]\nPositionZ=0.4\nOrientationZ=-1\nRadius=0.2\nLength=1.5\n"
             "WindVectorX=0-(10*_Throttle)\n";
     return text;
 }
@@ -104,14 +132,19 @@ struct Case {
 // Writes the cases' files into the folder (models and scene side by side).
 std::vector<Case> WriteCases(const std::string& folder) {
     std::ofstream(folder + "/tiny.3dm") << kTinyModel;
+    std::ofstream(folder + "/ten.3dm") << kTenModel;
+    std::ofstream(folder + "/wind_spawn.3dm") << kWindSpawnModel;
+    std::ofstream(folder + "/mutual.3dm") << kMutualModel;
+    std::ofstream(folder + "/mutual_b.3dm") << kMutualChild;
     std::ofstream(folder + "/trainer_slip.3dm") << TrainerSlip();
+    std::ofstream(folder + "/trainer_smoke.3dm") << TrainerSlip("Smoke", "spawn(0)+spawn(0)+spawn(0)+spawn(0)");
     std::ofstream(folder + "/column.3dm") << kColumnModel;
     std::ofstream(folder + "/column.sce") << kColumnScene;
     std::ofstream(folder + "/colliders.3dm") << kColliderModel;
-    return {{"tiny", false, "tiny.3dm"},
-            {"trainer", false, "trainer_slip.3dm"},
-            {"column", true, "column.sce"},
-            {"colliders", false, "colliders.3dm"}};
+    return {{"tiny", false, "tiny.3dm"},         {"ten", false, "ten.3dm"},
+            {"windexpr", false, "wind_spawn.3dm"}, {"mutual", false, "mutual.3dm"},
+            {"trainer", false, "trainer_slip.3dm"}, {"smoke", false, "trainer_smoke.3dm"},
+            {"column", true, "column.sce"},       {"colliders", false, "colliders.3dm"}};
 }
 
 // Lets every message pass but counts them.
@@ -120,6 +153,16 @@ public:
     void Show(std::string_view, std::string_view) override { ++count; }
     size_t count = 0;
 };
+
+// The work of the last frame step a physics step (Scene::FrameStepWork); built against a
+// scene without it, the tests of the frame step (to compare builds).
+template <typename S>
+double FrameWork(const S& scene) {
+    if constexpr (requires { scene.FrameStepWork(); })
+        return scene.FrameStepWork();
+    else
+        return static_cast<double>(scene.FrameQueryTests());
+}
 
 // The default field with the model flown (the trainer on the runway at half throttle, sticks
 // centred), or the scene alone.
@@ -136,26 +179,38 @@ std::unique_ptr<Scene> OpenCase(const std::string& folder, const Case* c) {
 }
 
 struct StepFigures {
-    double seconds = 0.0;
+    double seconds = 0.0;  // the first kFrames frames
     size_t instances = 0;
     uint64_t lastFrameZones = 0;
     uint64_t lastFrameSpheres = 0;
-    uint64_t mostInAFrame = 0;  // zones and spheres
+    double mostWork = 0.0;        // a physics step, in any frame
+    double steadyMostSeconds = 0.0;  // the dearest of frames kFrames + 1 to kSteadyFrames
+    double steadyMostWork = 0.0;     // their most work a physics step
 };
 
 StepFigures StepCase(const std::string& folder, const Case* c) {
     auto scene = OpenCase(folder, c);
     StepFigures figures;
     const double start = CpuSeconds();
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < kSteadyFrames; ++i) {
         const uint64_t zones = scene->windZoneTests, spheres = scene->colliderSphereTests;
+        const double frameStart = CpuSeconds();
         scene->FrameMove(kStep);
-        figures.lastFrameZones = scene->windZoneTests - zones;
-        figures.lastFrameSpheres = scene->colliderSphereTests - spheres;
-        figures.mostInAFrame = std::max(figures.mostInAFrame, scene->FrameQueryTests());
+        const double frameSeconds = CpuSeconds() - frameStart;
+        const double work = FrameWork(*scene);
+        figures.mostWork = std::max(figures.mostWork, work);
+        if (i < kFrames) {
+            figures.lastFrameZones = scene->windZoneTests - zones;
+            figures.lastFrameSpheres = scene->colliderSphereTests - spheres;
+            if (i == kFrames - 1) {
+                figures.seconds = CpuSeconds() - start;
+                figures.instances = scene->instances.size();
+            }
+        } else {
+            figures.steadyMostSeconds = std::max(figures.steadyMostSeconds, frameSeconds);
+            figures.steadyMostWork = std::max(figures.steadyMostWork, work);
+        }
     }
-    figures.seconds = CpuSeconds() - start;
-    figures.instances = scene->instances.size();
     scene.reset();
     CurrentModelInstance = nullptr;
     return figures;
@@ -164,11 +219,17 @@ StepFigures StepCase(const std::string& folder, const Case* c) {
 // The frames of a simulator run before the one that opens the file, and that one.
 constexpr long kOpeningFrames = 4;
 
-// One volsim run (16 ms steps) in a copy of the program folder that also holds the cases'
-// files: the script opens the case's model on the default field (the start scene), or its
-// scene; without a case, the trainer.
-SimulatorRun RunSimulator(const Case* c) {
+// A copy of the program folder that also holds the cases' files, and the script that opens
+// the case's model on the default field (the start scene), or its scene; without a case, the
+// trainer.
+struct SimulatorFolder {
     TempFolder root;
+    std::string script;
+};
+
+std::unique_ptr<SimulatorFolder> PrepareSimulator(const Case* c) {
+    auto prepared = std::make_unique<SimulatorFolder>();
+    TempFolder& root = prepared->root;
     std::filesystem::copy(VL_DATA_FOLDER, root.Path(), std::filesystem::copy_options::recursive);
     // No port dialog, no orbit of the camera around the model at rest.
     root.Write("VL.INI", "[Main]\nInterfaceComm=none\n[Effects]\nVolantis=0\n[Physics]\nCollisions=0\n");
@@ -181,13 +242,51 @@ SimulatorRun RunSimulator(const Case* c) {
     else
         script += "answer file Open ok path=\"" + (c ? folder + "/" + c->file : std::string("trainer.3dm")) +
                   "\"\nframe 2: command 40030\n";
-    return TimeTracedVolsim(root.Path(), root.Write("swarm.txt", script), kOpeningFrames, kFrames, 16);
+    prepared->script = root.Write("swarm.txt", script);
+    return prepared;
+}
+
+// One volsim run (16 ms steps) of the opening frames and kSteadyFrames: its processor time
+// over the first kFrames, and a frame over the rest.
+struct SimulatorFigures {
+    bool ok = false;
+    std::string error;
+    double firstSeconds = 0.0;
+    double steadySecondsAFrame = 0.0;
+    double steadyMostSeconds = 0.0;  // the dearest of those frames
+};
+
+SimulatorFigures RunSimulator(const Case* c) {
+    const auto prepared = PrepareSimulator(c);
+    // Marks at the opening frames and at every frame from the 12th on.
+    std::vector<long> marks{kOpeningFrames};
+    for (long frame = kFrames; frame <= kSteadyFrames; ++frame) marks.push_back(kOpeningFrames + frame);
+    const MarkedSimulatorRun run = MarkTracedVolsim(prepared->root.Path(), prepared->script, marks, 16, 600);
+    SimulatorFigures figures;
+    figures.ok = run.ok;
+    figures.error = run.error;
+    if (run.ok) {
+        const std::vector<double>& cpu = run.cpuSeconds;
+        figures.firstSeconds = cpu[1] - cpu[0];
+        figures.steadySecondsAFrame = (cpu.back() - cpu[1]) / (kSteadyFrames - kFrames);
+        for (size_t i = 2; i < cpu.size(); ++i)
+            figures.steadyMostSeconds = std::max(figures.steadyMostSeconds, cpu[i] - cpu[i - 1]);
+    }
+    return figures;
+}
+
+// A 60-s flight in volsim, on the wall clock; stopped after timeoutSeconds.
+MarkedSimulatorRun FlySimulator(const Case* c, int timeoutSeconds) {
+    const auto prepared = PrepareSimulator(c);
+    return MarkTracedVolsim(prepared->root.Path(), prepared->script, {kOpeningFrames + kFlightFrames}, 16,
+                            timeoutSeconds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool check = TakeCheckMode(argc, argv);
+    const bool flight = !(argc > 1 && std::string_view(argv[1]) == "--no-flight");
 
     static SwarmBenchMessages messages;
     SetMessageSink(&messages);
@@ -211,34 +310,68 @@ int main(int argc, char** argv) {
                     c.name, swarm.seconds, field.seconds, swarm.instances,
                     static_cast<unsigned long long>(swarm.lastFrameZones),
                     static_cast<unsigned long long>(swarm.lastFrameSpheres));
+        std::printf("swarm: %s: after spawning stopped: frame steps of frames %d-%d %.1f ms a frame at most (field "
+                    "%.2f ms), %.0f work a physics step at most\n",
+                    c.name, kFrames + 1, kSteadyFrames, swarm.steadyMostSeconds * 1e3, field.steadyMostSeconds * 1e3,
+                    swarm.steadyMostWork);
         std::fflush(stdout);
-        if (swarm.mostInAFrame > kMostTestsAFrame) {
-            std::printf("swarm_bench: %s: %llu zones and spheres tested in one frame, more than %llu\n", c.name,
-                        static_cast<unsigned long long>(swarm.mostInAFrame),
-                        static_cast<unsigned long long>(kMostTestsAFrame));
+        if (swarm.mostWork > kMostWorkAFrame || swarm.steadyMostWork > kMostWorkAfterSpawning) {
+            std::printf("swarm_bench: %s: %.0f work a physics step in one frame (%.0f after spawning stopped), more "
+                        "than %.0f (%.0f)\n",
+                        c.name, swarm.mostWork, swarm.steadyMostWork, kMostWorkAFrame, kMostWorkAfterSpawning);
             good = false;
         }
     }
 
     UseHeadlessSimulatorEnvironment();
     if (check) {
-        const SimulatorRun run = RunSimulator(&cases[0]);
+        const auto prepared = PrepareSimulator(&cases[0]);
+        const SimulatorRun run = TimeTracedVolsim(prepared->root.Path(), prepared->script, kOpeningFrames, kFrames, 16);
         if (!run.ok) std::printf("swarm_bench: %s\n", run.error.c_str());
         good = good && run.ok;
     } else {
-        const SimulatorRun fieldRun = RunSimulator(nullptr);
+        std::vector<SimulatorFigures> runs;
+        const SimulatorFigures fieldRun = RunSimulator(nullptr);
         if (!fieldRun.ok) std::printf("swarm_bench: %s\n", fieldRun.error.c_str());
-        const double unit = std::max(fieldRun.cpuSeconds, 1.0);
-        std::printf("swarm: the simulator, %d frames: default field %.2f s", kFrames, fieldRun.cpuSeconds);
+        const double unit = std::max(fieldRun.firstSeconds, 1.0);
+        std::printf("swarm: the simulator, %d frames: default field %.2f s", kFrames, fieldRun.firstSeconds);
         double most = 0.0;
         for (const Case& c : cases) {
-            const SimulatorRun run = RunSimulator(&c);
+            const SimulatorFigures run = RunSimulator(&c);
             if (!run.ok) std::printf("\nswarm_bench: %s: %s\n", c.name, run.error.c_str());
-            std::printf(", %s %.2f s", c.name, run.cpuSeconds);
+            std::printf(", %s %.2f s", c.name, run.firstSeconds);
             std::fflush(stdout);
-            most = std::max(most, run.cpuSeconds);
+            most = std::max(most, run.firstSeconds);
+            runs.push_back(run);
         }
         std::printf("; the most / max(default field, 1 s) %.2f\n", most / unit);
+        std::printf("swarm: the simulator, frames %d-%d: default field %.1f ms a frame, at most %.1f ms", kFrames + 1,
+                    kSteadyFrames, fieldRun.steadySecondsAFrame * 1e3, fieldRun.steadyMostSeconds * 1e3);
+        for (size_t i = 0; i < cases.size(); ++i)
+            std::printf(", %s %.1f ms a frame (%.1f x the field), at most %.1f ms", cases[i].name,
+                        runs[i].steadySecondsAFrame * 1e3,
+                        runs[i].steadySecondsAFrame / std::max(fieldRun.steadySecondsAFrame, 1e-9),
+                        runs[i].steadyMostSeconds * 1e3);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    if (!check && flight) {
+        const MarkedSimulatorRun fieldFlight = FlySimulator(nullptr, 600);
+        if (!fieldFlight.ok) std::printf("swarm_bench: %s\n", fieldFlight.error.c_str());
+        std::printf("swarm: the simulator, a 60-s flight: default field %.1f s", fieldFlight.seconds);
+        std::fflush(stdout);
+        const int limit = static_cast<int>(3.0 * fieldFlight.seconds) + 60;
+        for (const Case& c : cases) {
+            const MarkedSimulatorRun run = FlySimulator(&c, limit);
+            if (run.timedOut)
+                std::printf(", %s not done in %d s (frame %ld of %ld)", c.name, limit, run.frames,
+                            kOpeningFrames + kFlightFrames);
+            else
+                std::printf(", %s %.1f s (%.2f x the field)%s", c.name, run.seconds,
+                            run.seconds / std::max(fieldFlight.seconds, 1e-9), run.ok ? "" : " (failed)");
+            std::fflush(stdout);
+        }
+        std::printf("\n");
     }
 
     CurrentModelInstance = nullptr;

@@ -1,7 +1,8 @@
 // F12 while a model heaps copies of itself on one point: the model is opened as a pilot opens
 // it, its copies spawn until the scene says that it spawns no more, and the Reset key then
 // brings the flight back to its start in the next frame, without spawning again, and that
-// frame asks the scene about no more zones than spawning allows a few times over.
+// frame asks the scene about no more zones than spawning allows a few times over. A model
+// whose copies spawn the next as they are made opens, with one message.
 
 #include "app/framework/command_ids.h"
 #include "app/scene_adapter.h"
@@ -105,6 +106,34 @@ TEST_F(SpawnedSwarmResetTest, F12AfterTheSwarmStoppedSpawningRestartsTheFlightIn
     EXPECT_EQ(scene->instances.size(), copies) << "the copies are reset, and none is added";
     EXPECT_LE(scene->FrameQueryTests(), 3 * kSpawnQueryBudget);
     EXPECT_EQ(SpawnRefusals(), 1u) << "said once";
+    EXPECT_TRUE(script.Unexpected().empty());
+}
+
+TEST_F(SpawnedSwarmResetTest, AModelWhoseInitialValueSpawnsItselfOpensWithOneMessage) {
+    // 44 bytes: each copy spawns the next as it is made. The copies are made one after the
+    // other, up to the scene's limit, and the flight goes on.
+    folder.Write("MODELS/chain.3dm", "[UserVariables]\nU\n[U]\nInitialValue=spawn(0)\n");
+    Start();
+    Answer("answer file Open ok path=chain.3dm");
+    Answer("answer message * ok repeat");
+    app->HandleCommand(cmd::OpenModel, CommandSource::Menu);
+    RunFrames(*app, 3);
+    Scene* scene = CurrentScene;
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->flownInstance, nullptr);
+    EXPECT_EQ(scene->instances.size(), kMaxSpawnedInstances);
+    EXPECT_GT(scene->flownInstance->age, 0.0) << "the flight goes on";
+    ASSERT_EQ(SpawnRefusals(), 1u);
+    for (const DialogScript::Record& record : script.Log())
+        if (record.text.find("no further model is spawned") != std::string::npos)
+            EXPECT_NE(record.text.find("the most it can hold"), std::string::npos) << record.text;
+
+    // The Reset key: every copy's initial value spawns again, and is refused without a word.
+    InjectKey(app->MainWindow(), vk::F(12), true);
+    InjectKey(app->MainWindow(), vk::F(12), false);
+    RunFrames(*app, 2);
+    EXPECT_EQ(scene->instances.size(), kMaxSpawnedInstances);
+    EXPECT_EQ(SpawnRefusals(), 1u);
     EXPECT_TRUE(script.Unexpected().empty());
 }
 

@@ -1,13 +1,16 @@
 // Models whose copies spawn copies of themselves on one point: each copy's wind surfaces and
 // crash tests ask about every other copy's zones and spheres there, so the queries' work grows
-// with the square of the copies. Once a frame step has tested more zones and spheres than the
-// spawn budget, the scene spawns no more and says so once; every later frame then tests a
-// bounded number. A column of copies a metre apart, which the wind grid answers cheaply,
-// still fills the scene.
+// with the square of the copies. Once a frame step's work (a physics step's) passes the spawn
+// budget, the scene spawns no more and says so once, and the newest copies go until the rest
+// do within it; every later frame then does a bounded work, whatever the frame's length, also
+// for copies spawned several at a time. A column of copies a metre apart, which the wind grid
+// answers cheaply, still fills the scene. Copies that spawn the next as they are made are
+// made one after the other up to the scene's limit.
 
 #include "tests/scene/runtime/scene_fixture.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -51,6 +54,23 @@ std::string TrainerSlip() {
            "[PropWash]\nPositionZ=0.4\nOrientationZ=-1\nRadius=0.2\nLength=1.5\nWindVectorX=0-(10*_Throttle)\n";
 }
 
+// Ten copies of itself at every frame from one expression, with a zone and a surface.
+const char* const kTenModel =
+    "[UserVariables]\nU\n[U]\nValue=spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)"
+    "+spawn(0)\n[Winds]\nW\n[WindForces]\nF\n";
+// A copy of itself from its zone's wind: at every query that asks the zone.
+const char* const kWindSpawnModel = "[Winds]\nW\n[W]\nWindVectorX=spawn(0)\n[WindForces]\nF\n";
+// Two models that spawn four copies of each other every frame (the flown one in slot 0, its
+// child in slot 1).
+const char* const kMutualModel =
+    "[Models]\nB\n[B]\nFileName=mutual_b.3dm\nStatic=0\nNoPhysics=0\n[UserVariables]\nU\n[U]\nValue=spawn(1)+spawn(1)+spawn(1)+spawn(1)\n"
+    "[Winds]\nW\n[WindForces]\nF\n";
+const char* const kMutualChild =
+    "[Main]\nModelNumber=1\n[UserVariables]\nU\n[U]\nValue=spawn(0)+spawn(0)+spawn(0)+spawn(0)\n"
+    "[Winds]\nW\n[WindForces]\nF\n";
+// 44 bytes: a model whose copies spawn a copy of it (slot 0) as they are made.
+const char* const kChainModel = "[UserVariables]\nU\n[U]\nInitialValue=spawn(0)\n";
+
 class SpawnedSwarmTest : public SceneTest {
 protected:
     void SetUp() override {
@@ -72,17 +92,17 @@ protected:
         return texts;
     }
 
-    // Frames of 16 ms until two after the first refusal to spawn (at most kMostFrames); the
-    // zones and spheres each tested.
-    std::vector<uint64_t> FramesUntilTheRefusalHasSettled(Scene& s) {
-        std::vector<uint64_t> tests;
+    // Frames of `step` seconds until two after the first refusal to spawn (at most
+    // kMostFrames); the work of each (Scene::FrameStepWork).
+    std::vector<double> FramesUntilTheRefusalHasSettled(Scene& s, double step = kStep, int most = kMostFrames) {
+        std::vector<double> work;
         int after = -1;
-        for (int frame = 0; frame < kMostFrames && after < 2; ++frame) {
-            s.FrameMove(kStep);
-            tests.push_back(s.FrameQueryTests());
+        for (int frame = 0; frame < most && after < 2; ++frame) {
+            s.FrameMove(step);
+            work.push_back(s.FrameStepWork());
             if (!SpawnRefusals().empty()) ++after;
         }
-        return tests;
+        return work;
     }
 
 private:
@@ -117,27 +137,123 @@ TEST_F(SpawnedSwarmTest, CopiesHeapedOnOnePointStopSpawningOnceAFrameStepTestsMo
             LoadScene(kColumnScene);
         }
         Scene& s = *scene;
-        const std::vector<uint64_t> tests = FramesUntilTheRefusalHasSettled(s);
+        const std::vector<double> work = FramesUntilTheRefusalHasSettled(s);
         const std::vector<std::string> refusals = SpawnRefusals();
         ASSERT_EQ(refusals.size(), 1u) << "one message about spawning";
         const std::string& text = refusals[0];
         if (!c.heaped) {
             EXPECT_EQ(s.instances.size(), kMaxSpawnedInstances);
+            EXPECT_EQ(s.copiesRemoved, 0u);
             EXPECT_NE(text.find("the most it can hold"), std::string::npos) << text;
-            for (uint64_t frame : tests) EXPECT_LE(frame, kSpawnQueryBudget / 4);
+            for (double frame : work) EXPECT_LE(frame, kSpawnQueryBudget / 2);
             continue;
         }
         EXPECT_NE(text.find("wind zones and collider spheres in one frame step"), std::string::npos) << text;
-        EXPECT_NE(text.find("no further model is spawned (a copy of " + model + " was asked for)"), std::string::npos)
-            << text;
+        EXPECT_NE(text.find("no further model is spawned (a"), std::string::npos) << text;
+        EXPECT_NE(text.find(" of " + model + " was "), std::string::npos) << text;
         EXPECT_LT(s.instances.size(), kMaxSpawnedInstances);
-        // No frame tests much more than the budget, and nothing is spawned any more.
-        for (uint64_t frame : tests) EXPECT_LE(frame, 3 * kSpawnQueryBudget);
+        // The frame after the refusal did the work of the copies made up to it, all at
+        // once; the newest went after it, and no later frame does more than the budget.
+        for (double frame : work) EXPECT_LE(frame, 2.5 * kSpawnQueryBudget);
+        EXPECT_LE(work.back(), kSpawnQueryBudget);
         const size_t copies = s.instances.size();
-        s.FrameMove(kStep);
-        EXPECT_EQ(s.instances.size(), copies);
-        EXPECT_LE(s.FrameQueryTests(), 3 * kSpawnQueryBudget);
-        EXPECT_GT(s.FrameQueryTests(), kSpawnQueryBudget / 4) << "the copies are still asked";
+        for (int frame = 0; frame < 3; ++frame) {
+            s.FrameMove(kStep);
+            EXPECT_LE(s.instances.size(), copies) << "nothing is spawned any more";
+            EXPECT_LE(s.FrameStepWork(), kSpawnQueryBudget);
+            EXPECT_GT(s.FrameStepWork(), kSpawnQueryBudget / 4) << "the copies are still asked";
+        }
+        scene.reset();
+    }
+}
+
+TEST_F(SpawnedSwarmTest, CopiesSpawnedSeveralAtATimeAreBoundedWhateverTheFrameStep) {
+    struct Case {
+        const char* name;
+        const char* flown;
+    };
+    const Case cases[] = {
+        {"ten spawns in one expression", kTenModel},
+        {"a spawn in a wind expression", kWindSpawnModel},
+        {"two models spawning each other", kMutualModel},
+        {"the 62-byte model", kTinyModel},
+    };
+    Write("mutual_b.3dm", kMutualChild);
+    for (const Case& c : cases) {
+        for (double step : {0.004, 0.016, 0.1}) {
+            SCOPED_TRACE(std::string(c.name) + ", frames of " + std::to_string(step) + " s");
+            messages.Clear();
+            const std::string model = Write("swarm.3dm", c.flown);
+            LoadScene("[Main]\nShortTitle=Field\n[MainModel]\nPositionY=10\n");
+            scene->LoadMainModel(model);
+            LaunchDeferred = 0;
+            Scene& s = *scene;
+            FramesUntilTheRefusalHasSettled(s, step, 40);
+            ASSERT_EQ(SpawnRefusals().size(), 1u) << "one message about spawning";
+            EXPECT_NE(SpawnRefusals()[0].find("no further model is spawned"), std::string::npos)
+                << SpawnRefusals()[0];
+            // The copies that are left do within the budget a physics step, at any frame
+            // length: the instances are fewer than the scene could hold.
+            for (int frame = 0; frame < 3; ++frame) {
+                s.FrameMove(step);
+                EXPECT_LE(s.FrameStepWork(), kSpawnQueryBudget);
+                EXPECT_LT(s.instances.size(), kMaxSpawnedInstances);
+                EXPECT_GT(s.instances.size(), 50u) << "the swarm is cut, not removed";
+            }
+            scene.reset();
+        }
+    }
+}
+
+TEST_F(SpawnedSwarmTest, SpawnsAskedWhileAnInstanceIsMadeAreMadeAfterItUpToTheLimit) {
+    // Each copy spawns the next as it is made: the copies are made one after the other, each
+    // checked as any spawn is, until the scene holds its most.
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const std::string scenery = "[Models]\nM\n[M]\nFileName=chain500.3dm\nStatic=0\nNoPhysics=0\n";
+    Write("chain500.3dm", "[UserVariables]\nU\n[U]\nInitialValue=spawn(500)\n");
+    Write("chain.3dm", kChainModel);
+    const Case cases[] = {
+        {"the scene's spawn list, as the scene loads",
+         [&] { LoadScene(scenery + "[SpawnList]\nA\n[A]\nModelName=M\n"); }},
+        {"the flown model, as it is opened",
+         [&] {
+             LoadScene("[Main]\nShortTitle=Field\n");
+             scene->LoadMainModel(Write("chain.3dm", kChainModel));
+         }},
+        {"a wind zone's expression, in a frame step",
+         [&] {
+             LoadScene(scenery + "[MainModel]\nPositionY=10\n");
+             scene->LoadMainModel(Write("windy.3dm",
+                                            "[Winds]\nW\n[W]\nWindVectorX=spawn(500)\n[WindForces]\nF\n"));
+             LaunchDeferred = 0;
+             const ModelSpawn* flown = scene->flownInstance;
+             ASSERT_NE(flown, nullptr);
+             scene->FrameMove(kStep);
+             EXPECT_EQ(scene->flownInstance, flown);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        c.open();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->instances.size(), kMaxSpawnedInstances);
+        const std::vector<std::string> refusals = SpawnRefusals();
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find("the most it can hold"), std::string::npos) << refusals[0];
+        if (scene->flownInstance) {
+            EXPECT_TRUE(scene->flownInstance->isPlayer);
+            EXPECT_EQ(scene->flownInstance, scene->mainInstance);
+        }
+        // Stepping the copies (which spawn nothing more) and resetting them (which asks for as
+        // many again, refused) changes nothing.
+        scene->FrameMove(kStep);
+        scene->Reset();
+        EXPECT_EQ(scene->instances.size(), kMaxSpawnedInstances);
+        EXPECT_EQ(SpawnRefusals().size(), 1u);
         scene.reset();
     }
 }

@@ -30,10 +30,12 @@
 #include "platform/audio/recording_audio_device.h"
 #include "platform/render/recording_device.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 #include "platform/ui/dialog_script.h"
 #include "scene/globals.h"
 #include "scene/object3d_maker.h"
 #include "scene/scene_hooks.h"
+#include "scene/view_culling.h"
 #include "tests/app/run_frames.h"
 #include "tests/net/net_fakes.h"
 #include "tests/platform/render/bmp_writer.h"
@@ -492,6 +494,155 @@ TEST_F(SessionEventsTest, CommandsThatLoadTheSceneAnewKeepTheSession) {
         EXPECT_TRUE(script.Unexpected().empty());
     };
     for (const auto& c : cases) check(c);
+}
+
+// A 2 x 2 pixel, 24-bit BMP.
+std::string TinyBitmap() {
+    std::string bmp(70, '\0');
+    auto put32 = [&bmp](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put32(2, 70);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, 16);
+    for (size_t i = 54; i < 70; ++i) bmp[i] = '\x80';
+    return bmp;
+}
+
+// The 3D object of a model: one billboard of the given size.
+std::string Sheet(int size) {
+    return "[3DObjects]\nSheet\n[Sheet]\nType=BillboardStatic\nMapFile=sheet.bmp\nTransparencyMode=NoTransparency\n"
+           "MeshXRes=2\nMeshYRes=2\nDoubleSided=1\nScaleX=" +
+           std::to_string(size) + "\nScaleY=" + std::to_string(size) + "\n";
+}
+
+// alice flies the glider in a session of the trainer and the glider, bob the trainer, and
+// alice records a few frames. The recording is played in the session, and again in a later
+// run without a session. Each playback draws what was drawn while recording (the
+// scenery's pad, alice's glider and bob's trainer at their placements) and says nothing of
+// other scene files; its end brings back the session's scene, or the scene in use alone.
+// Before, the recording's header named the scenery and no model, and the playback loaded
+// the scenery alone: the aircraft's objects, numbered after the session's aircraft in the
+// session's scene, named objects it did not have, so neither aircraft was drawn and the
+// playback said it was made with other scene files.
+TEST_F(SessionEventsTest, AFlightRecordedInTheSessionPlaysBackWhatWasFlown) {
+    ScopedCurrentFolder inFolder{folder.Path()};
+    folder.Write("MAPS/sheet.bmp", TinyBitmap());
+    folder.Write("MODELS/pad.3dm", "[Main]\nShortTitle=Pad\n" + Sheet(4));
+    folder.Write("SCENES/strip/strip.sce",
+                 "[Main]\nShortTitle=Strip\n[Viewer]\nPositionZ=-30\n[Models]\nPad\n[Pad]\nFileName=pad.3dm\n"
+                 "[SpawnList]\nPadA\n[PadA]\nModelName=Pad\nPositionX=5\n");
+    folder.Write("MODELS/trainer.3dm", AircraftModel("Trainer") + Sheet(1));
+    folder.Write("MODELS/glider/glider.3dm", AircraftModel("Glider") + Sheet(2));
+    CapturingMessageSink messages;
+    // The program's messages are captured, and every placement drawn (also those that the
+    // test window's narrow view would cull), until the test ends.
+    struct Restore {
+        MessageSink* sink;
+        bool culling = ViewCullingEnabled;
+        ~Restore() {
+            SetMessageSink(sink);
+            ViewCullingEnabled = culling;
+        }
+    } restore{SetMessageSink(&messages)};
+    ViewCullingEnabled = false;
+    // The translation of every grid draw (indexed) since the log was cleared.
+    auto placements = [&] {
+        std::vector<std::array<float, 3>> at;
+        for (const auto& draw : device->Draws())
+            if (draw.indexed) at.push_back({draw.World().m[3][0], draw.World().m[3][1], draw.World().m[3][2]});
+        return at;
+    };
+    auto near = [](const std::array<float, 3>& a, float x, float z) {
+        return std::abs(a[0] - x) < 0.5f && std::abs(a[2] - z) < 0.5f;
+    };
+    auto drawsNear = [&](const std::vector<std::array<float, 3>>& at, float x, float z) {
+        return std::count_if(at.begin(), at.end(), [&](const auto& a) { return near(a, x, z); });
+    };
+
+    Start();
+    app->Services().recorder = MakeFlightRecorder();
+    Answer("answer file * ok path=flight\nanswer file * ok path=flight.rec\n"
+           "answer message \"Playback Finished\" ok");
+    Login("strip\\strip.sce", {"trainer.3dm", "glider\\glider.3dm"});
+    Arrives(kBob, "bob");
+    Chooses(kBob, 0);
+    Reports(kBob, {15.0f, 2.0f, 30.0f}, 1.0);
+    FromServer(EncodePartFlag(NetPacketType::RelayedMessage, kBob, 0, 1));  // his trainer's sheet shown
+    Command(42002);
+    Frames(2);
+    ASSERT_EQ(TheScene().mainTitle, "Glider");
+
+    Command(cmd::Record);
+    ASSERT_EQ(RecordingState, 1);
+    device->ClearLog();
+    Frames(3);
+    const std::vector<std::array<float, 3>> live = placements();
+    Command(cmd::Stop);
+    // Three frames of the pad, alice's glider at the server's start and bob's trainer.
+    EXPECT_EQ(drawsNear(live, 5.0f, 0.0f), 3);
+    EXPECT_EQ(drawsNear(live, 10.0f, 20.0f), 3);
+    EXPECT_EQ(drawsNear(live, 15.0f, 30.0f), 3);
+
+    // The file names the scenery with the glider flown, then each of the session's aircraft.
+    {
+        RecFile file(folder.File("flight.rec"));
+        file.OpenForPlayback();
+        ASSERT_EQ(file.PeekType(), kRecMainHeader);
+        file.ReadNext();
+        std::vector<std::pair<std::string, std::string>> headers;
+        while (file.PeekType() == kRecHeader) {
+            auto entry = file.ReadNext();
+            ASSERT_TRUE(entry);
+            headers.emplace_back(static_cast<RecHeader&>(*entry).scenePath, static_cast<RecHeader&>(*entry).modelPath);
+        }
+        const std::string trainer = folder.File("MODELS/trainer.3dm"), glider = folder.File("MODELS/glider/glider.3dm");
+        EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{
+                               {folder.File("SCENES/strip/strip.sce"), glider}, {"", trainer}, {"", glider}}));
+    }
+
+    // Played in the session, then in a run that joins none.
+    for (const bool inSession : {true, false}) {
+        SCOPED_TRACE(inSession ? "in the session" : "alone");
+        if (!inSession) {
+            app.reset();
+            ModelsList.reset();
+            Start();
+            app->Services().recorder = MakeFlightRecorder();
+            Answer("answer file * ok path=flight.rec\nanswer message \"Playback Finished\" ok");
+            Frames(2);
+        }
+        messages.Clear();
+        Command(cmd::Play);
+        ASSERT_EQ(RecordingState, 2);
+        Frames(1);  // the header: the recorded scene is loaded
+        EXPECT_EQ(app->WindowTitle(), "Volantis:Strip; Glider - Playback mode");
+        device->ClearLog();
+        for (int frame = 0; frame < 10 && RecordingState == 2; ++frame) Frames(1);
+        EXPECT_EQ(RecordingState, 0);
+        EXPECT_EQ(placements(), live);
+        for (const auto& message : messages.Messages()) EXPECT_NE(message.title, "Playback") << message.text;
+
+        // The scene in use before comes back: the session's, with alice's glider and bob's
+        // trainer, or the scene list's alone.
+        Frames(1);
+        if (inSession) {
+            EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/strip/strip.sce"));
+            EXPECT_EQ(TheScene().mainTitle, "Glider");
+            ASSERT_NE(RemoteOf(kBob), nullptr);
+            EXPECT_EQ(RemoteOf(kBob)->model, TheScene().ModelInSlot(TheScene().firstAircraftSlot));
+        } else {
+            EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/home/home.sce"));
+            EXPECT_EQ(TheScene().mainInstance, nullptr);
+        }
+        EXPECT_TRUE(script.Unexpected().empty());
+    }
 }
 
 // Open Model in a session of the glider alone: the trainer is refused with a message that

@@ -232,6 +232,7 @@ private:
     // Scripted runs.
     RunOptions run_;
     size_t nextAction_ = 0;
+    long lastActionFrame_ = 0;  // the frame at which the last timed action was taken
     long framesDrawn_ = 0;
     bool screenshotRequested_ = false;
     bool screenshotWritten_ = false;

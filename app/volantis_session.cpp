@@ -129,7 +129,7 @@ void Volantis::FlySessionAircraft(int32_t index) {
     if (!sessionScene_ || !scene_->SelectSessionAircraft(index)) return;
     flownAircraft_ = index;
     // A running recording names the session's scene with the aircraft flown from here on.
-    if (RecordingState == 1 && sessionScene_) services_.recorder->WriteSceneHeader(SceneInUse());
+    if (RecordingState == 1) services_.recorder->WriteSceneHeader(SceneInUse());
     if (VolantisClient* client = net_->SessionClient()) client->SelectModel(index);
     SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle());
     if (GetDevice()) ResetDevice();

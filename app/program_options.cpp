@@ -71,11 +71,14 @@ bool ParseProgramOptions(const std::vector<std::string>& arguments, ProgramOptio
         } else if (name == "--screenshot") {
             if (!takeValue()) return false;
             size_t at = value.rfind('@');
+            // FILE@script: taken by the script's "screenshot" action.
+            const bool byScript = at != std::string::npos && value.substr(at + 1) == "script";
             if (at == std::string::npos || at == 0 ||
-                !ParseCount(value.substr(at + 1), 0, 1000000000L, options.screenshotFrame)) {
+                (!byScript && !ParseCount(value.substr(at + 1), 0, 1000000000L, options.screenshotFrame))) {
                 error = "--screenshot needs FILE@FRAME";
                 return false;
             }
+            if (byScript) options.screenshotFrame = -1;
             options.screenshotPath = value.substr(0, at);
         } else if (name == "--hold-file") {
             if (!takeValue()) return false;
@@ -102,7 +105,8 @@ Volantis, a flight simulator for radio-controlled model aircraft.
   --script FILE          scripted run: answers to dialogs and timed commands and keys
   --frames N             leave through the normal shutdown after N frames
   --fixed-step-ms N      every frame steps N milliseconds (1 to 1000), whatever the time taken
-  --screenshot FILE@N    write the picture of frame N (0 is the first) to FILE (PNG)
+  --screenshot FILE@N    write the picture of frame N (0 is the first) to FILE (PNG);
+                         FILE@script: of the frame of the script's "screenshot"
   --hold-file FILE       while FILE exists, no frame is drawn and the clock stands still;
                          the window and the connection go on
   --trace                one CSV line per frame on stdout (columns below)
@@ -119,6 +123,10 @@ Script lines ("#" starts a comment):
   frame N: keydown KEY [MODS]   a key pressed (MODS: shift ctrl alt repeat)
   frame N: keyup KEY [MODS]     a key released
   frame N: key KEY [MODS]       pressed and released
+  frame N: screenshot           the picture for --screenshot FILE@script
+  frame N when joined|listed: ...  held from frame N until a session is joined, or until
+                                the players submenu lists another player (with every later line)
+  frame +N: ...                 N frames after the line before it was taken
       KEY: a virtual-key code (decimal or 0x hex), a letter or digit, or F1 to F24.
   A dialog without a matching answer ends as cancelled and the run fails (status 3).
 

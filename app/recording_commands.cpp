@@ -6,6 +6,8 @@
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "expr/locator.h"
+#include "platform/render/device.h"
+#include "platform/system/ini.h"
 #include "platform/system/messages.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -32,6 +34,47 @@ FileDialogOptions RecordingDialog(FileDialogOptions::Mode mode) {
 
 }  // namespace
 
+RecordedScene Volantis::SceneInUse() const {
+    RecordedScene files;
+    if (!scene_) return files;
+    files.scenePath = scene_->FilePath();
+    if (!sessionScene_) {
+        files.modelPath = scene_->MainModelPath();
+        return files;
+    }
+    // The session's scene numbers the objects of its aircraft after the scenery's, in the
+    // session's order, and flies one of them from its slot.
+    files.aircraft = sessionAircraft_;
+    if (flownAircraft_ >= 0 && static_cast<size_t>(flownAircraft_) < sessionAircraft_.size())
+        files.modelPath = sessionAircraft_[static_cast<size_t>(flownAircraft_)];
+    return files;
+}
+
+void Volantis::LoadPlayedScene(const std::string& sceneFile, const std::string& modelFile,
+                               const std::vector<std::string>& aircraftFiles, int32_t flownAircraft) {
+    // As a session's scene is loaded (LoadSessionScene), so that the objects are numbered
+    // as they were when it was recorded; RecordingState is 2, so they are entered for it.
+    ReleaseScene();
+    scene_ = scenes_->CreateScene(sceneFile);
+    scene_->Load();
+    scene_->AddModelFiles(aircraftFiles);
+    if (services_.sound->HasListener())
+        services_.sound->SetRolloffFactor(static_cast<float>(scene_->SoundRolloffFactor()));
+    // The flown aircraft from its slot, as the session's Model menu flies it (no orbit is
+    // set going: it would go on around the session's scene that comes back at the end); a
+    // model that is none of them is loaded after them.
+    if (flownAircraft >= 0) {
+        scene_->SelectSessionAircraft(flownAircraft);
+    } else if (!modelFile.empty()) {
+        scene_->LoadMainModel(modelFile);
+        if (AutoOrbitEnabled != 0) AutoOrbitPending = 1;
+    }
+    if (Device* device = GetDevice()) scene_->CreateDeviceObjects(*device);
+    if (GetDevice()) ResetDevice();
+    SkipNextStep = 1;
+    FlushProfileCache();
+}
+
 void Volantis::SetRecordingMenuIdle(bool idle) {
     Menu* menu = recordMenu_ ? recordMenu_ : &MainMenu;
     menu->SetEnabled(cmd::Record, idle);
@@ -45,9 +88,7 @@ void Volantis::RecordFlight() {
     if (!chosen) return;
     const std::string path = RecordingFileName(*chosen);
     SetRecordingMenuIdle(false);
-    const std::string scenePath = scene_ ? scene_->FilePath() : std::string();
-    const std::string modelPath = scene_ ? scene_->MainModelPath() : std::string();
-    if (!services_.recorder->StartRecording(path, scenePath, modelPath)) {
+    if (!services_.recorder->StartRecording(path, SceneInUse())) {
         SetRecordingMenuIdle(true);
         Ui().ShowMessage("The recording \"" + path + "\" cannot be created:\n" + services_.recorder->RecordingError(),
                          "Recording", MessageBoxButtons::Ok, MessageBoxIcon::Error);
@@ -123,26 +164,41 @@ void Volantis::RunPlaybackStep(Device& device) {
         RecordingClock = 0.0;
         SetRecordingMenuIdle(true);
     } else if (result == 2) {
-        std::string recordedScene, recordedModel;
-        const bool whole = services_.recorder->ReadSceneHeader(recordedScene, recordedModel);
-        const std::string sceneFile = LocateDataFileTrimmed(recordedScene, "");
-        const std::string modelFile = recordedModel.empty() ? std::string() : LocateDataFileTrimmed(recordedModel, "");
-        if (sceneFile.empty() || (!recordedModel.empty() && modelFile.empty())) {
+        RecordedScene recorded;
+        const bool whole = services_.recorder->ReadSceneHeader(recorded);
+        const std::string sceneFile = LocateDataFileTrimmed(recorded.scenePath, "");
+        const std::string modelFile =
+            recorded.modelPath.empty() ? std::string() : LocateDataFileTrimmed(recorded.modelPath, "");
+        std::string missingModel = !recorded.modelPath.empty() && modelFile.empty() ? recorded.modelPath : "";
+        // A session's aircraft, each found as the flown model is; the flown one is among them.
+        std::vector<std::string> aircraftFiles;
+        int32_t flownAircraft = -1;
+        for (const std::string& aircraft : recorded.aircraft) {
+            const std::string file = LocateDataFileTrimmed(aircraft, "");
+            if (file.empty() && missingModel.empty()) missingModel = aircraft;
+            if (flownAircraft < 0 && !recorded.modelPath.empty() && aircraft == recorded.modelPath)
+                flownAircraft = static_cast<int32_t>(aircraftFiles.size());
+            aircraftFiles.push_back(file);
+        }
+        if (!whole || sceneFile.empty() || !missingModel.empty()) {
             // Which recording, and what in it, ends the playback.
             std::string why = "\nThe recording \"" + recordingPath_ + "\" ";
             if (!whole)
                 why += "ends inside a header (it was cut short).";
             else if (sceneFile.empty())
-                why += "names the scene file \"" + recordedScene + "\", which is not found.";
+                why += "names the scene file \"" + recorded.scenePath + "\", which is not found.";
             else
-                why += "names the model file \"" + recordedModel + "\", which is not found.";
+                why += "names the model file \"" + missingModel + "\", which is not found.";
             ShowMessageBox("Terminating Playback - Hit Ok to Proceed" + why, "Error in Playback Encountered");
             ReloadAfterPlayback();
             SetRecordingMenuIdle(true);
             return;
         }
         // RecordingState stays 2: the loads number their objects and sounds for playback.
-        ReplaceScene(sceneFile, modelFile, true);
+        if (aircraftFiles.empty())
+            ReplaceScene(sceneFile, modelFile, true);
+        else
+            LoadPlayedScene(sceneFile, modelFile, aircraftFiles, flownAircraft);
         SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle() + " - Playback mode");
     }
 }

@@ -13,8 +13,8 @@ namespace {
 
 class RecordingService final : public FlightRecorder {
 public:
-    bool StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath) override {
-        return recording_.StartRecording(path, scenePath, modelPath);
+    bool StartRecording(const std::string& path, const RecordedScene& scene) override {
+        return recording_.StartRecording(path, scene);
     }
     std::string RecordingError() const override {
         const int error = recording_.WriteError();
@@ -31,22 +31,13 @@ public:
     int PlaybackFrame(SimScene& scene, Device& device) override {
         auto* adapter = dynamic_cast<SceneAdapter*>(&scene);
         if (!adapter) return kPlaybackEnded;
+        // A scene header read ahead past a session's aircraft is next.
+        if (recording_.HeaderNext()) return kPlaybackHeaderNext;
         return ::PlaybackFrame(adapter->Inner(), device, recording_.File(), pacer_, notices_);
     }
-    bool ReadSceneHeader(std::string& scenePath, std::string& modelPath) override {
-        RecFile* file = recording_.File();
-        if (!file || file->PeekType() != kRecHeader) return false;
-        std::unique_ptr<RecEntry> entry = file->ReadNext();
-        if (!entry) return false;
-        const auto& header = static_cast<const RecHeader&>(*entry);
-        scenePath = header.scenePath;
-        modelPath = header.modelPath;
-        return true;
-    }
+    bool ReadSceneHeader(RecordedScene& scene) override { return recording_.ReadHeader(scene); }
     void CloseRecording() override { recording_.Close(); }
-    void WriteSceneHeader(const std::string& scenePath, const std::string& modelPath) override {
-        recording_.WriteHeader(scenePath, modelPath);
-    }
+    void WriteSceneHeader(const RecordedScene& scene) override { recording_.WriteHeader(scene); }
     void DeleteWorkFile() override { ::unlink(kRecordingWorkFile); }
 
 private:

@@ -73,9 +73,19 @@ bool ParseTimedActions(std::string_view text, std::vector<TimedAction>& actions,
             else
                 return fail("unknown condition \"" + condition[1] + "\"");
         }
+        if (!when.empty() && when[0] == '+') {
+            action.relative = true;
+            when.remove_prefix(1);
+        }
         if (!ParseNumber(when, 0, 1000000000L, action.frame)) return fail("bad frame number");
         std::vector<std::string> words = Words(line.substr(colon + 1));
         if (words.empty()) return fail("nothing to do");
+        if (words[0] == "screenshot") {
+            if (words.size() != 1) return fail("unexpected \"" + words[1] + "\"");
+            action.kind = TimedAction::Kind::Screenshot;
+            parsed.push_back(action);
+            continue;
+        }
         size_t next = 0;
         long command = 0;
         if (words[0] == "command" || ParseNumber(words[0], 1, 65535, command)) {
@@ -115,8 +125,17 @@ bool ParseTimedActions(std::string_view text, std::vector<TimedAction>& actions,
         }
         parsed.push_back(action);
     }
-    std::stable_sort(parsed.begin(), parsed.end(),
-                     [](const TimedAction& a, const TimedAction& b) { return a.frame < b.frame; });
-    actions = std::move(parsed);
+    // Each absolute action leads the relative ones after it; the runs are sorted by the
+    // leader's frame (relative actions before the first absolute one lead from frame 0).
+    std::vector<std::vector<TimedAction>> runs;
+    for (const TimedAction& action : parsed) {
+        if (!action.relative || runs.empty()) runs.emplace_back();
+        runs.back().push_back(action);
+    }
+    auto leaderFrame = [](const std::vector<TimedAction>& run) { return run.front().relative ? 0L : run.front().frame; };
+    std::stable_sort(runs.begin(), runs.end(),
+                     [&](const auto& a, const auto& b) { return leaderFrame(a) < leaderFrame(b); });
+    actions.clear();
+    for (const auto& run : runs) actions.insert(actions.end(), run.begin(), run.end());
     return true;
 }

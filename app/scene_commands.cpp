@@ -55,7 +55,7 @@ void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool m
     if (modelTitle) title += "; " + scene_->MainTitle();
     SetTitle(title);
 
-    if (RecordingState == 1) services_.recorder->WriteSceneHeader(scenePath, modelPath);
+    if (RecordingState == 1) services_.recorder->WriteSceneHeader({scenePath, modelPath, {}});
     if (GetDevice()) ResetDevice();
     SkipNextStep = 1;
     // The parsed scene and model files are not needed once they are loaded.

@@ -6,6 +6,8 @@
 // exists its do-nothing implementation (MakeIdleServices) stands in. The program's sound
 // device is app/audio_sound_service.h.
 
+#include "app/recording/recorded_scene.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,10 +64,10 @@ class FlightRecorder {
 public:
     virtual ~FlightRecorder() = default;
     // A new recording into the file (an open one is closed first), its first header naming
-    // the scene and model files ("" without a model). False, with nothing open, when the
-    // file cannot be created or written (RecordingError says why).
-    virtual bool StartRecording(const std::string& path, const std::string& scenePath, const std::string& modelPath) {
-        (void)path, (void)scenePath, (void)modelPath;
+    // the scene and model files ("" without a model) and a session's aircraft. False, with
+    // nothing open, when the file cannot be created or written (RecordingError says why).
+    virtual bool StartRecording(const std::string& path, const RecordedScene& scene) {
+        (void)path, (void)scene;
         return true;
     }
     // Why the recording could not be started, or why its writes fail (a full disk): the
@@ -77,18 +79,17 @@ public:
     // One frame of a running playback, drawn in place of the live scene: 0 drawn, 1 the
     // recording has ended, 2 a header is next (ReadSceneHeader).
     virtual int PlaybackFrame(SimScene& scene, Device& device) { (void)scene, (void)device; return 1; }
-    // Reads the header that is next: the recorded scene and model paths. False without one.
-    virtual bool ReadSceneHeader(std::string& scenePath, std::string& modelPath) {
-        (void)scenePath, (void)modelPath;
+    // Reads the header that is next: the recorded scene and model paths, with the session's
+    // aircraft that follow it. False without one, or when the file ends inside it.
+    virtual bool ReadSceneHeader(RecordedScene& scene) {
+        (void)scene;
         return false;
     }
     // Closes an open recording; deletes the recorder's work file.
     virtual void CloseRecording() {}
-    // While recording: an entry naming the scene and model files just loaded ("" without
-    // a model), so that playback loads them at this point.
-    virtual void WriteSceneHeader(const std::string& scenePath, const std::string& modelPath) {
-        (void)scenePath, (void)modelPath;
-    }
+    // While recording: the entries naming the scene and model files just loaded ("" without
+    // a model) and a session's aircraft, so that playback loads them at this point.
+    virtual void WriteSceneHeader(const RecordedScene& scene) { (void)scene; }
     virtual void DeleteWorkFile() {}
 };
 

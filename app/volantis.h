@@ -153,6 +153,15 @@ private:
     // Back to the scene and model in use before the playback (ReloadScenePath and
     // ReloadModelPath); RecordingState 0.
     void ReloadAfterPlayback();
+    // The files of the current scene as a recording names them: its scene file and flown
+    // model's file, and in the session's scene the session's aircraft (the flown one named
+    // among them).
+    RecordedScene SceneInUse() const;
+    // A recorded session's scene for its playback: the scene file, the aircraft appended in
+    // their slots, the aircraft of that index flown (or, for -1, the model file loaded as
+    // the flown model unless it is ""); the device reset and the next step skipped.
+    void LoadPlayedScene(const std::string& sceneFile, const std::string& modelFile,
+                         const std::vector<std::string>& aircraftFiles, int32_t flownAircraft);
     // The scene goes (its device objects first), with the flown model's readouts.
     void ReleaseScene();
     // Record and play enabled and stop disabled (idle), or the other way round.
@@ -226,6 +235,7 @@ private:
     // Scripted runs.
     RunOptions run_;
     size_t nextAction_ = 0;
+    long lastActionFrame_ = 0;  // the frame at which the last timed action was taken
     long framesDrawn_ = 0;
     bool screenshotRequested_ = false;
     bool screenshotWritten_ = false;

@@ -33,11 +33,13 @@ uint32_t RandomSeed() {
 }  // namespace
 
 void Volantis::RunTimedActions(long frame) {
-    while (nextAction_ < run_.actions.size() && run_.actions[nextAction_].frame <= frame) {
+    while (nextAction_ < run_.actions.size()) {
         const TimedAction& next = run_.actions[nextAction_];
+        if ((next.relative ? lastActionFrame_ + next.frame : next.frame) > frame) return;
         if (next.condition == TimedAction::Condition::Joined && ConnectionStatus != 3) return;
         if (next.condition == TimedAction::Condition::Listed && (!playerViews_ || playerViews_->LastIndex() < 0)) return;
         const TimedAction& action = run_.actions[nextAction_++];
+        lastActionFrame_ = frame;
         switch (action.kind) {
             case TimedAction::Kind::Command:
                 Ui().Commands().Post(action.value, CommandSource::Program);
@@ -51,6 +53,9 @@ void Volantis::RunTimedActions(long frame) {
             case TimedAction::Kind::KeyPress:
                 InjectKey(MainWindow(), action.value, true, action.modifiers, action.repeat);
                 InjectKey(MainWindow(), action.value, false, action.modifiers);
+                break;
+            case TimedAction::Kind::Screenshot:
+                if (!screenshotRequested_ && !run_.screenshotPath.empty()) RequestScreenshot();
                 break;
         }
     }

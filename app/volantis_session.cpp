@@ -12,6 +12,7 @@
 #include "app/players/ghost_view.h"
 #include "app/session_join/session_files.h"
 #include "app/volantis.h"
+#include "expr/globals.h"
 #include "net/maze_server.h"
 #include "net/session_block.h"
 #include "net/volantis_client.h"
@@ -127,6 +128,8 @@ void Volantis::FlySessionAircraft(int32_t index) {
     // hold the recording's models or nothing).
     if (!sessionScene_ || !scene_->SelectSessionAircraft(index)) return;
     flownAircraft_ = index;
+    // A running recording names the session's scene with the aircraft flown from here on.
+    if (RecordingState == 1) services_.recorder->WriteSceneHeader(SceneInUse());
     if (VolantisClient* client = net_->SessionClient()) client->SelectModel(index);
     SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle());
     if (GetDevice()) ResetDevice();
@@ -188,6 +191,7 @@ void Volantis::JoinSession(const LoginReplyData& reply, bool spectator) {
         sessionAircraftNames_.push_back(names[i]);
     }
     LoadSessionScene();
+    if (RecordingState == 1) services_.recorder->WriteSceneHeader(SceneInUse());
 
     if (spectator)
         Ui().ShowMessage("You have joined as Spectator.", "Session is Passworded", MessageBoxButtons::Ok,

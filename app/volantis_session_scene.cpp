@@ -54,9 +54,8 @@ void Volantis::RenewSessionScene(int32_t flownAircraft) {
     // Flown and announced as its Model-menu item (which also resets the device).
     FlySessionAircraft(flownAircraft);
     const bool flies = flownAircraft_ >= 0;
-    if (RecordingState == 1)
-        services_.recorder->WriteSceneHeader(sessionScenery_,
-                                             flies ? sessionAircraft_[static_cast<size_t>(flownAircraft_)] : "");
+    // A flown aircraft gave the recording its scene headers as it was flown.
+    if (RecordingState == 1 && !flies) services_.recorder->WriteSceneHeader(SceneInUse());
     RebuildPlayers();
     if (!flies && GetDevice()) ResetDevice();
     SkipNextStep = 1;

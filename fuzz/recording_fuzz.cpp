@@ -2,8 +2,10 @@
 // recording device into a loaded scene whose models replace each other in their slots (two
 // scene models bring children of one ModelNumber; every header loads the flown model into
 // slot 0 again, as a played-back header does), so recorded numbers also name objects that
-// are gone; finally the file is read entry by entry to its end.
+// are gone; a header is read with the session aircraft headers after it; finally the file is
+// read entry by entry to its end.
 
+#include "app/recording/flight_recording.h"
 #include "app/recording/playback_frame.h"
 #include "app/recording/rec_file.h"
 #include "expr/globals.h"
@@ -17,6 +19,7 @@
 #include "scene/scene.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -66,14 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pacer.sleep = [](int milliseconds) {
             if (milliseconds < 0 || milliseconds > kLongestPlaybackWait) std::abort();
         };
-        RecFile file(path);
-        file.OpenForPlayback();
-        if (file.PeekType() == kRecMainHeader) file.ReadNext();
+        // Opened as the play command opens it (a refused file stays open and plays nothing);
+        // a header is read with the session aircraft that follow it.
+        FlightRecording recording;
+        recording.StartPlayback(path);
+        RecFile& file = *recording.File();
         for (size_t frame = 0; frame <= size; ++frame) {
-            const int result = PlaybackFrame(scene, device, &file, pacer, notices);
+            const int result = recording.HeaderNext() ? static_cast<int>(kPlaybackHeaderNext)
+                                                      : PlaybackFrame(scene, device, &file, pacer, notices);
             if (result == kPlaybackEnded) break;
             if (result != kPlaybackHeaderNext) continue;
-            if (!file.ReadNext()) break;
+            RecordedScene read;
+            if (!recording.ReadHeader(read)) break;
+            // Aircraft come only after a scene, and each names a file.
+            if (read.scenePath.empty() && !read.aircraft.empty()) std::abort();
+            for (const std::string& aircraft : read.aircraft)
+                if (aircraft.empty()) std::abort();
             scene.LoadMainModel(setup.modelPath);
         }
         while (file.ReadNext()) {

@@ -32,8 +32,7 @@ void FlightRecording::Uninstall() {
     if (CurrentSoundRecorder == this) CurrentSoundRecorder = nullptr;
 }
 
-bool FlightRecording::StartRecording(const std::string& path, const std::string& scenePath,
-                                     const std::string& modelPath) {
+bool FlightRecording::StartRecording(const std::string& path, const RecordedScene& scene) {
     Close();
     lastStartError_ = 0;
     file_ = std::make_unique<RecFile>(path);
@@ -43,7 +42,7 @@ bool FlightRecording::StartRecording(const std::string& path, const std::string&
         return false;
     }
     Install();
-    WriteHeader(scenePath, modelPath);
+    WriteHeader(scene);
     return true;
 }
 
@@ -59,10 +58,45 @@ bool FlightRecording::StartPlayback(const std::string& path) {
 void FlightRecording::Close() {
     Uninstall();
     file_.reset();
+    aheadHeader_.reset();
 }
 
-bool FlightRecording::WriteHeader(const std::string& scenePath, const std::string& modelPath) {
-    return Put<RecHeader>(scenePath, modelPath);
+bool FlightRecording::WriteHeader(const RecordedScene& scene) {
+    bool made = Put<RecHeader>(scene.scenePath, scene.modelPath);
+    // Each aircraft as a header without a scene: read back as appended to the scene above.
+    for (const std::string& aircraft : scene.aircraft) {
+        if (aircraft.empty()) break;
+        made = Put<RecHeader>(std::string(), aircraft) && made;
+    }
+    return made;
+}
+
+bool FlightRecording::HeaderNext() const { return aheadHeader_ || (file_ && file_->PeekType() == kRecHeader); }
+
+bool FlightRecording::ReadHeader(RecordedScene& scene) {
+    scene = {};
+    std::unique_ptr<RecEntry> entry = std::move(aheadHeader_);
+    if (!entry) {
+        if (!file_ || file_->PeekType() != kRecHeader) return false;
+        entry = file_->ReadNext();
+        if (!entry) return false;
+    }
+    const auto& header = static_cast<const RecHeader&>(*entry);
+    scene.scenePath = header.scenePath;
+    scene.modelPath = header.modelPath;
+    // A header without a scene here names no scene: it is taken as such (and refused).
+    if (scene.scenePath.empty()) return true;
+    while (file_->PeekType() == kRecHeader) {
+        std::unique_ptr<RecEntry> next = file_->ReadNext();
+        if (!next) return false;
+        const auto& more = static_cast<const RecHeader&>(*next);
+        if (!more.scenePath.empty() || more.modelPath.empty()) {
+            aheadHeader_ = std::move(next);
+            break;
+        }
+        scene.aircraft.push_back(more.modelPath);
+    }
+    return true;
 }
 
 bool FlightRecording::RecordFrameHeader(const Matrix& viewMatrix, double clockSeconds) {

@@ -132,8 +132,8 @@ private:
 class FakeRecorder final : public FlightRecorder {
 public:
     explicit FakeRecorder(CallLog& log) : log_(log) {}
-    void WriteSceneHeader(const std::string& scenePath, const std::string& modelPath) override {
-        log_.Add("header " + Stem(scenePath) + " " + Stem(modelPath));
+    void WriteSceneHeader(const RecordedScene& scene) override {
+        log_.Add("header " + Stem(scene.scenePath) + " " + Stem(scene.modelPath));
     }
 
 private:

@@ -44,6 +44,13 @@ TEST(ProgramOptionsTest, BadOptionsAreRefused) {
     EXPECT_TRUE(ParseProgramOptions({"--help"}, options, error));
     EXPECT_TRUE(options.help);
     EXPECT_NE(ProgramUsage().find("--screenshot FILE@N"), std::string::npos);
+
+    // FILE@script: no frame, the script's "screenshot" takes it.
+    options = {};
+    options.screenshotFrame = 7;
+    ASSERT_TRUE(ParseProgramOptions({"--screenshot", "f@x.png@script"}, options, error)) << error;
+    EXPECT_EQ(options.screenshotPath, "f@x.png");
+    EXPECT_EQ(options.screenshotFrame, -1);
 }
 
 TEST(RunScriptTest, TimedCommandsAndKeys) {
@@ -92,6 +99,46 @@ TEST(RunScriptTest, ActionsThatWaitOnAState) {
     for (const char* line : {"frame 3 when: 1", "frame 3 when flying: 1", "frame 3 if joined: 1", "frame 3 when joined x: 1"}) {
         EXPECT_FALSE(ParseTimedActions(line, actions, error)) << line;
     }
+}
+
+// Relative lines keep their place after the line before them, whatever the frames of the
+// others; the script's first line may be relative too (it counts from frame 0).
+TEST(RunScriptTest, RelativeFramesFollowTheLineBeforeThem) {
+    std::vector<TimedAction> actions;
+    std::string error;
+    ASSERT_TRUE(ParseTimedActions("frame +2: 40001\n"
+                                  "frame 100 when joined: 42002\n"
+                                  "frame +10: 40046\n"
+                                  "frame +300: 40047\n"
+                                  "frame 50: 40006\n"
+                                  "frame +5 when listed: screenshot\n",
+                                  actions, error))
+        << error;
+    struct Expected {
+        long frame;
+        bool relative;
+        TimedAction::Kind kind;
+        int value;
+    };
+    const Expected expected[] = {{2, true, TimedAction::Kind::Command, 40001},
+                                 {50, false, TimedAction::Kind::Command, 40006},
+                                 {5, true, TimedAction::Kind::Screenshot, 0},
+                                 {100, false, TimedAction::Kind::Command, 42002},
+                                 {10, true, TimedAction::Kind::Command, 40046},
+                                 {300, true, TimedAction::Kind::Command, 40047}};
+    ASSERT_EQ(actions.size(), std::size(expected));
+    for (size_t i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actions[i].frame, expected[i].frame);
+        EXPECT_EQ(actions[i].relative, expected[i].relative);
+        EXPECT_EQ(actions[i].kind, expected[i].kind);
+        if (expected[i].kind == TimedAction::Kind::Command) {
+            EXPECT_EQ(actions[i].value, expected[i].value);
+        }
+    }
+    EXPECT_EQ(actions[2].condition, TimedAction::Condition::Listed);
+    for (const char* line : {"frame +: 1", "frame ++1: 1", "frame +-1: 1", "frame 1: screenshot now"})
+        EXPECT_FALSE(ParseTimedActions(line, actions, error)) << line;
 }
 
 TEST(RunScriptTest, KeyNames) {

@@ -30,10 +30,12 @@
 #include "platform/audio/recording_audio_device.h"
 #include "platform/render/recording_device.h"
 #include "platform/system/ini.h"
+#include "platform/system/messages.h"
 #include "platform/ui/dialog_script.h"
 #include "scene/globals.h"
 #include "scene/object3d_maker.h"
 #include "scene/scene_hooks.h"
+#include "scene/view_culling.h"
 #include "tests/app/run_frames.h"
 #include "tests/net/net_fakes.h"
 #include "tests/platform/render/bmp_writer.h"
@@ -493,6 +495,204 @@ TEST_F(SessionEventsTest, CommandsThatLoadTheSceneAnewKeepTheSession) {
         EXPECT_TRUE(script.Unexpected().empty());
     };
     for (const auto& c : cases) check(c);
+}
+
+// A 2 x 2 pixel, 24-bit BMP.
+std::string TinyBitmap() {
+    std::string bmp(70, '\0');
+    auto put32 = [&bmp](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    put32(2, 70);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, 16);
+    for (size_t i = 54; i < 70; ++i) bmp[i] = '\x80';
+    return bmp;
+}
+
+// The 3D object of a model: one billboard of the given size.
+std::string Sheet(int size) {
+    return "[3DObjects]\nSheet\n[Sheet]\nType=BillboardStatic\nMapFile=sheet.bmp\nTransparencyMode=NoTransparency\n"
+           "MeshXRes=2\nMeshYRes=2\nDoubleSided=1\nScaleX=" +
+           std::to_string(size) + "\nScaleY=" + std::to_string(size) + "\n";
+}
+
+// A session of a strip (a pad at x 5) with the trainer and the glider, each model one
+// billboard; every placement drawn is logged (also those that the test window's narrow view
+// would cull), and the program's messages are captured.
+class SessionRecordingTest : public SessionEventsTest {
+protected:
+    void SetUp() override {
+        SessionEventsTest::SetUp();
+        folder.Write("MAPS/sheet.bmp", TinyBitmap());
+        folder.Write("MODELS/pad.3dm", "[Main]\nShortTitle=Pad\n" + Sheet(4));
+        folder.Write("SCENES/strip/strip.sce",
+                     "[Main]\nShortTitle=Strip\n[Viewer]\nPositionZ=-30\n[Models]\nPad\n[Pad]\nFileName=pad.3dm\n"
+                     "[SpawnList]\nPadA\n[PadA]\nModelName=Pad\nPositionX=5\n");
+        folder.Write("MODELS/trainer.3dm", AircraftModel("Trainer") + Sheet(1));
+        folder.Write("MODELS/glider/glider.3dm", AircraftModel("Glider") + Sheet(2));
+        savedSink = SetMessageSink(&messages);
+        savedCulling = ViewCullingEnabled;
+        ViewCullingEnabled = false;
+    }
+    void TearDown() override {
+        SetMessageSink(savedSink);
+        ViewCullingEnabled = savedCulling;
+        SessionEventsTest::TearDown();
+    }
+    void StartRecorder() {
+        Start();
+        app->Services().recorder = MakeFlightRecorder();
+    }
+    void JoinStrip() { Login("strip\\strip.sce", {"trainer.3dm", "glider\\glider.3dm"}); }
+    // The translation of every grid draw (indexed) since the log was cleared.
+    std::vector<std::array<float, 3>> Placements() const {
+        std::vector<std::array<float, 3>> at;
+        for (const auto& draw : device->Draws())
+            if (draw.indexed) at.push_back({draw.World().m[3][0], draw.World().m[3][1], draw.World().m[3][2]});
+        return at;
+    }
+    static long DrawsNear(const std::vector<std::array<float, 3>>& at, float x, float z) {
+        return std::count_if(at.begin(), at.end(),
+                             [&](const auto& a) { return std::abs(a[0] - x) < 0.5f && std::abs(a[2] - z) < 0.5f; });
+    }
+    // The scene and model paths of the recording's headers, in file order.
+    std::vector<std::pair<std::string, std::string>> Headers(const std::string& path) {
+        std::vector<std::pair<std::string, std::string>> headers;
+        RecFile file(path);
+        file.OpenForPlayback();
+        while (file.PeekType() > 0)
+            if (auto entry = file.ReadNext(); entry && entry->type == kRecHeader)
+                headers.emplace_back(static_cast<RecHeader&>(*entry).scenePath, static_cast<RecHeader&>(*entry).modelPath);
+        return headers;
+    }
+    // Plays the recording to its end; the placements its frames drew.
+    std::vector<std::array<float, 3>> Played() {
+        messages.Clear();
+        Command(cmd::Play);
+        EXPECT_EQ(RecordingState, 2);
+        Frames(1);  // the header: the recorded scene is loaded
+        device->ClearLog();
+        for (int frame = 0; frame < 30 && RecordingState == 2; ++frame) Frames(1);
+        EXPECT_EQ(RecordingState, 0);
+        for (const auto& message : messages.Messages()) EXPECT_NE(message.title, "Playback") << message.text;
+        return Placements();
+    }
+
+    CapturingMessageSink messages;
+    MessageSink* savedSink = nullptr;
+    bool savedCulling = true;
+};
+
+// alice flies the glider in a session of the trainer and the glider, bob the trainer, and
+// alice records a few frames. The recording is played in the session, and again in a later
+// run without a session. Each playback draws what was drawn while recording (the
+// scenery's pad, alice's glider and bob's trainer at their placements) and says nothing of
+// other scene files; its end brings back the session's scene, or the scene in use alone.
+// Before, the recording's header named the scenery and no model, and the playback loaded
+// the scenery alone: the aircraft's objects, numbered after the session's aircraft in the
+// session's scene, named objects it did not have, so neither aircraft was drawn and the
+// playback said it was made with other scene files.
+TEST_F(SessionRecordingTest, AFlightRecordedInTheSessionPlaysBackWhatWasFlown) {
+    ScopedCurrentFolder inFolder{folder.Path()};
+    StartRecorder();
+    Answer("answer file * ok path=flight\nanswer file * ok path=flight.rec\n"
+           "answer message \"Playback Finished\" ok");
+    JoinStrip();
+    Arrives(kBob, "bob");
+    Chooses(kBob, 0);
+    Reports(kBob, {15.0f, 2.0f, 30.0f}, 1.0);
+    FromServer(EncodePartFlag(NetPacketType::RelayedMessage, kBob, 0, 1));  // his trainer's sheet shown
+    Command(42002);
+    Frames(2);
+    ASSERT_EQ(TheScene().mainTitle, "Glider");
+
+    Command(cmd::Record);
+    ASSERT_EQ(RecordingState, 1);
+    device->ClearLog();
+    Frames(3);
+    const std::vector<std::array<float, 3>> live = Placements();
+    Command(cmd::Stop);
+    // Three frames of the pad, alice's glider at the server's start and bob's trainer.
+    EXPECT_EQ(DrawsNear(live, 5.0f, 0.0f), 3);
+    EXPECT_EQ(DrawsNear(live, 10.0f, 20.0f), 3);
+    EXPECT_EQ(DrawsNear(live, 15.0f, 30.0f), 3);
+    // The file names the scenery with the glider flown, then each of the session's aircraft.
+    const std::string trainer = folder.File("MODELS/trainer.3dm"), glider = folder.File("MODELS/glider/glider.3dm");
+    EXPECT_EQ(Headers(folder.File("flight.rec")),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {folder.File("SCENES/strip/strip.sce"), glider}, {"", trainer}, {"", glider}}));
+
+    // Played in the session, then in a run that joins none.
+    for (const bool inSession : {true, false}) {
+        SCOPED_TRACE(inSession ? "in the session" : "alone");
+        if (!inSession) {
+            app.reset();
+            ModelsList.reset();
+            StartRecorder();
+            Answer("answer file * ok path=flight.rec\nanswer message \"Playback Finished\" ok");
+            Frames(2);
+        }
+        EXPECT_EQ(Played(), live);
+
+        // The scene in use before comes back: the session's, with alice's glider and bob's
+        // trainer, or the scene list's alone.
+        Frames(1);
+        if (inSession) {
+            EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/strip/strip.sce"));
+            EXPECT_EQ(TheScene().mainTitle, "Glider");
+            ASSERT_NE(RemoteOf(kBob), nullptr);
+            EXPECT_EQ(RemoteOf(kBob)->model, TheScene().ModelInSlot(TheScene().firstAircraftSlot));
+        } else {
+            EXPECT_EQ(app->Scene()->FilePath(), folder.File("SCENES/home/home.sce"));
+            EXPECT_EQ(TheScene().mainInstance, nullptr);
+        }
+        EXPECT_TRUE(script.Unexpected().empty());
+    }
+}
+
+// A recording that runs on while the session's scene or its flown aircraft changes: it
+// begins alone in the home scene, goes on through the join (the strip and its aircraft, none
+// flown yet), the trainer and then the glider chosen from the Model menu. Each change gets
+// the headers of the session's scene with what is flown from then on, and the playback
+// draws every frame as it was drawn. Before, the join wrote no header (the playback went on drawing the strip's frames
+// with the home scene's numbers) and an aircraft choice wrote none either.
+TEST_F(SessionRecordingTest, ARecordingGoingOnThroughTheJoinAndAircraftChoicesNamesEachScene) {
+    ScopedCurrentFolder inFolder{folder.Path()};
+    StartRecorder();
+    Answer("answer file * ok path=flight\nanswer file * ok path=flight.rec\n"
+           "answer message \"Playback Finished\" ok");
+    Frames(2);
+    Command(cmd::Record);
+    ASSERT_EQ(RecordingState, 1);
+    device->ClearLog();
+    Frames(1);
+    JoinStrip();
+    Frames(2);
+    Command(42001);
+    Frames(2);
+    Command(42002);
+    Frames(2);
+    const std::vector<std::array<float, 3>> live = Placements();
+    Command(cmd::Stop);
+    EXPECT_EQ(DrawsNear(live, 5.0f, 0.0f), 6);    // the strip's pad, from the join on
+    EXPECT_EQ(DrawsNear(live, 10.0f, 20.0f), 4);  // the trainer, then the glider
+
+    const std::string strip = folder.File("SCENES/strip/strip.sce"), trainer = folder.File("MODELS/trainer.3dm"),
+                      glider = folder.File("MODELS/glider/glider.3dm");
+    EXPECT_EQ(Headers(folder.File("flight.rec")),
+              (std::vector<std::pair<std::string, std::string>>{{folder.File("SCENES/home/home.sce"), ""},
+                                                               {strip, ""}, {"", trainer}, {"", glider},
+                                                               {strip, trainer}, {"", trainer}, {"", glider},
+                                                               {strip, glider}, {"", trainer}, {"", glider}}));
+    EXPECT_EQ(Played(), live);
+    EXPECT_TRUE(script.Unexpected().empty());
 }
 
 // Open Model in a session of the glider alone: the trainer is refused with a message that

@@ -252,7 +252,7 @@ TEST_F(RecFileTest, RecordingReplacesAnExistingFileAndKeepsAWorkFileBesideIt) {
     const std::string path = folder.Write("old.rec", std::string(5000, 'z'));
     {
         FlightRecording recording;
-        recording.StartRecording(path, "SCENES\\field\\field.sce", "");
+        recording.StartRecording(path, {"SCENES\\field\\field.sce", "", {}});
         EXPECT_TRUE(std::filesystem::exists(kRecordingWorkFile));
         EXPECT_EQ(CurrentRecording, &recording);
         EXPECT_EQ(CurrentListenerRecorder, &recording);
@@ -274,12 +274,12 @@ TEST_F(RecFileTest, TheHooksWriteTheirEntriesInCallOrder) {
     const std::string path = folder.File("hooks.rec");
     {
         FlightRecording recording;
-        recording.StartRecording(path, "a.sce", "b.3dm");
+        recording.StartRecording(path, {"a.sce", "b.3dm", {}});
         EXPECT_TRUE(recording.RecordSound(3, SampleSound()));
         EXPECT_TRUE(recording.RecordListener({0, 0, 1}, {1, 2, 3}, {}));
         EXPECT_TRUE(recording.RecordFrameHeader(Numbered(0), 0.125));
         EXPECT_TRUE(recording.RecordMesh(Numbered(5), 9, 0));
-        EXPECT_TRUE(recording.WriteHeader("c.sce", ""));
+        EXPECT_TRUE(recording.WriteHeader({"c.sce", "", {}}));
     }
     FlightRecording playback;
     ASSERT_TRUE(playback.StartPlayback(path));
@@ -302,7 +302,7 @@ TEST_F(RecFileTest, ARecordingThatCannotBeCreatedOrWrittenSaysWhyAndInstallsNoHo
     } cases[] = {{folder.File("no-such-folder/f.rec"), ENOENT}, {"/dev/full", ENOSPC}};
     for (const auto& c : cases) {
         FlightRecording recording;
-        EXPECT_FALSE(recording.StartRecording(c.path, "a.sce", "")) << c.path;
+        EXPECT_FALSE(recording.StartRecording(c.path, {"a.sce", "", {}})) << c.path;
         EXPECT_EQ(recording.WriteError(), c.error) << c.path;
         EXPECT_EQ(recording.File(), nullptr);
         EXPECT_EQ(CurrentRecording, nullptr);
@@ -311,7 +311,7 @@ TEST_F(RecFileTest, ARecordingThatCannotBeCreatedOrWrittenSaysWhyAndInstallsNoHo
     // The device was written to, never removed.
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     FlightRecording recording;
-    EXPECT_TRUE(recording.StartRecording(folder.File("ok.rec"), "a.sce", ""));
+    EXPECT_TRUE(recording.StartRecording(folder.File("ok.rec"), {"a.sce", "", {}}));
     EXPECT_EQ(recording.WriteError(), 0);
 }
 

@@ -112,12 +112,13 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-std::string AircraftModel(const std::string& title) {
+// A small aircraft with a sound, drawn as the given 3D objects (a box unless told).
+std::string AircraftModel(const std::string& title, const std::string& objects = "[3DObjects]\nBody\n[Body]\nType=Box\n") {
     return "[Main]\nShortTitle=" + title +
            "\n[Masses]\nFront\nBack\nLeft\nRight\n[Front]\nPositionZ=1\nValue=10\n[Back]\nPositionZ=-1\nValue=10\n"
            "[Left]\nPositionX=-1\nPositionY=0.5\nValue=10\n[Right]\nPositionX=1\nPositionY=-0.5\nValue=10\n"
-           "[Sounds]\nEngineSound\n[EngineSound]\nSoundFile=engine.wav\nLooping=1\nOn=1\nOff=0\n"
-           "[3DObjects]\nBody\n[Body]\nType=Box\n";
+           "[Sounds]\nEngineSound\n[EngineSound]\nSoundFile=engine.wav\nLooping=1\nOn=1\nOff=0\n" +
+           objects;
 }
 
 ReceivedSoundState SoundAt(int32_t frequency) {
@@ -535,8 +536,8 @@ protected:
         folder.Write("SCENES/strip/strip.sce",
                      "[Main]\nShortTitle=Strip\n[Viewer]\nPositionZ=-30\n[Models]\nPad\n[Pad]\nFileName=pad.3dm\n"
                      "[SpawnList]\nPadA\n[PadA]\nModelName=Pad\nPositionX=5\n");
-        folder.Write("MODELS/trainer.3dm", AircraftModel("Trainer") + Sheet(1));
-        folder.Write("MODELS/glider/glider.3dm", AircraftModel("Glider") + Sheet(2));
+        folder.Write("MODELS/trainer.3dm", AircraftModel("Trainer", Sheet(1)));
+        folder.Write("MODELS/glider/glider.3dm", AircraftModel("Glider", Sheet(2)));
         savedSink = SetMessageSink(&messages);
         savedCulling = ViewCullingEnabled;
         ViewCullingEnabled = false;

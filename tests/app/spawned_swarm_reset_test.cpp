@@ -124,9 +124,11 @@ TEST_F(SpawnedSwarmResetTest, AModelWhoseInitialValueSpawnsItselfOpensWithOneMes
     EXPECT_EQ(scene->instances.size(), kMaxSpawnedInstances);
     EXPECT_GT(scene->flownInstance->age, 0.0) << "the flight goes on";
     ASSERT_EQ(SpawnRefusals(), 1u);
-    for (const DialogScript::Record& record : script.Log())
-        if (record.text.find("no further model is spawned") != std::string::npos)
+    for (const DialogScript::Record& record : script.Log()) {
+        if (record.text.find("no further model is spawned") != std::string::npos) {
             EXPECT_NE(record.text.find("the most it can hold"), std::string::npos) << record.text;
+        }
+    }
 
     // The Reset key: every copy's initial value spawns again, and is refused without a word.
     InjectKey(app->MainWindow(), vk::F(12), true);

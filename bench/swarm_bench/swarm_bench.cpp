@@ -53,6 +53,7 @@
 #include "platform/system/text.h"
 #include "scene/globals.h"
 #include "scene/scene.h"
+#include "tests/support/swarm_models.h"
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
@@ -69,6 +70,8 @@
 
 namespace {
 
+using namespace swarm_models;
+
 constexpr int kFrames = 12;
 constexpr int kSteadyFrames = 60;     // frames 13 to 60: after spawning stopped
 constexpr long kFlightFrames = 3750;  // a 60-s flight
@@ -79,49 +82,6 @@ constexpr double kMostWorkAFrame = 2.5 * kSpawnQueryBudget;
 // After it, the copies left do at most the budget, and up to twice it in a frame in which
 // they close in on one another (the newest then go).
 constexpr double kMostWorkAfterSpawning = 2.0 * kSpawnQueryBudget;
-
-// The four files, by the names the cases use.
-const char* const kTinyModel =
-    "[UserVariables]\nU\n[U]\nValue=spawn(0)\n[Winds]\nW\n[WindForces]\nF\n";
-const char* const kTenModel =
-    "[UserVariables]\nU\n[U]\nValue=spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)"
-    "+spawn(0)\n[Winds]\nW\n[WindForces]\nF\n";
-const char* const kWindSpawnModel = "[Winds]\nW\n[W]\nWindVectorX=spawn(0)\n[WindForces]\nF\n";
-const char* const kMutualModel =
-    "[Models]\nB\n[B]\nFileName=mutual_b.3dm\nStatic=0\nNoPhysics=0\n[UserVariables]\nU\n[U]\n"
-    "Value=spawn(1)+spawn(1)+spawn(1)+spawn(1)\n[Winds]\nW\n[WindForces]\nF\n";
-const char* const kMutualChild =
-    "[Main]\nModelNumber=1\n[UserVariables]\nU\n[U]\nValue=spawn(0)+spawn(0)+spawn(0)+spawn(0)\n"
-    "[Winds]\nW\n[WindForces]\nF\n";
-const char* const kColumnModel =
-    "[Main]\n[UserVariables]\nU\n[U]\nValue=spawn(500,0,0,0,0,0,0,0,0,0,0,0,0)\n"
-    "[Winds]\nW\n[W]\nRadius=5\nLength=10\nWindVectorX=3\n"
-    "[WindForces]\nF\n[F]\nArea=0.1\nCoeffOfLift=0.1\nVectorZ=1\nUpVectorY=1\n"
-    "[Masses]\nK\nL\n[K]\nValue=1\nPositionX=0.1\n[L]\nValue=1\nPositionY=0.1\nPositionZ=0.2\n";
-const char* const kColumnScene =
-    "[Models]\nM\n[M]\nFileName=column.3dm\nStatic=0\nNoPhysics=0\n[SpawnList]\nA\n[A]\nModelName=M\nPositionY=10\n";
-const char* const kColliderModel =
-    "[Main]\nShortTitle=Colliders\n[Colliders]\nNear\nFar\n[Near]\nIgnoreGround=1\n[Far]\nPositionZ=50\nIgnoreGround=1\n"
-    "[UserVariables]\nU\n[U]\nValue=spawn(0,rnd(2)-1,0.01,0,0,0,0,0,0,0,0,0,0)\n";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The shipped trainer with a propeller-wash zone behind its propeller, and a user variable
-// of that name whose value spawns slot 0, its own, every frame.
-std::string TrainerSlip(const char* name = "Child", const char* value = "spawn(0,0,0,0,0,0,0,0,0,0,0,0,0)") {
-    std::string text = ReadFile(std::string(VL_DATA_FOLDER) + "/MODELS/trainer.3dm");
-    const std::string list = "[UserVariables]\nSmoothThrottle\n";
-    const size_t at = text.find(list);
-    if (at == std::string::npos) return {};
-    text.insert(at + list.size(), std::string(name) + "\n");
-    text += "\n[" + std::string(name) + "]\nValue=" + value +
-            "\n[Winds]\nPropWash\n[PropWash]\nPositionZ=0.4\nOrientationZ=-1\nRadius=0.2\nLength=1.5\n"
-            "WindVectorX=0-(10*_Throttle)\n";
-    return text;
-}
 
 struct Case {
     const char* name;
@@ -138,7 +98,7 @@ std::vector<Case> WriteCases(const std::string& folder) {
     std::ofstream(folder + "/mutual_b.3dm") << kMutualChild;
     std::ofstream(folder + "/trainer_slip.3dm") << TrainerSlip();
     std::ofstream(folder + "/trainer_smoke.3dm") << TrainerSlip("Smoke", "spawn(0)+spawn(0)+spawn(0)+spawn(0)");
-    std::ofstream(folder + "/column.3dm") << kColumnModel;
+    std::ofstream(folder + "/column.3dm") << ColumnModel("0");
     std::ofstream(folder + "/column.sce") << kColumnScene;
     std::ofstream(folder + "/colliders.3dm") << kColliderModel;
     return {{"tiny", false, "tiny.3dm"},         {"ten", false, "ten.3dm"},

@@ -17,6 +17,7 @@
 #include "scene/globals.h"
 #include "scene/object3d_maker.h"
 #include "tests/app/run_frames.h"
+#include "tests/platform/render/bmp_writer.h"
 #include "tests/support/current_folder.h"
 #include "tests/support/temp_folder.h"
 
@@ -25,25 +26,6 @@
 #include <filesystem>
 
 namespace {
-
-// A 2 x 2 pixel, 24-bit BMP.
-std::string TinyBitmap() {
-    std::string bmp(70, '\0');
-    auto put32 = [&bmp](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-    };
-    bmp[0] = 'B', bmp[1] = 'M';
-    put32(2, 70);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, 16);
-    for (size_t i = 54; i < 70; ++i) bmp[i] = '\x80';
-    return bmp;
-}
 
 // The pad in front of the viewer, in view at the x used here (what cannot show is not drawn).
 std::string FieldScene(int padX) {
@@ -63,7 +45,7 @@ protected:
         folder.Write("MODELS/pad.3dm",
                      "[Main]\nShortTitle=Pad\n[3DObjects]\nSheet\n[Sheet]\nType=BillboardStatic\nMapFile=pad.bmp\n"
                      "TransparencyMode=NoTransparency\nMeshXRes=2\nMeshYRes=2\nDoubleSided=1\nScaleX=4\nScaleY=4\n");
-        folder.Write("MAPS/pad.bmp", TinyBitmap());
+        folder.Write("MAPS/pad.bmp", TinyGreyBmp());
         // The models read their 3D objects through the scene layer's maker.
         InstallObject3DMaker();
         savedPort = InterfacePortName;

@@ -498,25 +498,6 @@ TEST_F(SessionEventsTest, CommandsThatLoadTheSceneAnewKeepTheSession) {
     for (const auto& c : cases) check(c);
 }
 
-// A 2 x 2 pixel, 24-bit BMP.
-std::string TinyBitmap() {
-    std::string bmp(70, '\0');
-    auto put32 = [&bmp](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-    };
-    bmp[0] = 'B', bmp[1] = 'M';
-    put32(2, 70);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, 16);
-    for (size_t i = 54; i < 70; ++i) bmp[i] = '\x80';
-    return bmp;
-}
-
 // The 3D object of a model: one billboard of the given size.
 std::string Sheet(int size) {
     return "[3DObjects]\nSheet\n[Sheet]\nType=BillboardStatic\nMapFile=sheet.bmp\nTransparencyMode=NoTransparency\n"
@@ -531,7 +512,7 @@ class SessionRecordingTest : public SessionEventsTest {
 protected:
     void SetUp() override {
         SessionEventsTest::SetUp();
-        folder.Write("MAPS/sheet.bmp", TinyBitmap());
+        folder.Write("MAPS/sheet.bmp", TinyGreyBmp());
         folder.Write("MODELS/pad.3dm", "[Main]\nShortTitle=Pad\n" + Sheet(4));
         folder.Write("SCENES/strip/strip.sce",
                      "[Main]\nShortTitle=Strip\n[Viewer]\nPositionZ=-30\n[Models]\nPad\n[Pad]\nFileName=pad.3dm\n"

@@ -93,3 +93,12 @@ inline std::string PackRows(int width, int height, int bits, bool topDown, const
     }
     return data;
 }
+
+// A 2 x 2 pixel, 24-bit grey bitmap: a texture for models drawn in tests.
+inline std::string TinyGreyBmp() {
+    BmpSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    spec.pixels = std::string(16, '\x80');  // two rows of 6 bytes, each padded to 8
+    return BuildBmp(spec);
+}

@@ -8,6 +8,7 @@
 // made one after the other up to the scene's limit.
 
 #include "tests/scene/runtime/scene_fixture.h"
+#include "tests/support/swarm_models.h"
 
 #include <fstream>
 #include <functional>
@@ -15,59 +16,11 @@
 
 namespace {
 
+using namespace swarm_models;
+
 constexpr double kStep = 0.016;
 constexpr int kMostFrames = 12;
 
-// A 62-byte model: a user variable that spawns the model itself (slot 0, where it is flown),
-// a wind zone and a lifting surface with every key left out.
-const char* const kTinyModel = "[UserVariables]\nU\n[U]\nValue=spawn(0)\n[Winds]\nW\n[WindForces]\nF\n";
-
-// A model with a wind zone (5 m across, 10 m long) and a lifting surface that spawns itself
-// (slot 500, placed by the scene) at the given offset above itself.
-std::string ColumnModel(const char* offset) {
-    return std::string("[Main]\n[UserVariables]\nU\n[U]\nValue=spawn(500,0,") + offset +
-           ",0,0,0,0,0,0,0,0,0,0)\n[Winds]\nW\n[W]\nRadius=5\nLength=10\nWindVectorX=3\n"
-           "[WindForces]\nF\n[F]\nArea=0.1\nCoeffOfLift=0.1\nVectorZ=1\nUpVectorY=1\n"
-           "[Masses]\nK\nL\n[K]\nValue=1\nPositionX=0.1\n[L]\nValue=1\nPositionY=0.1\nPositionZ=0.2\n";
-}
-const char* const kColumnScene =
-    "[Models]\nM\n[M]\nFileName=column.3dm\nStatic=0\nNoPhysics=0\n[SpawnList]\nA\n[A]\nModelName=M\nPositionY=10\n";
-
-// A collider at the origin and one 50 m ahead (neither of any size): the sphere around an
-// instance's colliders is 50 m across, and copies spawned up to 1 m to either side (and 1 cm
-// higher, so that no two touch) all lie in one another's.
-const char* const kColliderModel =
-    "[Main]\n[Colliders]\nNear\nFar\n[Near]\nIgnoreGround=1\n[Far]\nPositionZ=50\nIgnoreGround=1\n"
-    "[UserVariables]\nU\n[U]\nValue=spawn(0,rnd(2)-1,0.01,0,0,0,0,0,0,0,0,0,0)\n";
-
-// The shipped trainer with a propeller-wash zone and a user variable that spawns slot 0 (the
-// trainer itself, where a child model was meant).
-std::string TrainerSlip() {
-    std::ifstream in(std::string(VL_DATA_FOLDER) + "/MODELS/trainer.3dm", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string list = "[UserVariables]\nSmoothThrottle\n";
-    const size_t at = text.find(list);
-    if (at == std::string::npos) return {};
-    text.insert(at + list.size(), "Child\n");
-    return text +
-           "\n[Child]\nValue=spawn(0,0,0,0,0,0,0,0,0,0,0,0,0)\n[Winds]\nPropWash\n"
-           "[PropWash]\nPositionZ=0.4\nOrientationZ=-1\nRadius=0.2\nLength=1.5\nWindVectorX=0-(10*_Throttle)\n";
-}
-
-// Ten copies of itself at every frame from one expression, with a zone and a surface.
-const char* const kTenModel =
-    "[UserVariables]\nU\n[U]\nValue=spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)+spawn(0)"
-    "+spawn(0)\n[Winds]\nW\n[WindForces]\nF\n";
-// A copy of itself from its zone's wind: at every query that asks the zone.
-const char* const kWindSpawnModel = "[Winds]\nW\n[W]\nWindVectorX=spawn(0)\n[WindForces]\nF\n";
-// Two models that spawn four copies of each other every frame (the flown one in slot 0, its
-// child in slot 1).
-const char* const kMutualModel =
-    "[Models]\nB\n[B]\nFileName=mutual_b.3dm\nStatic=0\nNoPhysics=0\n[UserVariables]\nU\n[U]\nValue=spawn(1)+spawn(1)+spawn(1)+spawn(1)\n"
-    "[Winds]\nW\n[WindForces]\nF\n";
-const char* const kMutualChild =
-    "[Main]\nModelNumber=1\n[UserVariables]\nU\n[U]\nValue=spawn(0)+spawn(0)+spawn(0)+spawn(0)\n"
-    "[Winds]\nW\n[WindForces]\nF\n";
 // 44 bytes: a model whose copies spawn a copy of it (slot 0) as they are made.
 const char* const kChainModel = "[UserVariables]\nU\n[U]\nInitialValue=spawn(0)\n";
 

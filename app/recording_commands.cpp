@@ -6,8 +6,6 @@
 #include "app/volantis.h"
 #include "expr/globals.h"
 #include "expr/locator.h"
-#include "platform/render/device.h"
-#include "platform/system/ini.h"
 #include "platform/system/messages.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -48,31 +46,6 @@ RecordedScene Volantis::SceneInUse() const {
     if (flownAircraft_ >= 0 && static_cast<size_t>(flownAircraft_) < sessionAircraft_.size())
         files.modelPath = sessionAircraft_[static_cast<size_t>(flownAircraft_)];
     return files;
-}
-
-void Volantis::LoadPlayedScene(const std::string& sceneFile, const std::string& modelFile,
-                               const std::vector<std::string>& aircraftFiles, int32_t flownAircraft) {
-    // As a session's scene is loaded (LoadSessionScene), so that the objects are numbered
-    // as they were when it was recorded; RecordingState is 2, so they are entered for it.
-    ReleaseScene();
-    scene_ = scenes_->CreateScene(sceneFile);
-    scene_->Load();
-    scene_->AddModelFiles(aircraftFiles);
-    if (services_.sound->HasListener())
-        services_.sound->SetRolloffFactor(static_cast<float>(scene_->SoundRolloffFactor()));
-    // The flown aircraft from its slot, as the session's Model menu flies it (no orbit is
-    // set going: it would go on around the session's scene that comes back at the end); a
-    // model that is none of them is loaded after them.
-    if (flownAircraft >= 0) {
-        scene_->SelectSessionAircraft(flownAircraft);
-    } else if (!modelFile.empty()) {
-        scene_->LoadMainModel(modelFile);
-        if (AutoOrbitEnabled != 0) AutoOrbitPending = 1;
-    }
-    if (Device* device = GetDevice()) scene_->CreateDeviceObjects(*device);
-    if (GetDevice()) ResetDevice();
-    SkipNextStep = 1;
-    FlushProfileCache();
 }
 
 void Volantis::SetRecordingMenuIdle(bool idle) {
@@ -195,10 +168,7 @@ void Volantis::RunPlaybackStep(Device& device) {
             return;
         }
         // RecordingState stays 2: the loads number their objects and sounds for playback.
-        if (aircraftFiles.empty())
-            ReplaceScene(sceneFile, modelFile, true);
-        else
-            LoadPlayedScene(sceneFile, modelFile, aircraftFiles, flownAircraft);
+        ReplaceScene(sceneFile, modelFile, true, aircraftFiles, flownAircraft);
         SetTitle("Volantis:" + scene_->ShortTitle() + "; " + scene_->MainTitle() + " - Playback mode");
     }
 }

@@ -38,14 +38,22 @@ void Volantis::ReleaseScene() {
     ScreenDisplayText.clear();
 }
 
-void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle) {
+void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle,
+                            const std::vector<std::string>& aircraft, int32_t flownAircraft) {
     // The paths are copies: they may be the scene's own, and it goes first.
     ReleaseScene();
     scene_ = scenes_->CreateScene(scenePath);
     scene_->Load();
+    // A recorded session's aircraft, numbered after the scenery's objects as the session
+    // numbered them (LoadSessionScene).
+    if (!aircraft.empty()) scene_->AddModelFiles(aircraft);
     if (services_.sound->HasListener())
         services_.sound->SetRolloffFactor(static_cast<float>(scene_->SoundRolloffFactor()));
-    if (!modelPath.empty()) {
+    if (flownAircraft >= 0) {
+        // Flown from its slot, as the session's Model menu flies it: no orbit is set going
+        // (it would go on around the session's scene that comes back at the end).
+        scene_->SelectSessionAircraft(flownAircraft);
+    } else if (!modelPath.empty()) {
         scene_->LoadMainModel(modelPath);
         if (AutoOrbitEnabled != 0) AutoOrbitPending = 1;
     }
@@ -55,7 +63,7 @@ void Volantis::ReplaceScene(std::string scenePath, std::string modelPath, bool m
     if (modelTitle) title += "; " + scene_->MainTitle();
     SetTitle(title);
 
-    if (RecordingState == 1) services_.recorder->WriteSceneHeader({scenePath, modelPath, {}});
+    if (RecordingState == 1) services_.recorder->WriteSceneHeader({scenePath, modelPath, aircraft});
     if (GetDevice()) ResetDevice();
     SkipNextStep = 1;
     // The parsed scene and model files are not needed once they are loaded.

@@ -127,8 +127,11 @@ public:
     // The scene replacement of the scene and model commands: the current scene goes, the
     // new one is loaded for the scene file (with the flown model of the model file unless
     // it is ""), the title names the scene (and with modelTitle the model), the device is
-    // reset and the next frame step skipped.
-    void ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle);
+    // reset and the next frame step skipped. A recorded session's scene also appends the
+    // session's aircraft in their slots and flies the one of index flownAircraft from its
+    // slot in place of loading the model file (which then only names it).
+    void ReplaceScene(std::string scenePath, std::string modelPath, bool modelTitle,
+                      const std::vector<std::string>& aircraft = {}, int32_t flownAircraft = -1);
     // One frame of a running playback and what its result asks for: the end of the
     // playback (result 1) or the recorded scene and model loaded (result 2).
     void RunPlaybackStep(Device& device);
@@ -157,11 +160,6 @@ private:
     // model's file, and in the session's scene the session's aircraft (the flown one named
     // among them).
     RecordedScene SceneInUse() const;
-    // A recorded session's scene for its playback: the scene file, the aircraft appended in
-    // their slots, the aircraft of that index flown (or, for -1, the model file loaded as
-    // the flown model unless it is ""); the device reset and the next step skipped.
-    void LoadPlayedScene(const std::string& sceneFile, const std::string& modelFile,
-                         const std::vector<std::string>& aircraftFiles, int32_t flownAircraft);
     // The scene goes (its device objects first), with the flown model's readouts.
     void ReleaseScene();
     // Record and play enabled and stop disabled (idle), or the other way round.

@@ -71,13 +71,15 @@ void SceneSpawnTarget::SpendQueryBudget(double work, const std::string& askedFor
     queryBudgetSpent_ = true;
     const auto count = [](double value) { return std::to_string(static_cast<uint64_t>(value)); };
     Refuse("Scene " + scene_.dataFilePath + ": the model instances tested " +
-           std::to_string(scene_.FrameQueryTests()) + " wind zones and collider spheres in one frame step (" +
-           count(work) + " a physics step), more than the " + std::to_string(kSpawnQueryBudget) +
+           std::to_string(scene_.FrameQueryTests()) +
+           " wind zones and collider spheres in one frame step and looked at the bounds near them, a work of " +
+           count(work) + " a physics step, more than the " + std::to_string(kSpawnQueryBudget) +
            " a physics step that spawning allows; no further model is spawned" +
            (!askedFor.empty()    ? " (a copy of " + askedFor + " was asked for)"
             : !workedFor.empty() ? " (an instance of " + workedFor + " was stepped)"
                                  : std::string()) +
-           ", and the newest copies are removed until their work is within it");
+           ", and the newest copies are removed until their work is within " + std::to_string(kRunawayCopiesWork) +
+           " a physics step");
 }
 
 void SceneSpawnTarget::Refuse(const std::string& text) {

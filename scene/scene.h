@@ -97,12 +97,23 @@ constexpr size_t kMaxSpawnedInstances = 4096;
 // the square of their number. Once a frame step's work passes this, the scene spawns nothing
 // more for the rest of its life (the first refusal gives one message, as the instance limit
 // does), the copies spawned in that frame step that it has not stepped yet are removed, and
-// after every frame step whose work passed it the newest copies are removed until the work
-// that the rest did comes within half of it: some 300 copies with a zone and a surface each
-// heaped on one point. A busy scene that spawns, such as a column of 4096 copies a metre apart with a
-// zone and a surface each, does about a quarter of it. A scene that asks every instance
-// (broadPhase false, to compare answers) does not apply it.
+// from then on the copies left are held within kRunawayCopiesWork (below). A busy scene that
+// spawns, such as a column of 4096 copies a metre apart with a zone and a surface each, does
+// a little over half of it. A scene that asks every instance (broadPhase false, to compare
+// answers) does not apply it.
 constexpr uint64_t kSpawnQueryBudget = 100000;
+// The most work a physics step the copies of a scene whose spawning passed the budget may
+// keep doing: after every frame step whose work passes it, the newest copies are removed until
+// the work that the rest did comes within half of it (some 70 to 100 copies with a zone and a
+// surface each heaped on one point). A runaway swarm then costs about as much as one more aircraft,
+// not several times the scene; a scene that never passed the budget keeps all its copies.
+constexpr uint64_t kRunawayCopiesWork = kSpawnQueryBudget / 10;
+// The work of a bound that a query's grid looked at without asking its instance (too far
+// from the point, or listed after a collision query had found its hit), against the 1 of a
+// zone or sphere tested: a distance, where a test evaluates a zone's wind or a sphere's
+// touch. Copies heaped within large bounds that their queries do not reach, or whose first
+// listed copy is hit, cost the grid this way alone.
+constexpr double kPassedBoundWork = 1.0 / 8.0;
 
 // A wind zone of the scene with where it stands now (placed by every frame step).
 struct SceneWind {
@@ -124,6 +135,7 @@ public:
     // file of the copy asked for when a spawn found it out (askedFor), else that of the
     // instance whose update it was found after (workedFor), if any.
     void SpendQueryBudget(double work, const std::string& askedFor, const std::string& workedFor);
+    bool QueryBudgetSpent() const { return queryBudgetSpent_; }
 
 private:
     // Shows the refusal's message, the first time the scene refuses a spawn.
@@ -324,8 +336,9 @@ private:
     // in list order and the work starts from 0. During it: the work of each query goes to
     // the newer of the asking instance's and the asked one's copy numbers; once the work
     // passes the budget, spawning stops and the copies the step made and has not stepped
-    // yet (after `stepped`) go. After it: the newest copies go until what the rest did comes
-    // within half the budget.
+    // yet (after `stepped`) go. After it, once the budget was passed: while what the copies
+    // did passes kRunawayCopiesWork, the newest go until what the rest did comes within half
+    // of it.
     void NumberCopies();
     void CountWork(const ModelSpawn& asked, double work);
     void RemoveUnsteppedCopies(std::list<ModelSpawn>::iterator stepped);

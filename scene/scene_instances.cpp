@@ -111,18 +111,21 @@ void Scene::RemoveUnsteppedCopies(std::list<ModelSpawn>::iterator stepped) {
 }
 
 void Scene::RemoveCopiesPastTheBudget() {
-    if (!broadPhase || !(frameStepWork_ > static_cast<double>(kSpawnQueryBudget))) return;
+    if (!broadPhase) return;
+    const double work = frameStepWork_;
+    if (!spawnTarget_.QueryBudgetSpent() && !(work > static_cast<double>(kSpawnQueryBudget))) return;
+    if (!(work > static_cast<double>(kRunawayCopiesWork))) return;
     // A test's work went to the newer of its two instances' numbers: without the copies from
     // number `first` on, the rest would have done the work of the numbers below it. They are
-    // kept to half the budget, so that their next frames, in which they move on (and in
+    // kept to half the held work, so that their next frames, in which they move on (and in
     // which copies made during this one ask about all the others from the start), stay
     // within it.
-    constexpr double kKept = static_cast<double>(kSpawnQueryBudget) / 2.0;
+    constexpr double kKept = static_cast<double>(kRunawayCopiesWork) / 2.0;
     size_t first = 1;
     double kept = workByCopy_[0];
     while (first < workByCopy_.size() && kept + workByCopy_[first] <= kKept) kept += workByCopy_[first++];
     if (first >= workByCopy_.size()) return;  // no copy did any of it
-    spawnTarget_.SpendQueryBudget(frameStepWork_, std::string(), std::string());
+    spawnTarget_.SpendQueryBudget(work, std::string(), std::string());
     for (auto it = instances.begin(); it != instances.end();) {
         if (it->copyNumber >= first) {
             it = EraseInstance(it);
@@ -157,9 +160,19 @@ bool Scene::InstanceHit(const Vector3& centre, double radius, bool includeRemote
         if (!instance->collidersPlaced) break;
         FileColliderBound(*instance);
     }
-    // Testing a placed instance changes nothing, so the order of these does not matter.
-    for (uint32_t i : colliderGrid_.Near(centre, radius))
-        if (gridInstances_[i] && TestInstance(*gridInstances_[i], centre, radius, includeRemote)) return true;
+    // Testing a placed instance changes nothing, so the order of these does not matter. The
+    // bounds that the grid looked at but whose instances are not tested (too far, or after a
+    // hit) cost their looking.
+    const std::vector<uint32_t>& near = colliderGrid_.Near(centre, radius);
+    for (uint32_t i : colliderGrid_.Passed())
+        if (gridInstances_[i]) CountWork(*gridInstances_[i], kPassedBoundWork);
+    for (size_t k = 0; k < near.size(); ++k) {
+        ModelSpawn* const instance = gridInstances_[near[k]];
+        if (!instance || !TestInstance(*instance, centre, radius, includeRemote)) continue;
+        for (size_t rest = k + 1; rest < near.size(); ++rest)
+            if (gridInstances_[near[rest]]) CountWork(*gridInstances_[near[rest]], kPassedBoundWork);
+        return true;
+    }
     for (ModelSpawn* instance : unboundedInstances_)
         if (TestInstance(*instance, centre, radius, includeRemote)) return true;
     // The rest in list order, as each is placed when first tested (which may spawn more: by

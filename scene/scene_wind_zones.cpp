@@ -53,6 +53,9 @@ Vector3 Scene::InstanceWindAt(const Vector3& point) {
     }
     askedWindRanks_.clear();
     for (uint32_t zone : windGrid_.Near(point, 0.0)) askedWindRanks_.push_back(windZoneRanks_[zone]);
+    for (uint32_t zone : windGrid_.Passed())
+        if (const ModelSpawn* instance = windyInstances_[windZoneRanks_[zone]].instance)
+            CountWork(*instance, kPassedBoundWork * perStep);
     if (movingWindRank_ != kNoWindRank) askedWindRanks_.push_back(movingWindRank_);
     std::sort(askedWindRanks_.begin(), askedWindRanks_.end());
     askedWindRanks_.erase(std::unique(askedWindRanks_.begin(), askedWindRanks_.end()), askedWindRanks_.end());

@@ -129,6 +129,7 @@ void SphereGrid::Grow() {
 
 const std::vector<uint32_t>& SphereGrid::Near(const Vector3& centre, double radius) {
     near_.clear();
+    passed_.clear();
     if (bounds_.empty()) return near_;
     if (++query_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0);
@@ -176,5 +177,8 @@ void SphereGrid::Consider(uint32_t i, const Vector3& centre, double reach) {
     if (seen_[i] == query_) return;
     seen_[i] = query_;
     // Not farther apart than the padded radii (a distance of no number is listed).
-    if (!(Distance(centre, bounds_[i].centre) > bounds_[i].radius + reach)) near_.push_back(i);
+    if (!(Distance(centre, bounds_[i].centre) > bounds_[i].radius + reach))
+        near_.push_back(i);
+    else
+        passed_.push_back(i);
 }

@@ -34,6 +34,9 @@ public:
     // The indices of the bounds that a sphere (centre, radius) might touch, each once, in no
     // particular order. Valid until the next call.
     const std::vector<uint32_t>& Near(const Vector3& centre, double radius);
+    // The bounds that the last Near looked at and found too far to list (each once), in no
+    // particular order: what it cost beyond the bounds it listed.
+    const std::vector<uint32_t>& Passed() const { return passed_; }
 
 private:
     static constexpr uint32_t kNowhere = UINT32_MAX;
@@ -55,7 +58,8 @@ private:
     void Unplace(uint32_t i);
     // Twice the buckets, every bound filed again.
     void Grow();
-    // Adds bound i to the answer once, when its padded sphere meets the query's.
+    // Adds bound i to the answer once, when its padded sphere meets the query's (else to the
+    // bounds passed).
     void Consider(uint32_t i, const Vector3& centre, double reach);
 
     double cellSize_ = 0.0;  // 0: taken from the next bound added
@@ -66,4 +70,5 @@ private:
     std::vector<uint32_t> seen_;                 // per bound: the query that last listed it
     uint32_t query_ = 0;
     std::vector<uint32_t> near_;
+    std::vector<uint32_t> passed_;
 };

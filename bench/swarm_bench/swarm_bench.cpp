@@ -15,6 +15,8 @@
 //   colliders a flown model with a collider at its origin and one 50 m ahead (both of no
 //             size) that spawns copies of itself up to 1 m to either side (and 1 cm higher,
 //             so that no two touch)
+//   touching  the same spawning copies on itself: each crash test is answered by the first
+//             copy it asks, while the grid looks at all of them
 // Each runs at fixed 16-ms steps, with collisions off (as the Physics menu turns them off:
 // heaped trainers touch, and the first touch would freeze them all). Prints, for each,
 //   swarm: NAME: frame steps S s (field F s), I instances, Z zones and C collider spheres
@@ -35,8 +37,8 @@
 //   swarm_bench [--check] [--no-flight]
 // --check: the frame steps, and one simulator run of the tiny model, which must reach its
 // last frame and end cleanly; fails when a swarm's frame does more than 2.5 times the
-// scene's spawn budget a physics step, a frame after spawning stopped more than twice it,
-// or when the default field shows a message.
+// scene's spawn budget a physics step, a frame after spawning stopped more than twice the
+// work held for a swarm that passed it, or when the default field shows a message.
 // VOLANTIS_VOLSIM names another volsim to run (to compare builds).
 
 #include "bench/bench_support.h"
@@ -79,9 +81,9 @@ constexpr double kStep = 0.016;
 // The most work a physics step (Scene::FrameStepWork) a swarm's frame may do in the check:
 // the frame after spawning stopped may do about twice the budget.
 constexpr double kMostWorkAFrame = 2.5 * kSpawnQueryBudget;
-// After it, the copies left do at most the budget, and up to twice it in a frame in which
-// they close in on one another (the newest then go).
-constexpr double kMostWorkAfterSpawning = 2.0 * kSpawnQueryBudget;
+// After it, the copies left do at most the work held for them, and up to twice it in a frame
+// in which they close in on one another (the newest then go).
+constexpr double kMostWorkAfterSpawning = 2.0 * kRunawayCopiesWork;
 
 struct Case {
     const char* name;
@@ -101,10 +103,12 @@ std::vector<Case> WriteCases(const std::string& folder) {
     std::ofstream(folder + "/column.3dm") << ColumnModel("0");
     std::ofstream(folder + "/column.sce") << kColumnScene;
     std::ofstream(folder + "/colliders.3dm") << kColliderModel;
+    std::ofstream(folder + "/touching.3dm") << kTouchingColliderModel;
     return {{"tiny", false, "tiny.3dm"},         {"ten", false, "ten.3dm"},
             {"windexpr", false, "wind_spawn.3dm"}, {"mutual", false, "mutual.3dm"},
             {"trainer", false, "trainer_slip.3dm"}, {"smoke", false, "trainer_smoke.3dm"},
-            {"column", true, "column.sce"},       {"colliders", false, "colliders.3dm"}};
+            {"column", true, "column.sce"},       {"colliders", false, "colliders.3dm"},
+            {"touching", false, "touching.3dm"}};
 }
 
 // Lets every message pass but counts them.

@@ -72,11 +72,20 @@ TEST(SphereGridTest, ListsEveryTouchedSphereOnceAndNoBoundThatIsNone) {
                 const Vector3 centre{draw.Next(-c.side, c.side), draw.Next(-c.side, c.side), draw.Next(-c.side, c.side)};
                 const double radius = q % 4 == 0 ? 0.0 : draw.Next(-1, c.side / 10);
                 std::vector<uint32_t> near = grid.Near(centre, radius);
+                std::vector<uint32_t> passed = grid.Passed();
                 std::sort(near.begin(), near.end());
                 EXPECT_TRUE(std::adjacent_find(near.begin(), near.end()) == near.end()) << "a bound listed twice";
                 for (uint32_t i : near) {
                     ASSERT_LT(i, bounds.size());
                     EXPECT_FALSE(bounds[i].radius < 0.0) << "bound " << i << " is no sphere";
+                }
+                // What the query looked at beyond the list: each once, none listed, none touched.
+                std::sort(passed.begin(), passed.end());
+                EXPECT_TRUE(std::adjacent_find(passed.begin(), passed.end()) == passed.end()) << "a bound passed twice";
+                for (uint32_t i : passed) {
+                    ASSERT_LT(i, bounds.size());
+                    EXPECT_FALSE(std::binary_search(near.begin(), near.end(), i)) << "bound " << i << " listed and passed";
+                    EXPECT_FALSE(Touches(bounds[i], centre, radius)) << "bound " << i << " touches but was passed";
                 }
                 for (uint32_t i = 0; i < bounds.size(); ++i) {
                     if (!Touches(bounds[i], centre, radius)) continue;

@@ -48,6 +48,12 @@ inline const char* const kColliderModel =
     "[Main]\nShortTitle=Colliders\n[Colliders]\nNear\nFar\n[Near]\nIgnoreGround=1\n[Far]\nPositionZ=50\nIgnoreGround=1\n"
     "[UserVariables]\nU\n[U]\nValue=spawn(0,rnd(2)-1,0.01,0,0,0,0,0,0,0,0,0,0)\n";
 
+// The same colliders, each copy spawned on its spawner: the copies touch, so each crash test
+// is answered by the first copy it asks, while the grid looks at all of them.
+inline const char* const kTouchingColliderModel =
+    "[Main]\nShortTitle=Colliders\n[Colliders]\nNear\nFar\n[Near]\nIgnoreGround=1\n[Far]\nPositionZ=50\nIgnoreGround=1\n"
+    "[UserVariables]\nU\n[U]\nValue=spawn(0)\n";
+
 // The shipped trainer with a propeller-wash zone behind its propeller, and a user variable
 // of that name whose value spawns (by default slot 0, the trainer itself, every frame, where
 // a child model was meant). Empty when the trainer cannot be read.

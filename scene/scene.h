@@ -341,6 +341,7 @@ private:
     // of it.
     void NumberCopies();
     void CountWork(const ModelSpawn& asked, double work);
+    void CountWorkOfCopy(uint32_t askedCopyNumber, double work);
     void RemoveUnsteppedCopies(std::list<ModelSpawn>::iterator stepped);
     void RemoveCopiesPastTheBudget();
     void MakeQueuedSpawns();
@@ -399,6 +400,7 @@ private:
     // others).
     SphereGrid colliderGrid_;
     std::vector<ModelSpawn*> gridInstances_;
+    std::vector<uint32_t> gridCopyNumbers_;  // the copy number of gridInstances_[i] (CountWork)
     std::vector<ModelSpawn*> unboundedInstances_;
     std::vector<ModelSpawn*> spawnedSincePlacing_;
     size_t firstUnfiled_ = 0;
@@ -415,6 +417,7 @@ private:
     struct WindyInstance {
         ModelSpawn* instance = nullptr;
         uint32_t firstZone = 0;
+        uint32_t copyNumber = 0;  // the instance's (CountWork)
     };
     static constexpr uint32_t kNoWindRank = UINT32_MAX;
     std::vector<WindyInstance> windyInstances_;

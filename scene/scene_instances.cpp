@@ -92,9 +92,11 @@ void Scene::NumberCopies() {
     unsteppedCopiesRemoved_ = false;
 }
 
-void Scene::CountWork(const ModelSpawn& asked, double work) {
+void Scene::CountWork(const ModelSpawn& asked, double work) { CountWorkOfCopy(asked.copyNumber, work); }
+
+void Scene::CountWorkOfCopy(uint32_t askedCopyNumber, double work) {
     const uint32_t asking = steppingInstance_ ? steppingInstance_->copyNumber : 0;
-    workByCopy_[std::max(asking, asked.copyNumber)] += work;
+    workByCopy_[std::max(asking, askedCopyNumber)] += work;
     frameStepWork_ += work;
 }
 
@@ -164,13 +166,12 @@ bool Scene::InstanceHit(const Vector3& centre, double radius, bool includeRemote
     // bounds that the grid looked at but whose instances are not tested (too far, or after a
     // hit) cost their looking.
     const std::vector<uint32_t>& near = colliderGrid_.Near(centre, radius);
-    for (uint32_t i : colliderGrid_.Passed())
-        if (gridInstances_[i]) CountWork(*gridInstances_[i], kPassedBoundWork);
+    for (uint32_t i : colliderGrid_.Passed()) CountWorkOfCopy(gridCopyNumbers_[i], kPassedBoundWork);
     for (size_t k = 0; k < near.size(); ++k) {
         ModelSpawn* const instance = gridInstances_[near[k]];
         if (!instance || !TestInstance(*instance, centre, radius, includeRemote)) continue;
         for (size_t rest = k + 1; rest < near.size(); ++rest)
-            if (gridInstances_[near[rest]]) CountWork(*gridInstances_[near[rest]], kPassedBoundWork);
+            CountWorkOfCopy(gridCopyNumbers_[near[rest]], kPassedBoundWork);
         return true;
     }
     for (ModelSpawn* instance : unboundedInstances_)
@@ -210,10 +211,12 @@ void Scene::FileColliderBound(ModelSpawn& instance) {
     }
     colliderGrid_.Add(bound);
     gridInstances_.push_back(&instance);
+    gridCopyNumbers_.push_back(instance.copyNumber);
 }
 
 void Scene::UpdateInstanceColliders() {
     gridInstances_.clear();
+    gridCopyNumbers_.clear();
     unboundedInstances_.clear();
     spawnedSincePlacing_.clear();
     firstUnfiled_ = 0;
@@ -229,6 +232,7 @@ void Scene::UpdateInstanceColliders() {
         }
         bounds.push_back(bound);
         gridInstances_.push_back(&instance);
+        gridCopyNumbers_.push_back(instance.copyNumber);
     }
     colliderGrid_.Build(bounds);
 }
@@ -313,6 +317,7 @@ void Scene::RemoveInstance(ModelSpawn* instance) {
 void Scene::RemoveAllInstances() {
     colliderGrid_.Build({});
     gridInstances_.clear();
+    gridCopyNumbers_.clear();
     unboundedInstances_.clear();
     spawnedSincePlacing_.clear();
     firstUnfiled_ = 0;

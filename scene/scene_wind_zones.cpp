@@ -54,8 +54,7 @@ Vector3 Scene::InstanceWindAt(const Vector3& point) {
     askedWindRanks_.clear();
     for (uint32_t zone : windGrid_.Near(point, 0.0)) askedWindRanks_.push_back(windZoneRanks_[zone]);
     for (uint32_t zone : windGrid_.Passed())
-        if (const ModelSpawn* instance = windyInstances_[windZoneRanks_[zone]].instance)
-            CountWork(*instance, kPassedBoundWork * perStep);
+        CountWorkOfCopy(windyInstances_[windZoneRanks_[zone]].copyNumber, kPassedBoundWork * perStep);
     if (movingWindRank_ != kNoWindRank) askedWindRanks_.push_back(movingWindRank_);
     std::sort(askedWindRanks_.begin(), askedWindRanks_.end());
     askedWindRanks_.erase(std::unique(askedWindRanks_.begin(), askedWindRanks_.end()), askedWindRanks_.end());
@@ -73,7 +72,7 @@ void Scene::FileWindZones() {
     for (const WindyInstance& windy : windyInstances_) {
         if (!windy.instance) continue;
         const auto rank = static_cast<uint32_t>(kept.size());
-        kept.push_back({windy.instance, static_cast<uint32_t>(bounds.size())});
+        kept.push_back({windy.instance, static_cast<uint32_t>(bounds.size()), windy.instance->copyNumber});
         windyRanks_[windy.instance] = rank;
         for (const WindPlacement& placement : windy.instance->windPlacements) {
             bounds.push_back(WindZoneBound(placement));
@@ -86,7 +85,7 @@ void Scene::FileWindZones() {
 
 void Scene::AddWindyInstance(ModelSpawn& instance) {
     const auto rank = static_cast<uint32_t>(windyInstances_.size());
-    WindyInstance windy{&instance, static_cast<uint32_t>(windZoneRanks_.size())};
+    WindyInstance windy{&instance, static_cast<uint32_t>(windZoneRanks_.size()), instance.copyNumber};
     for (const WindPlacement& placement : instance.windPlacements) {
         windGrid_.Add(WindZoneBound(placement));
         windZoneRanks_.push_back(rank);

@@ -105,8 +105,9 @@ constexpr uint64_t kSpawnQueryBudget = 100000;
 // The most work a physics step the copies of a scene whose spawning passed the budget may
 // keep doing: after every frame step whose work passes it, the newest copies are removed until
 // the work that the rest did comes within half of it (some 70 to 100 copies with a zone and a
-// surface each heaped on one point). A runaway swarm then costs about as much as one more aircraft,
-// not several times the scene; a scene that never passed the budget keeps all its copies.
+// surface each heaped on one point). A runaway swarm then costs about as much as one more
+// aircraft, not several times the scene; a scene that never passed the budget keeps all its
+// copies.
 constexpr uint64_t kRunawayCopiesWork = kSpawnQueryBudget / 10;
 // The work of a bound that a query's grid looked at without asking its instance (too far
 // from the point, or listed after a collision query had found its hit), against the 1 of a

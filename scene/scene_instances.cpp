@@ -114,9 +114,10 @@ void Scene::RemoveUnsteppedCopies(std::list<ModelSpawn>::iterator stepped) {
 
 void Scene::RemoveCopiesPastTheBudget() {
     if (!broadPhase) return;
+    // Until the budget is passed the copies may do all of it; from then on the held work.
     const double work = frameStepWork_;
-    if (!spawnTarget_.QueryBudgetSpent() && !(work > static_cast<double>(kSpawnQueryBudget))) return;
-    if (!(work > static_cast<double>(kRunawayCopiesWork))) return;
+    const uint64_t allowed = spawnTarget_.QueryBudgetSpent() ? kRunawayCopiesWork : kSpawnQueryBudget;
+    if (!(work > static_cast<double>(allowed))) return;
     // A test's work went to the newer of its two instances' numbers: without the copies from
     // number `first` on, the rest would have done the work of the numbers below it. They are
     // kept to half the held work, so that their next frames, in which they move on (and in

@@ -149,8 +149,7 @@ protected:
         FollowParticipant = 0;
     }
     void TearDown() override {
-        app.reset();
-        ModelsList.reset();
+        CloseApp();
         SoundDeviceObject = nullptr;
         InterfacePortName = savedPort;
         RecordingState = 0;
@@ -159,6 +158,11 @@ protected:
         FollowParticipant = 0;
         SetParticipantClockSource(nullptr);
         FlushProfileCache();
+    }
+    // The program closed, with the aircraft list it read.
+    void CloseApp() {
+        app.reset();
+        ModelsList.reset();
     }
     void Start() {
         ReadSettings();
@@ -432,8 +436,7 @@ TEST_F(SessionEventsTest, CommandsThatLoadTheSceneAnewKeepTheSession) {
     // Each case on its own start (a failed check ends only its case).
     auto check = [&](const auto& c) {
         SCOPED_TRACE(c.name);
-        app.reset();
-        ModelsList.reset();
+        CloseApp();
         Start();
         if (*c.answers) Answer(c.answers);
         JoinField();
@@ -615,8 +618,7 @@ TEST_F(SessionRecordingTest, AFlightRecordedInTheSessionPlaysBackWhatWasFlown) {
     for (const bool inSession : {true, false}) {
         SCOPED_TRACE(inSession ? "in the session" : "alone");
         if (!inSession) {
-            app.reset();
-            ModelsList.reset();
+            CloseApp();
             StartRecorder();
             Answer("answer file * ok path=flight.rec\nanswer message \"Playback Finished\" ok");
             Frames(2);
@@ -693,8 +695,7 @@ TEST_F(SessionEventsTest, OpenModelOfAnAircraftNotOfferedOrByASpectatorChangesNo
     };
     auto check = [&](const auto& c) {
         SCOPED_TRACE(c.name);
-        app.reset();
-        ModelsList.reset();
+        CloseApp();
         Start();
         Answer("answer message \"Session is Passworded\" ok");
         Answer(std::string("answer file Open ok path=") + c.file);
@@ -763,8 +764,7 @@ TEST_F(SessionEventsTest, OpenSceneInASessionKeepsTheSessionsSceneForEveryWayOfF
     };
     auto check = [&](const auto& c) {
         SCOPED_TRACE(c.name);
-        app.reset();
-        ModelsList.reset();
+        CloseApp();
         Start();
         UseControlPanel();
         Answer(std::string("answer file Open ok path=") + c.scene);
@@ -872,8 +872,7 @@ TEST_F(SessionEventsTest, ASpectatorFliesNoSessionAircraftByAnyWay) {
     };
     auto check = [&](const auto& c) {
         SCOPED_TRACE(c.name);
-        app.reset();
-        ModelsList.reset();
+        CloseApp();
         Start();
         UseControlPanel();
         Answer("answer message \"Session is Passworded\" ok");
@@ -993,8 +992,7 @@ TEST_F(SessionEventsTest, RefusedOrMissingServerNamesCloseTheProgramWithTheSetti
             EXPECT_FALSE(std::ifstream(folder.File("modelmp.lst")).good());
         else
             EXPECT_EQ(ReadFile(folder.File("modelmp.lst")), c.listFile);
-        app.reset();
-        ModelsList.reset();
+        CloseApp();
     }
 }
 

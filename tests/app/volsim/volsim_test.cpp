@@ -3,6 +3,7 @@
 #include "platform/render/png_codec.h"
 #include "platform/system/ini.h"
 #include "platform/system/text.h"
+#include "tests/support/noise_mesh.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
@@ -354,16 +355,9 @@ TEST_F(VolsimTest, ADamagedModelFileSaysSoWhenItIsFlown) {
 TEST_F(VolsimTest, AModelOpenedFromTheFileMenuSaysWhatItsLoadFinds) {
     const std::string trainer = folder.Read("MODELS/trainer.3dm");
     // The trainer whose only 3D object is a mesh of random bytes.
-    std::string withNoiseMesh = trainer;
-    const std::string objects = "[3DObjects]\nAirframe\nPropeller\nFinRoundelRight\nFinRoundelLeft\n";
-    ASSERT_NE(withNoiseMesh.find(objects), std::string::npos);
-    withNoiseMesh.replace(withNoiseMesh.find(objects), objects.size(),
-                          "[3DObjects]\nHull\n[Hull]\nMeshFile=noise.3df\n");
-    std::string noise(2000, '\0');
-    uint32_t x = 7;
-    for (char& byte : noise) byte = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    noise[0] = '\x90';  // no text starts the header
-    folder.Write("MODELS/noise.3df", noise);
+    const std::string withNoiseMesh = noise_mesh::TrainerDrawnFrom(trainer, "noise.3df");
+    ASSERT_FALSE(withNoiseMesh.empty());
+    folder.Write("MODELS/noise.3df", noise_mesh::NoiseBytes(2000, 7));
     folder.Write("MODELS/kid.3dm", "");
     // The glider with a child model.
     const std::string parent =

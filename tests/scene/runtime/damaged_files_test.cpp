@@ -7,6 +7,7 @@
 #include "platform/render/recording_device.h"
 #include "scene/object3d_maker.h"
 #include "tests/scene/runtime/scene_fixture.h"
+#include "tests/support/noise_mesh.h"
 
 #include <filesystem>
 #include <algorithm>
@@ -389,18 +390,9 @@ TEST_F(DamagedFilesTest, AnAircraftWithNothingToDrawSaysSo) {
     const std::string glider = folder.Read("MODELS/glider.3dm");
     const std::string trainer = folder.Read("MODELS/trainer.3dm");
     // The trainer whose only 3D object is a mesh of random bytes.
-    std::string withNoiseMesh = trainer;
-    const std::string objects = "[3DObjects]\nAirframe\nPropeller\nFinRoundelRight\nFinRoundelLeft\n";
-    ASSERT_NE(withNoiseMesh.find(objects), std::string::npos);
-    withNoiseMesh.replace(withNoiseMesh.find(objects), objects.size(),
-                          "[3DObjects]\nHull\n[Hull]\nMeshFile=noise.3df\n");
-    folder.Write("MODELS/noise.3df", [] {
-        std::string bytes(3000, '\0');
-        uint32_t x = 12345;
-        for (char& byte : bytes) byte = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-        bytes[0] = '\x90';  // no text starts the header
-        return bytes;
-    }());
+    const std::string withNoiseMesh = noise_mesh::TrainerDrawnFrom(trainer, "noise.3df");
+    ASSERT_FALSE(withNoiseMesh.empty());
+    folder.Write("MODELS/noise.3df", noise_mesh::NoiseBytes(3000, 12345));
     const std::string invisible = ": the aircraft has nothing to draw, so it cannot be seen:\n";
     auto named = [](const char* section) {
         return "- [3DObjects] names " + std::string(section) + ", but the file has no section [" + section + "]";
